@@ -1,0 +1,155 @@
+#include "common/numeric_text.h"
+
+#include <QLocale>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+namespace kestrune {
+
+namespace {
+
+// Shortest round-trip decimal text of a single, e.g. 0.29f -> "0.29".
+std::string shortestDigits(float value) {
+  char buf[64];
+  auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
+  return std::string(buf, res.ptr);
+}
+
+std::string shortestDigits(double value) {
+  char buf[400];
+  auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
+  return std::string(buf, res.ptr);
+}
+
+// Rounds a plain decimal text ("-12.345") to `decimals` places, half away from zero.
+std::string roundDecimalText(const std::string& text, int decimals) {
+  bool negative = !text.empty() && text[0] == '-';
+  std::string digits = negative ? text.substr(1) : text;
+  auto dot = digits.find('.');
+  std::string intPart = dot == std::string::npos ? digits : digits.substr(0, dot);
+  std::string frac = dot == std::string::npos ? "" : digits.substr(dot + 1);
+  if (intPart.empty()) intPart = "0";
+  bool roundUp = frac.size() > static_cast<size_t>(decimals) && frac[decimals] >= '5';
+  frac.resize(decimals, '0');
+  std::string all = intPart + frac;
+  if (roundUp) {
+    int i = static_cast<int>(all.size()) - 1;
+    while (i >= 0 && all[i] == '9') all[i--] = '0';
+    if (i < 0)
+      all.insert(all.begin(), '1');
+    else
+      ++all[i];
+  }
+  std::string whole = all.substr(0, all.size() - decimals);
+  std::string out = whole;
+  if (decimals > 0) out += "." + all.substr(all.size() - decimals);
+  bool zero = out.find_first_not_of("0.") == std::string::npos;
+  return (negative && !zero) ? "-" + out : out;
+}
+
+}  // namespace
+
+QChar systemDecimalSeparator() {
+  QString point = QLocale::system().decimalPoint();
+  return point.isEmpty() ? QChar('.') : point.at(0);
+}
+
+double roundHalfEven(double v) { return std::nearbyint(v); }
+
+QString formatFixed(double value, int decimals, QChar separator) {
+  if (!std::isfinite(value)) return QString::number(value);
+  // A value that is exactly a single keeps the digits the engineer sees.
+  float asSingle = static_cast<float>(value);
+  std::string text =
+      static_cast<double>(asSingle) == value ? shortestDigits(asSingle) : shortestDigits(value);
+  QString out = QString::fromStdString(roundDecimalText(text, decimals));
+  if (separator != QChar('.')) out.replace(QChar('.'), separator);
+  return out;
+}
+
+float roundToPattern(float value, int decimals) {
+  return static_cast<float>(formatFixed(value, decimals).toDouble());
+}
+
+QString formatGeneral(float value, QChar separator) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.7G", static_cast<double>(value));
+  std::string text(buf);
+  // C writes "1.2E-05"; keep that form, it is what the readers of these files expect.
+  QString out = QString::fromStdString(text);
+  if (separator != QChar('.')) out.replace(QChar('.'), separator);
+  return out;
+}
+
+QString formatShortest(double value, QChar separator) {
+  float asSingle = static_cast<float>(value);
+  std::string text =
+      static_cast<double>(asSingle) == value ? shortestDigits(asSingle) : shortestDigits(value);
+  QString out = QString::fromStdString(text);
+  if (out == "-0") out = "0";
+  if (separator != QChar('.')) out.replace(QChar('.'), separator);
+  return out;
+}
+
+namespace {
+
+// Length of the number at the start of s (after sign), 0 when there is none.
+// Sets *value. Accepts an optional exponent only when allowExponent.
+size_t scanNumber(const QString& s, QChar separator, bool allowExponent, double* value) {
+  std::string ascii;
+  int i = 0;
+  const int n = s.size();
+  if (i < n && (s[i] == '+' || s[i] == '-')) ascii += static_cast<char>(s[i++].unicode());
+  int mantissaDigits = 0;
+  while (i < n && s[i].isDigit()) {
+    ascii += static_cast<char>(s[i++].unicode());
+    ++mantissaDigits;
+  }
+  if (i < n && (s[i] == separator || s[i] == '.')) {
+    int j = i + 1;
+    std::string frac;
+    while (j < n && s[j].isDigit()) frac += static_cast<char>(s[j++].unicode());
+    if (!frac.empty() || mantissaDigits > 0) {
+      ascii += "." + frac;
+      mantissaDigits += static_cast<int>(frac.size());
+      i = j;
+    }
+  }
+  if (mantissaDigits == 0) return 0;
+  if (allowExponent && i < n && (s[i] == 'E' || s[i] == 'e')) {
+    int j = i + 1;
+    std::string exp = "e";
+    if (j < n && (s[j] == '+' || s[j] == '-')) exp += static_cast<char>(s[j++].unicode());
+    int expDigits = 0;
+    while (j < n && s[j].isDigit()) {
+      exp += static_cast<char>(s[j++].unicode());
+      ++expDigits;
+    }
+    if (expDigits > 0) {
+      ascii += exp;
+      i = j;
+    }
+  }
+  *value = std::strtod(ascii.c_str(), nullptr);
+  return static_cast<size_t>(i);
+}
+
+}  // namespace
+
+double leadingNumber(const QString& text, QChar separator) {
+  double value = 0;
+  return scanNumber(text.trimmed(), separator, true, &value) > 0 ? value : 0.0;
+}
+
+std::optional<double> parseNumber(const QString& text, QChar separator) {
+  QString t = text.trimmed();
+  double value = 0;
+  size_t used = scanNumber(t, separator, true, &value);
+  if (used == 0 || used != static_cast<size_t>(t.size()) || !std::isfinite(value))
+    return std::nullopt;
+  return value;
+}
+
+}  // namespace kestrune

@@ -1,0 +1,28 @@
+#pragma once
+// The tool's own preferences (never the drive's settings).
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace kestrune {
+
+class AppSettings {
+ public:
+  virtual ~AppSettings() = default;
+  // The device path configured for COMn (n from 1 to 12), if any.
+  virtual std::optional<QString> portPath(int n) const = 0;
+  // Host of the maker's web site, e.g. "https://www.example.com" (no trailing slash).
+  virtual QString webHost() const = 0;
+  // The two addresses shown as links in the About box.
+  virtual QString aboutLink(int index) const = 0;
+};
+
+// COMn resolved to a device: the configured path, else the n-th of the system's serial
+// devices in name order, else nothing.
+std::optional<QString> resolvePort(int n, const AppSettings& settings, QStringList systemPorts);
+
+// "COM1  /dev/ttyUSB0" or "COM3  (none)" for the port list of the Connect window.
+QString portListText(int n, const std::optional<QString>& device);
+
+}  // namespace kestrune

@@ -1,0 +1,33 @@
+#pragma once
+// Everything the tool asks or tells the engineer in a dialog of its own.
+
+#include <QColor>
+#include <QString>
+#include <optional>
+
+namespace kestrune {
+
+enum class MessageIcon { None, Information, Warning, Error };
+enum class MessageButtons { Ok, YesNo };
+enum class Answer { Ok, Yes, No };
+
+struct Message {
+  QString text;
+  MessageIcon icon = MessageIcon::None;
+  QString title;
+  MessageButtons buttons = MessageButtons::Ok;
+  Answer defaultButton = Answer::Ok;
+};
+
+class Dialogs {
+ public:
+  virtual ~Dialogs() = default;
+  virtual Answer message(const Message& message) = 0;
+  // File dialogs; the filter is a Qt filter such as "*.ovd". Cancel gives nullopt.
+  virtual std::optional<QString> openFileName(const QString& filter) = 0;
+  virtual std::optional<QString> saveFileName(const QString& filter) = 0;
+  virtual std::optional<QColor> chooseColour(const QColor& initial) = 0;
+  virtual void openUrl(const QString& url) = 0;
+};
+
+}  // namespace kestrune

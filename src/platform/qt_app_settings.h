@@ -1,0 +1,21 @@
+#pragma once
+#include <QSettings>
+
+#include "platform/app_settings.h"
+
+namespace kestrune {
+
+// INI file of organisation "Orvane", application "Kestrune": [Ports] COM1..COM12, and [Web]
+// Host, AboutLink1, AboutLink2.
+class QtAppSettings final : public AppSettings {
+ public:
+  QtAppSettings();
+  std::optional<QString> portPath(int n) const override;
+  QString webHost() const override;
+  QString aboutLink(int index) const override;
+
+ private:
+  mutable QSettings settings_;
+};
+
+}  // namespace kestrune

@@ -1,0 +1,89 @@
+#include "platform/qt_serial_port.h"
+
+#include <QSerialPortInfo>
+
+namespace kestrune {
+
+QtSerialPort::QtSerialPort() : port_(std::make_unique<QSerialPort>()) {
+  QObject::connect(port_.get(), &QSerialPort::errorOccurred,
+                   [this](QSerialPort::SerialPortError e) { onError(e); });
+}
+
+QtSerialPort::~QtSerialPort() { close(); }
+
+bool QtSerialPort::open(const QString& device, int baud, QString* error) {
+  close();
+  lostReason_.clear();
+  port_->setPortName(device);
+  if (!port_->open(QIODevice::ReadWrite)) {
+    if (error) *error = port_->errorString();
+    return false;
+  }
+  bool ok = port_->setBaudRate(baud) && port_->setDataBits(QSerialPort::Data8) &&
+            port_->setParity(QSerialPort::NoParity) &&
+            port_->setStopBits(QSerialPort::TwoStop) &&
+            port_->setFlowControl(QSerialPort::NoFlowControl);
+  if (!ok) {
+    if (error) *error = port_->errorString();
+    port_->close();
+    return false;
+  }
+  // Input that arrived before the port was ours is not a reply to anything we sent.
+  port_->clear();
+  return true;
+}
+
+void QtSerialPort::close() {
+  if (port_->isOpen()) port_->close();
+}
+
+bool QtSerialPort::isOpen() const { return port_->isOpen(); }
+
+int QtSerialPort::bytesAvailable() {
+  if (!port_->isOpen()) return 0;
+  // Qt's buffer fills only when its notifier runs; pull in what the line holds now so the
+  // count never depends on which event loop happens to be running.
+  port_->waitForReadyRead(0);
+  return port_->isOpen() ? static_cast<int>(port_->bytesAvailable()) : 0;
+}
+
+std::vector<uint8_t> QtSerialPort::readAll() {
+  if (!port_->isOpen()) return {};
+  QByteArray data = port_->readAll();
+  return std::vector<uint8_t>(data.begin(), data.end());
+}
+
+void QtSerialPort::writeByte(uint8_t byte) {
+  if (!port_->isOpen()) return;
+  char c = static_cast<char>(byte);
+  port_->write(&c, 1);
+  // Writes queue until the event loop runs; the link times each byte, so send it now.
+  port_->flush();
+  if (port_->isOpen() && port_->bytesToWrite() > 0) port_->waitForBytesWritten(50);
+}
+
+void QtSerialPort::clear() {
+  if (!port_->isOpen()) return;
+  port_->clear();
+  port_->readAll();
+}
+
+void QtSerialPort::onError(QSerialPort::SerialPortError error) {
+  if (error == QSerialPort::ReadError || error == QSerialPort::ResourceError ||
+      error == QSerialPort::WriteError) {
+    // The line went away: one report, then the port is closed, not a storm of errors.
+    if (port_->isOpen()) {
+      lostReason_ = port_->errorString();
+      port_->close();
+    }
+  }
+}
+
+QStringList systemSerialPorts() {
+  QStringList out;
+  for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
+    out << info.systemLocation();
+  return out;
+}
+
+}  // namespace kestrune

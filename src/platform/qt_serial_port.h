@@ -1,0 +1,35 @@
+#pragma once
+#include <QSerialPort>
+#include <memory>
+
+#include "platform/serial_port.h"
+
+namespace kestrune {
+
+// QSerialPort in raw 8N2. It pulls pending input in before counting, flushes every byte and
+// closes itself once when the other end of the line goes away (adapter pulled, pty closed).
+class QtSerialPort final : public SerialPort {
+ public:
+  QtSerialPort();
+  ~QtSerialPort() override;
+  bool open(const QString& device, int baud, QString* error) override;
+  void close() override;
+  bool isOpen() const override;
+  int bytesAvailable() override;
+  std::vector<uint8_t> readAll() override;
+  void writeByte(uint8_t byte) override;
+  void clear() override;
+
+  // Why the port closed itself, empty while it is fine.
+  QString lostReason() const { return lostReason_; }
+
+ private:
+  void onError(QSerialPort::SerialPortError error);
+  std::unique_ptr<QSerialPort> port_;
+  QString lostReason_;
+};
+
+// Serial devices the system lists, by their system path ("/dev/ttyUSB0").
+QStringList systemSerialPorts();
+
+}  // namespace kestrune

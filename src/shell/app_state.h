@@ -1,0 +1,55 @@
+#pragma once
+// Everything that lives for the whole run, created once in main and handed to each window by
+// reference. A test builds its own, next to its own simulated drive.
+
+#include <QColor>
+#include <array>
+
+#include "link/drive_link.h"
+#include "settings/settings_image.h"
+#include "traces/trace_state.h"
+
+namespace kestrune {
+
+// Which exclusive window is open; indexes as the windows use them.
+enum WindowMark { kMarkCurrentLoop = 1, kMarkPositionMode = 3, kMarkErrorLog = 4, kMarkScope = 5 };
+
+// The Position Mode window's pulse-generator boxes, in the engineer's units.
+struct PulseGeneratorSettings {
+  float velocityRpm = 300;
+  float accelerationRps2 = 200;
+  float distancePulses = 40000;
+  float intervalMs = 100;
+};
+
+// Position Mode curve colours (the user can change them; they return to these on close).
+struct CurveColours {
+  QColor posErr{0xFC, 0x80, 0xFF};
+  QColor posBak{0x82, 0x00, 0xFF};
+  QColor posRef{0x84, 0x80, 0xFF};
+  QColor velocity{0x80, 0xFF, 0x80};
+  QColor current{0xFF, 0x00, 0x00};
+};
+
+struct AppState {
+  AppState(SerialPort& port, Clock& clock) : link(port, clock) {}
+
+  DriveLink link;
+  SettingsImage image;
+  float DriveFlags = 0;
+  TraceState traces;
+
+  bool ToolWindowOpen = false;
+  std::array<bool, 6> openWindowMarks{};  // indexed by WindowMark, 1..5
+
+  PulseGeneratorSettings pulseGenerator;
+  CurveColours curveColours;
+
+  // Placement helpers of the small windows, in pixels.
+  int screenQuarterWidth = 0;
+  int screenQuarterHeight = 0;
+
+  bool& DriveIdle() { return link.state().DriveIdle; }
+};
+
+}  // namespace kestrune

@@ -1,0 +1,71 @@
+#pragma once
+// The trace data shared by the two capturing windows (Scope and Position Mode): the running
+// trace time, the capture words, the decoded channels, their scales, the plot arrays and the
+// zoom levels of the trace view.
+
+#include <array>
+#include <cstdint>
+
+namespace kestrune {
+
+constexpr int kSamples = 200;       // samples per channel in every capture
+constexpr int kPlotPoints = 201;    // plot arrays have indices 0..200, 0..199 filled
+constexpr int kCaptureWords = 600;  // three blocks of 200
+constexpr int kZoomLevels = 15;     // levels 0..14
+
+enum Channel { kCurrent = 0, kVelocity = 1, kPosErr = 2, kPosBak = 3, kPosRef = 4, kChannels = 5 };
+
+struct ChannelScale {
+  float fullScale = 0;  // the axis runs from -fullScale to +fullScale
+  float division = 0;   // one of the ten divisions: fullScale / 5
+  float factor = 0;     // channel unit -> plot units (+400 is the top edge)
+};
+
+// The values of one zoom level of the trace view.
+struct ZoomLevel {
+  int left = 0;            // first sample shown
+  int width = 199;         // samples shown
+  float top = 400;         // top edge in plot units
+  float height = -800;     // negative: values grow upwards
+  float timeDivision = 0;  // ms per division
+  std::array<ChannelScale, kChannels> channel{};  // division, value at the top edge, factor
+};
+
+// The pulse-generator values last written by the Position Mode window; the position reference
+// of a capture is rebuilt from them.
+struct PulseGeneratorValues {
+  float velocity = 0;      // register 22, pulses per 50 ms
+  float acceleration = 0;  // register 21
+  float distanceHigh = 0;  // register 23
+  float distanceLow = 0;   // register 24
+  float dwell = 0;         // register 27, in 0.5 ms steps
+};
+
+struct TraceState {
+  int traceTimeCode = 10;           // trace length in units of 100 ms
+  float encoderResolution = 4000;   // pulses per motor revolution
+  std::array<int16_t, kCaptureWords> captureWords{};
+
+  bool currentOn = true;
+  bool velocityOn = true;
+  bool posErrOn = true;
+  bool posBakOn = false;
+  bool posRefOn = false;
+
+  int samplesPerChannel = kSamples;
+  std::array<float, kSamples> currentMa{};
+  std::array<float, kSamples> velocityRpm{};
+  std::array<float, kSamples> posErr{};
+  std::array<float, kSamples> posRef{};
+  std::array<float, kSamples> posBak{};
+
+  std::array<ChannelScale, kChannels> scale{};
+  std::array<std::array<float, kPlotPoints>, kChannels> plot{};
+
+  int positionAxisSelector = 0;  // 0 position error, 1 feedback, 2 reference
+  PulseGeneratorValues pulse;
+
+  std::array<ZoomLevel, kZoomLevels> zoom{};
+};
+
+}  // namespace kestrune
