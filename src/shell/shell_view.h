@@ -1,0 +1,56 @@
+#pragma once
+// What the main window offers to the commands and sequences that run behind it: its caption,
+// the enabled state of its menu items and toolbar buttons, its mouse pointer and the Process
+// in Progress window. The commands are plain code written against this, so they are tested
+// without a window.
+
+#include <QString>
+
+namespace kestrune {
+
+// Menu items and toolbar buttons whose enabled state other parts of the tool change.
+enum class Command {
+  FileOpen,      // "&Open"
+  Save,          // "Save"
+  SaveAs,        // "&Save As"
+  FileClose,     // "Close"
+  Properties,    // "Properties"
+  CurrentLoop,   // "Current Loop"
+  PositionLoop,  // "Position Loop"
+  Download,      // "Download to Drive"
+  Reset,         // "Reset Drive"
+  Scope,         // "Scope"
+  ErrorLog,      // "Error Log"
+  Button1, Button2, Button3, Button4, Button5, Button6, Button7,  // toolbar, "Open File".."Error Log"
+};
+
+enum class Pointer { Default, Hourglass, ArrowQuestion };
+
+class ShellView {
+ public:
+  virtual ~ShellView() = default;
+  virtual void setEnabled(Command command, bool enabled) = 0;
+  virtual bool isEnabled(Command command) const = 0;
+  // The file shown in the caption, "Orvane Kestrune for KD440 - [name]"; empty for none.
+  virtual void setCaptionFile(const QString& fileName) = 0;
+  virtual void setPointer(Pointer pointer) = 0;
+  virtual void showWaiting(const QString& text) = 0;
+  virtual void hideWaiting() = 0;
+};
+
+inline constexpr const char* kProgramTitle = "Orvane Kestrune for KD440";
+
+// The ten drive menu items and the seven toolbar buttons that a successful read of all
+// settings enables and closing the port disables.
+inline constexpr Command kDriveCommands[] = {
+    Command::FileOpen, Command::Save,     Command::SaveAs,   Command::Properties,
+    Command::CurrentLoop, Command::PositionLoop, Command::Download, Command::Reset,
+    Command::Scope,    Command::ErrorLog, Command::Button1,  Command::Button2,
+    Command::Button3,  Command::Button4,  Command::Button5,  Command::Button6,
+    Command::Button7};
+
+inline void setDriveCommandsEnabled(ShellView& view, bool enabled) {
+  for (Command c : kDriveCommands) view.setEnabled(c, enabled);
+}
+
+}  // namespace kestrune
