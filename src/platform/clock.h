@@ -9,7 +9,7 @@ class Clock {
  public:
   virtual ~Clock() = default;
   virtual int64_t nowMs() = 0;
-  // Waits until the counter has passed now + ms, processing pending window events meanwhile,
+  // Waits ms milliseconds, processing pending window events meanwhile,
   // so timers, clicks and repaints run during the wait.
   virtual void delay(int ms) = 0;
 };
