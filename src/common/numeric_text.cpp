@@ -56,7 +56,9 @@ QChar systemDecimalSeparator() {
   return point.isEmpty() ? QChar('.') : point.at(0);
 }
 
-double roundHalfEven(double v) { return std::nearbyint(v); }
+double roundHalfEven(double v) {
+  return std::nearbyint(v);
+}
 
 QString formatFixed(double value, int decimals, QChar separator) {
   if (!std::isfinite(value)) return QString::number(value);

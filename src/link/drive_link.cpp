@@ -43,12 +43,9 @@ SendResult DriveLink::sendRequest(uint8_t function, float address, float countOr
   state_.CountMismatch = false;
   state_.LastReadCount = countOrValue;
 
-  std::array<uint8_t, 8> frame{state_.DriveAddress,
-                               function,
-                               static_cast<uint8_t>(*a >> 8),
-                               static_cast<uint8_t>(*a & 0xFF),
-                               static_cast<uint8_t>(*v >> 8),
-                               static_cast<uint8_t>(*v & 0xFF)};
+  std::array<uint8_t, 8> frame{state_.DriveAddress,           function,
+                               static_cast<uint8_t>(*a >> 8), static_cast<uint8_t>(*a & 0xFF),
+                               static_cast<uint8_t>(*v >> 8), static_cast<uint8_t>(*v & 0xFF)};
   uint16_t crc = crc16(frame.data(), 6);
   frame[6] = static_cast<uint8_t>(crc & 0xFF);
   frame[7] = static_cast<uint8_t>(crc >> 8);
@@ -111,7 +108,8 @@ void DriveLink::receiveReply(uint8_t function) {
       }
     }
   }
-  if (ok && function == 6) ok = std::equal(r.begin() + 2, r.begin() + 6, state_.RequestFrame.begin() + 2);
+  if (ok && function == 6)
+    ok = std::equal(r.begin() + 2, r.begin() + 6, state_.RequestFrame.begin() + 2);
   if (!ok) ++state_.LinkErrorCount;
 }
 
@@ -169,7 +167,7 @@ bool DriveLink::exchange(const Exchange& ex, int& attempts) {
 std::optional<uint16_t> DriveLink::replyWord(int i) const {
   const auto& r = state_.ReplyBytes;
   const size_t hi = 3 + 2 * static_cast<size_t>(i);
-  if (i < 0 || r.size() < hi + 2) return std::nullopt;
+  if (i < 0 || r.size() < hi + 4) return std::nullopt;  // the CRC follows the last word
   return static_cast<uint16_t>(r[hi] * 256 + r[hi + 1]);
 }
 

@@ -15,15 +15,15 @@ namespace kestrune {
 // State of the link, one per program, readable by every caller.
 struct LinkState {
   uint8_t DriveAddress = 0;
-  int16_t BaudFactor = 0;             // baud rate / 1000, integer division
-  int16_t ExpectedReplyLength = 0;    // bytes the reply to the last request must have
-  uint8_t LinkErrorCount = 0;         // 0 after receiveReply: the attempt succeeded
+  int16_t BaudFactor = 0;           // baud rate / 1000, integer division
+  int16_t ExpectedReplyLength = 0;  // bytes the reply to the last request must have
+  uint8_t LinkErrorCount = 0;       // 0 after receiveReply: the attempt succeeded
   std::array<uint8_t, 6> RequestFrame{};
-  std::vector<uint8_t> ReplyBytes;    // last reply of the expected length, as read
-  std::vector<float> ReplyValues;     // signed words of the last accepted read
+  std::vector<uint8_t> ReplyBytes;  // last reply of the expected length, as read
+  std::vector<float> ReplyValues;   // signed words of the last accepted read
   float LastReadCount = 0;
   bool CountMismatch = false;
-  bool DriveIdle = true;              // no multi-request sequence is running
+  bool DriveIdle = true;  // no multi-request sequence is running
   bool ReadFailed = false;
   bool WriteFailed = false;
 };
@@ -50,10 +50,10 @@ struct Exchange {
   uint8_t function = 3;
   float address = 0;
   float countOrValue = 1;
-  int extraBeforeEachAttemptMs = 0;          // a fixed wait before every send
+  int extraBeforeEachAttemptMs = 0;  // a fixed wait before every send
   std::optional<Wait> beforeReceive = Wait::replyTime();
-  int extraBeforeReceiveMs = 0;              // added to beforeReceive (the store's 1000 ms)
-  int afterReceiveMs = 0;                    // after every receive (the store's 500 ms)
+  int extraBeforeReceiveMs = 0;  // added to beforeReceive (the store's 1000 ms)
+  int afterReceiveMs = 0;        // after every receive (the store's 500 ms)
   std::optional<Wait> afterSuccess = Wait::replyTime();
   int maxAttempts = 12;
 

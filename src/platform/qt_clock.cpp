@@ -6,9 +6,13 @@
 
 namespace kestrune {
 
-QtClock::QtClock() { timer_.start(); }
+QtClock::QtClock() {
+  timer_.start();
+}
 
-int64_t QtClock::nowMs() { return timer_.elapsed(); }
+int64_t QtClock::nowMs() {
+  return timer_.elapsed();
+}
 
 void QtClock::delay(int ms) {
   // Waits the full time asked for, measured in nanoseconds so that the many 1 ms waits
@@ -40,9 +44,13 @@ void QtClock::delay(int ms) {
   QCoreApplication::processEvents();
 }
 
-BusyWaitClock::BusyWaitClock() { timer_.start(); }
+BusyWaitClock::BusyWaitClock() {
+  timer_.start();
+}
 
-int64_t BusyWaitClock::nowMs() { return timer_.elapsed(); }
+int64_t BusyWaitClock::nowMs() {
+  return timer_.elapsed();
+}
 
 void BusyWaitClock::delay(int ms) {
   const int64_t deadline = timer_.nsecsElapsed() + int64_t(ms) * 1000000;

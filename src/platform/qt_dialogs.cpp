@@ -11,7 +11,9 @@ namespace kestrune {
 
 namespace {
 
-QWidget* owner() { return QApplication::activeWindow(); }
+QWidget* owner() {
+  return QApplication::activeWindow();
+}
 
 QMessageBox::Icon toQt(MessageIcon icon) {
   switch (icon) {
@@ -62,6 +64,8 @@ std::optional<QColor> QtDialogs::chooseColour(const QColor& initial) {
   return c;
 }
 
-void QtDialogs::openUrl(const QString& url) { QDesktopServices::openUrl(QUrl(url)); }
+void QtDialogs::openUrl(const QString& url) {
+  QDesktopServices::openUrl(QUrl(url));
+}
 
 }  // namespace kestrune

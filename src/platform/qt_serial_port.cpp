@@ -9,7 +9,9 @@ QtSerialPort::QtSerialPort() : port_(std::make_unique<QSerialPort>()) {
                    [this](QSerialPort::SerialPortError e) { onError(e); });
 }
 
-QtSerialPort::~QtSerialPort() { close(); }
+QtSerialPort::~QtSerialPort() {
+  close();
+}
 
 bool QtSerialPort::open(const QString& device, int baud, QString* error) {
   close();
@@ -20,8 +22,7 @@ bool QtSerialPort::open(const QString& device, int baud, QString* error) {
     return false;
   }
   bool ok = port_->setBaudRate(baud) && port_->setDataBits(QSerialPort::Data8) &&
-            port_->setParity(QSerialPort::NoParity) &&
-            port_->setStopBits(QSerialPort::TwoStop) &&
+            port_->setParity(QSerialPort::NoParity) && port_->setStopBits(QSerialPort::TwoStop) &&
             port_->setFlowControl(QSerialPort::NoFlowControl);
   if (!ok) {
     if (error) *error = port_->errorString();
@@ -37,7 +38,9 @@ void QtSerialPort::close() {
   if (port_->isOpen()) port_->close();
 }
 
-bool QtSerialPort::isOpen() const { return port_->isOpen(); }
+bool QtSerialPort::isOpen() const {
+  return port_->isOpen();
+}
 
 int QtSerialPort::bytesAvailable() {
   if (!port_->isOpen()) return 0;

@@ -18,10 +18,17 @@ TEST(NumericText, FixedPatternsRoundAsShown) {
     int decimals;
     const char* text;
   } cases[] = {
-      {3.0, 2, "3.00"},         {0.999, 3, "0.999"},   {2.675f, 2, "2.68"},
-      {0.12345f, 5, "0.12345"}, {8.5, 1, "8.5"},       {-0.004, 2, "0.00"},
-      {-1.25, 1, "-1.3"},       {9.999, 2, "10.00"},   {1234.5, 0, "1235"},
-      {0.5, 0, "1"},            {-2.0 / 1000, 3, "-0.002"},
+      {3.0, 2, "3.00"},
+      {0.999, 3, "0.999"},
+      {2.675f, 2, "2.68"},
+      {0.12345f, 5, "0.12345"},
+      {8.5, 1, "8.5"},
+      {-0.004, 2, "0.00"},
+      {-1.25, 1, "-1.3"},
+      {9.999, 2, "10.00"},
+      {1234.5, 0, "1235"},
+      {0.5, 0, "1"},
+      {-2.0 / 1000, 3, "-0.002"},
   };
   for (const Case& c : cases) EXPECT_EQ(formatFixed(c.value, c.decimals), c.text) << c.value;
   EXPECT_EQ(formatFixed(1.5, 2, QChar(',')), "1,50");
@@ -41,8 +48,8 @@ TEST(NumericText, LeadingNumberOfTypedText) {
   struct Case {
     const char* text;
     double value;
-  } cases[] = {{"12abc", 12}, {"abc", 0}, {" 2.5 ", 2.5}, {"-3", -3}, {".5", 0.5},
-               {"", 0},       {"1e3", 1000}, {"7.", 7}, {"+4", 4}, {"1.2.3", 1.2}};
+  } cases[] = {{"12abc", 12}, {"abc", 0},    {" 2.5 ", 2.5}, {"-3", -3}, {".5", 0.5},
+               {"", 0},       {"1e3", 1000}, {"7.", 7},      {"+4", 4},  {"1.2.3", 1.2}};
   for (const Case& c : cases) EXPECT_DOUBLE_EQ(leadingNumber(c.text), c.value) << c.text;
   EXPECT_DOUBLE_EQ(leadingNumber("0,35", QChar(',')), 0.35);
 }

@@ -17,7 +17,9 @@ class VirtualClock final : public Clock {
   // Runs `action` during the first delay that reaches time `atMs`.
   void at(int64_t atMs, std::function<void()> action) { actions_.emplace(atMs, std::move(action)); }
   // Runs `action` during the delay after the current time passes by `afterMs`.
-  void after(int64_t afterMs, std::function<void()> action) { at(now_ + afterMs, std::move(action)); }
+  void after(int64_t afterMs, std::function<void()> action) {
+    at(now_ + afterMs, std::move(action));
+  }
   void advance(int64_t ms) { now_ += ms; }
 
   int64_t totalDelayed() const { return delayed_; }
