@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Builds Kestrune and runs every test: once in a normal build and once under AddressSanitizer
+# and UndefinedBehaviorSanitizer, since every wait is a nested event loop in which a window
+# may close.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=$(nproc)
+export QT_QPA_PLATFORM=offscreen
+
+scripts/setup.sh build
+ctest --test-dir build --output-on-failure -j"$jobs"
+
+scripts/setup.sh build-asan -DKESTRUNE_SANITIZE=ON -DKESTRUNE_BENCH=OFF
+ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir build-asan --output-on-failure -j"$jobs"
