@@ -1,1 +1,8 @@
-# Benchmarks of the link area.
+add_library(kestrune_bench_support STATIC support/bench_support.cpp)
+target_link_libraries(kestrune_bench_support PUBLIC Qt6::Core)
+
+# Real time against kd440-sim: `build/bench/link_pacing`.
+add_executable(link_pacing link_pacing.cpp)
+target_link_libraries(link_pacing PRIVATE kestrune_bench_support kestrune_link
+  kestrune_platform_qt)
+add_dependencies(link_pacing kd440-sim)
