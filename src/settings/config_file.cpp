@@ -1,0 +1,90 @@
+#include "settings/config_file.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <cmath>
+
+#include "common/numeric_text.h"
+#include "settings/parameter_table.h"
+
+namespace kestrune {
+
+namespace {
+
+QString lineText(QByteArray raw) {
+  while (raw.endsWith('\n') || raw.endsWith('\r')) raw.chop(1);
+  return QString::fromLatin1(raw);
+}
+
+// One line's value, or the fault that stops the reading.
+ConfigFault parseLine(const QString& line, QChar separator, float* value) {
+  const QStringList fields = line.split(QChar('&'));
+  if (fields.size() < 2) return ConfigFault::NoSeparator;
+  auto number = parseNumber(fields[1], separator);
+  if (!number) return ConfigFault::NotANumber;
+  const float single = static_cast<float>(*number);
+  if (!std::isfinite(single)) return ConfigFault::NotANumber;
+  *value = single;
+  return ConfigFault::None;
+}
+
+ConfigRead failed(ConfigFault fault, int line) {
+  ConfigRead r;
+  r.fault = fault;
+  r.line = line;
+  return r;
+}
+
+}  // namespace
+
+QString configValueText(float value, QChar separator) {
+  if (value == 0) value = 0;  // a negative zero is written as zero
+  const QString digits = formatGeneral(value, separator);
+  return (value < 0 ? QString() : QStringLiteral(" ")) + digits + QStringLiteral(" ");
+}
+
+QByteArray formatConfig(const SettingsImage& image, QChar separator) {
+  QByteArray out;
+  for (const Parameter& p : parameterTable()) {
+    out += p.key;
+    out += '&';
+    out += configValueText(image[p.index], separator).toLatin1();
+    out += "\r\n";
+  }
+  return out;
+}
+
+ConfigRead readConfig(QIODevice& device, const SettingsImage& base, QChar separator) {
+  SettingsImage image = base;
+  for (int n = 0; n < kParameterCount; ++n) {
+    if (device.atEnd()) return failed(ConfigFault::TooFewLines, n);
+    const QString line = lineText(device.readLine());
+    float value = 0;
+    const ConfigFault fault = parseLine(line, separator, &value);
+    if (fault != ConfigFault::None) return failed(fault, n);
+    image[n] = value;
+  }
+  if (auto unfit = firstUnfitEntry(image)) return failed(ConfigFault::DoesNotFit, *unfit);
+  ConfigRead r;
+  r.image = image;
+  return r;
+}
+
+ConfigRead loadConfigFile(const QString& path, const SettingsImage& base, QChar separator) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return failed(ConfigFault::CannotOpen, -1);
+  return readConfig(file, base, separator);
+}
+
+bool saveConfigFile(const QString& path, const SettingsImage& image, QChar separator) {
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return false;
+  const QByteArray text = formatConfig(image, separator);
+  if (file.write(text) != text.size()) {
+    file.cancelWriting();
+    return false;
+  }
+  return file.commit();
+}
+
+}  // namespace kestrune

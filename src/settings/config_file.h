@@ -1,0 +1,49 @@
+#pragma once
+// Configuration files (*.ovd) and the factory-default file: 51 lines, one per settings-image
+// entry, each "key&value" ended by CR LF. The key is for people; a reader takes the entries by
+// line position. Values follow the user's decimal separator on both sides.
+
+#include <QByteArray>
+#include <QChar>
+#include <QIODevice>
+#include <QString>
+#include <optional>
+
+#include "settings/settings_image.h"
+
+namespace kestrune {
+
+// The dialog filter of the open and save dialogs.
+inline constexpr const char* kConfigFileFilter = "KD440 configuration (*.ovd)";
+
+enum class ConfigFault {
+  None,
+  CannotOpen,   // the file cannot be opened for reading
+  TooFewLines,  // the file ends before line 51
+  NoSeparator,  // a line without "&"
+  NotANumber,   // the text after "&" is not a number a single can hold
+  DoesNotFit,   // an entry the download writes does not become a register word
+};
+
+struct ConfigRead {
+  std::optional<SettingsImage> image;  // set only when the whole file is sound
+  ConfigFault fault = ConfigFault::None;
+  int line = -1;  // the faulty line (0-based, the entry it belongs to)
+};
+
+// The value text: a blank (or the minus sign), at most seven significant digits, a blank.
+QString configValueText(float value, QChar separator);
+// The whole file text for the image.
+QByteArray formatConfig(const SettingsImage& image, QChar separator);
+
+// Reads 51 lines into a copy of `base` (entry 51 and anything past the file stay as in base)
+// and checks that every entry the download writes fits its register, so a faulty file changes
+// nothing. Lines after the 51st are ignored.
+ConfigRead readConfig(QIODevice& device, const SettingsImage& base, QChar separator);
+ConfigRead loadConfigFile(const QString& path, const SettingsImage& base, QChar separator);
+
+// Writes the file to a temporary name next to it and renames it into place, so a failed save
+// leaves the old file whole.
+bool saveConfigFile(const QString& path, const SettingsImage& image, QChar separator);
+
+}  // namespace kestrune

@@ -1,0 +1,45 @@
+#pragma once
+// Moving the whole settings image between the drive and memory: the read of all settings, the
+// download's write sequence and the store-to-EEPROM command. No window here; the commands of
+// the main window show the waiting window and the messages around these.
+
+#include <QChar>
+#include <cstdint>
+#include <vector>
+
+#include "link/drive_link.h"
+#include "settings/settings_image.h"
+
+namespace kestrune {
+
+struct ReadAllResult {
+  bool ok = true;
+  int failedStep = 0;  // 1-based step of the read that gave up, 0 when none did
+  uint16_t failedRegister = 0;
+};
+
+// Reads the 44 registers one by one, each with its own 12-attempt exchange, into the image;
+// the flags word also into driveFlags. Stops at the first register that does not answer: the
+// entries of earlier steps keep their new values, the rest their old ones.
+ReadAllResult readAllSettings(DriveLink& link, SettingsImage& image, float& driveFlags,
+                              QChar separator);
+
+struct WriteSequenceResult {
+  std::vector<uint16_t> failedRegisters;  // writes that gave up after their retries
+  bool ok() const { return failedRegisters.empty(); }
+};
+
+// The 44 writes of the download, each with its retries and a 50 ms pause before the next. A
+// write that gives up does not stop the sequence; the caller decides what to report.
+WriteSequenceResult runWriteSequence(DriveLink& link, const SettingsImage& image);
+
+// Register 12 = 1: the drive stores its working settings permanently. Burning the EEPROM takes
+// the drive a while, so each attempt waits a second before looking for the echo.
+bool storeSettings(DriveLink& link);
+
+// Pause between two writes of the sequence, so the drive can apply each setting.
+inline constexpr int kWritePauseMs = 50;
+inline constexpr int kStoreWaitMs = 1000;
+inline constexpr int kStoreSettleMs = 500;
+
+}  // namespace kestrune
