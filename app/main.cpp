@@ -1,5 +1,28 @@
+// Orvane Kestrune for KD440: builds the state that lives for the whole run, the seams to the
+// serial port, clock, dialogs and preferences, and the main window.
 #include <QApplication>
+
+#include "platform/qt_app_settings.h"
+#include "platform/qt_clock.h"
+#include "platform/qt_dialogs.h"
+#include "platform/qt_serial_port.h"
+#include "shell/app_state.h"
+#include "shell/main_window.h"
+
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  return 0;
+  QApplication::setApplicationName("Kestrune");
+  QApplication::setOrganizationName("Orvane");
+  // The main window decides when the program ends: only after its closing question.
+  QApplication::setQuitOnLastWindowClosed(false);
+
+  kestrune::QtSerialPort port;
+  kestrune::QtClock clock;
+  kestrune::QtDialogs dialogs;
+  kestrune::QtAppSettings settings;
+  kestrune::AppState state(port, clock);
+
+  kestrune::MainWindow window(state, dialogs, settings, kestrune::systemSerialPorts);
+  window.showMaximized();
+  return app.exec();
 }

@@ -1,0 +1,173 @@
+#include "shell/connect_window.h"
+
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include "shell/startup.h"
+
+namespace kestrune {
+
+QPoint connectWindowPosition(int ownHeight, int screenQuarterWidth) {
+  return {ownHeight / 4 + screenQuarterWidth - twips(500), twips(500)};
+}
+
+namespace {
+
+QLabel* label(QWidget* parent, const char* name, const QString& text) {
+  auto* l = new QLabel(text, parent);
+  l->setObjectName(name);
+  return l;
+}
+
+QComboBox* list(QWidget* parent, const char* name) {
+  auto* c = new QComboBox(parent);
+  c->setObjectName(name);
+  c->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  return c;
+}
+
+}  // namespace
+
+ConnectWindow::ConnectWindow(ConnectServices services, QWidget* parent)
+    : QWidget(parent), services_(std::move(services)) {
+  setObjectName("Form2");
+  setWindowTitle("Connect to Drive");
+
+  auto* intro = label(this, "Label3",
+                      "Please select the right serial port to connect the drive to your computer");
+  intro->setWordWrap(true);
+  intro->setMinimumWidth(intro->fontMetrics().horizontalAdvance(intro->text()) * 2 / 3);
+  auto* portLabel = label(this, "Label1(0)", "Choose Serial Port:");
+  ports_ = list(this, "combo1(0)");
+  auto* baudLabel = label(this, "Label1(1)", "Choose Baudrate:");
+  bauds_ = list(this, "combo1(1)");
+  auto* addressLabel = label(this, "Label2", QStringLiteral("Device Number\uFF1A"));
+  addresses_ = list(this, "combo1(2)");
+  // The line runs at 38400 baud with station 1; only the port is the engineer's choice.
+  for (QWidget* w : {static_cast<QWidget*>(baudLabel), static_cast<QWidget*>(bauds_),
+                     static_cast<QWidget*>(addressLabel), static_cast<QWidget*>(addresses_)})
+    w->setVisible(false);
+
+  openPort_ = new QPushButton("Open", this);
+  openPort_->setObjectName("openPort");
+  openPort_->setDefault(true);
+  openPort_->setAutoDefault(true);
+  auto* cancel = new QPushButton("Cancel", this);
+  cancel->setObjectName("Command1");
+
+  auto* grid = new QGridLayout;
+  grid->addWidget(portLabel, 0, 0);
+  grid->addWidget(ports_, 0, 1);
+  grid->addWidget(baudLabel, 1, 0);
+  grid->addWidget(bauds_, 1, 1);
+  grid->addWidget(addressLabel, 2, 0);
+  grid->addWidget(addresses_, 2, 1);
+  grid->setColumnStretch(1, 1);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(openPort_);
+  buttons->addWidget(cancel);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(intro);
+  layout->addLayout(grid);
+  layout->addStretch();
+  layout->addLayout(buttons);
+
+  connect(ports_, &QComboBox::currentIndexChanged, this,
+          [this](int i) { line_.portNumber = ports_->itemData(i).toInt(); });
+  connect(bauds_, &QComboBox::currentIndexChanged, this,
+          [this](int i) { line_.settingsText = settingsTextFor(bauds_->itemText(i)); });
+  connect(addresses_, &QComboBox::currentIndexChanged, this, [this](int i) {
+    line_.driveAddress = static_cast<uint8_t>(addresses_->itemText(i).toUInt());
+  });
+  connect(openPort_, &QPushButton::clicked, this, &ConnectWindow::onOpenPort);
+  connect(cancel, &QPushButton::clicked, this, &ConnectWindow::onCancel);
+
+  fillLists();
+  selectDefaults();
+  ports_->setEnabled(true);
+  bauds_->setEnabled(true);
+  if (services_.state.link.port().isOpen()) {
+    openPort_->setText("Close");
+    ports_->setEnabled(false);
+  }
+}
+
+void ConnectWindow::fillLists() {
+  for (int n = 1; n <= kPortCount; ++n) ports_->addItem(services_.ports.listText(n), n);
+  for (const char* baud : {"9600", "19200", "38400"}) bauds_->addItem(baud);
+  for (int address = 0; address <= 63; ++address) addresses_->addItem(QString::number(address));
+}
+
+void ConnectWindow::selectDefaults() {
+  ports_->setCurrentIndex(0);
+  bauds_->setCurrentIndex(bauds_->findText("38400"));
+  addresses_->setCurrentIndex(addresses_->findText("1"));
+  // A list that already showed the item sends no change, so take the choices as made.
+  line_.portNumber = ports_->currentData().toInt();
+  line_.settingsText = settingsTextFor(bauds_->currentText());
+  line_.driveAddress = static_cast<uint8_t>(addresses_->currentText().toUInt());
+}
+
+QWidget* ConnectWindow::frame() {
+  if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) return sub;
+  return this;
+}
+
+void ConnectWindow::onOpenPort() {
+  if (busy_) return;
+  if (services_.state.link.port().isOpen())
+    closeLine();
+  else
+    openLine();
+}
+
+void ConnectWindow::openLine() {
+  QPointer<ConnectWindow> self(this);
+  busy_ = true;
+  openPort_->setEnabled(false);
+  const ConnectContext ctx{services_.state, services_.view, services_.dialogs};
+  const ConnectOutcome outcome = openConnection(ctx, services_.ports.device(line_.portNumber),
+                                                line_, [self] { return !self || self->closed_; });
+  if (!self) return;
+  if (outcome == ConnectOutcome::Connected) {
+    openPort_->setText("Close");
+    ports_->setEnabled(true);
+    frame()->hide();
+    completeConnection(ctx, services_.readDrive);
+    if (!self) return;
+  }
+  openPort_->setEnabled(true);
+  busy_ = false;
+  if (closed_) frame()->deleteLater();
+}
+
+void ConnectWindow::closeLine() {
+  closeConnection({services_.state, services_.view, services_.dialogs});
+  openPort_->setText("Open");
+  ports_->setEnabled(true);
+  openPort_->setEnabled(true);
+}
+
+void ConnectWindow::onCancel() {
+  frame()->close();
+}
+
+void ConnectWindow::closeEvent(QCloseEvent* event) {
+  if (!busy_) {
+    closed_ = true;
+    event->accept();
+    return;
+  }
+  // The connect sequence is still on the stack: hide now, go away when it has returned.
+  closed_ = true;
+  frame()->hide();
+  event->ignore();
+}
+
+}  // namespace kestrune

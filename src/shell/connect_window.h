@@ -1,0 +1,60 @@
+#pragma once
+// "Connect to Drive": the engineer picks the serial port and opens or closes the connection.
+// A child window of the main window's MDI area, hidden (not unloaded) after a connection.
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QWidget>
+#include <functional>
+
+#include "shell/connect_sequence.h"
+
+namespace kestrune {
+
+struct ConnectServices {
+  AppState& state;
+  ShellView& view;
+  Dialogs& dialogs;
+  PortTable ports;
+  std::function<void()> readDrive;
+};
+
+// Top-left corner in the main window's MDI area, in pixels.
+QPoint connectWindowPosition(int ownHeight, int screenQuarterWidth);
+
+class ConnectWindow final : public QWidget {
+  Q_OBJECT
+ public:
+  explicit ConnectWindow(ConnectServices services, QWidget* parent = nullptr);
+
+  const LineChoice& line() const { return line_; }
+  bool busy() const { return busy_; }
+  // Cancelled or closed: the window goes away as soon as its running sequence ends.
+  bool closedMark() const { return closed_; }
+  // The window as the MDI area shows it: its sub-window frame, or itself.
+  QWidget* frame();
+
+ public slots:
+  void onOpenPort();
+  void onCancel();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void openLine();
+  void closeLine();
+  void fillLists();
+  void selectDefaults();
+
+  ConnectServices services_;
+  LineChoice line_;
+  QComboBox* ports_;
+  QComboBox* bauds_;
+  QComboBox* addresses_;
+  QPushButton* openPort_;
+  bool busy_ = false;
+  bool closed_ = false;
+};
+
+}  // namespace kestrune

@@ -1,0 +1,342 @@
+#include "shell/main_window.h"
+
+#include <QCloseEvent>
+#include <QDate>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTimer>
+#include <QToolBar>
+
+#include "shell/about_box.h"
+#include "shell/connect_window.h"
+#include "shell/startup.h"
+#include "shell/toolbar_icons.h"
+#include "shell/waiting_window.h"
+
+namespace kestrune {
+
+namespace {
+
+// The menu item and toolbar button of each tool window.
+struct ToolCommands {
+  Command menu;
+  Command button;
+};
+
+ToolCommands commandsOf(ToolWindow window) {
+  switch (window) {
+    case ToolWindow::Properties:
+      return {Command::Properties, Command::Button3};
+    case ToolWindow::CurrentLoop:
+      return {Command::CurrentLoop, Command::Button4};
+    case ToolWindow::PositionMode:
+      return {Command::PositionLoop, Command::Button5};
+    case ToolWindow::Scope:
+      return {Command::Scope, Command::Button6};
+    case ToolWindow::ErrorLog:
+      break;
+  }
+  return {Command::ErrorLog, Command::Button7};
+}
+
+constexpr ToolWindow kToolWindows[] = {ToolWindow::Properties, ToolWindow::CurrentLoop,
+                                       ToolWindow::PositionMode, ToolWindow::Scope,
+                                       ToolWindow::ErrorLog};
+
+QSize screenSize() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  return screen ? screen->geometry().size() : QSize(1366, 768);
+}
+
+}  // namespace
+
+MainWindow::MainWindow(AppState& state, Dialogs& dialogs, const AppSettings& settings,
+                       std::function<QStringList()> systemPorts, QWidget* parent)
+    : QMainWindow(parent),
+      state_(state),
+      dialogs_(dialogs),
+      settings_(settings),
+      systemPorts_(std::move(systemPorts)) {
+  setObjectName("MDIForm1");
+  setWindowTitle(kProgramTitle);
+  setWindowIcon(programIcon());
+  // The window always fills the screen: it has no maximise box to take it out of that.
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                 Qt::WindowCloseButtonHint);
+  const QSize screen = screenSize();
+  resize(screen);
+  applyStartupDefaults(state_, screen.width(), screen.height());
+
+  mdi_ = new QMdiArea(this);
+  mdi_->setObjectName("mdiArea");
+  setCentralWidget(mdi_);
+
+  for (Command c : kDriveCommands) requested_[c] = false;
+  requested_[Command::FileClose] = false;
+  for (auto& [c, on] : requested_) available_[c] = true;
+  for (ToolWindow w : kToolWindows) {
+    available_[commandsOf(w).menu] = false;
+    available_[commandsOf(w).button] = false;
+  }
+  buildMenus();
+  buildToolbar();
+  for (auto& [c, a] : actions_) refresh(c);
+
+  endProgram = [] { QCoreApplication::quit(); };
+}
+
+MainWindow::~MainWindow() = default;
+
+ConnectWindow* MainWindow::connectWindow() const {
+  return connect_;
+}
+WaitingWindow* MainWindow::waitingWindow() const {
+  return waiting_;
+}
+AboutBox* MainWindow::aboutBox() const {
+  return about_;
+}
+
+QAction* MainWindow::item(QMenu* menu, const char* name, const QString& text,
+                          const QKeySequence& shortcut) {
+  QAction* a = menu->addAction(text);
+  a->setObjectName(name);
+  a->setShortcut(shortcut);
+  return a;
+}
+
+void MainWindow::separator(QMenu* menu, const char* name) {
+  menu->addSeparator()->setObjectName(name);
+}
+
+void MainWindow::bind(Command command, QAction* action) {
+  actions_[command] = action;
+}
+
+void MainWindow::buildMenus() {
+  auto menu = [this](const char* name, const QString& title) {
+    QMenu* m = menuBar()->addMenu(title);
+    m->setObjectName(name);
+    return m;
+  };
+  auto on = [this](QAction* a, std::function<void()> f) {
+    connect(a, &QAction::triggered, this, [f = std::move(f)] { f(); });
+  };
+
+  QMenu* file = menu("mnuFile", "File");
+  bind(Command::FileOpen, item(file, "mnuFileOpen", "&Open", QKeySequence("Ctrl+O")));
+  bind(Command::Save, item(file, "mnuSave", "Save", QKeySequence("Ctrl+S")));
+  bind(Command::SaveAs, item(file, "mnuSaveAs", "&Save As"));
+  bind(Command::FileClose, item(file, "mnuFileClose", "Close"));
+  separator(file, "fileSeperator1");
+  on(item(file, "nmuExit", "E&xit", QKeySequence("Ctrl+X")), [this] { close(); });
+
+  QMenu* drive = menu("mnuDrive", "Drive");
+  on(item(drive, "mnuConnect", "Co&nnect", QKeySequence("Ctrl+N")), [this] { connectCommand(); });
+  separator(drive, "DrivePeperator0");
+  bind(Command::Properties, item(drive, "sysConfig", "Properties"));
+  separator(drive, "DriveSeperator1");
+  bind(Command::CurrentLoop, item(drive, "MnuCurrentLoop", "Current Loop"));
+  bind(Command::PositionLoop, item(drive, "mnuPositionLoop", "Position Loop"));
+  separator(drive, "DriveSeperator2");
+  bind(Command::Download, item(drive, "mnuDownloadToDrive", "Download to Drive"));
+  bind(Command::Reset, item(drive, "mnuReset", "Reset Drive"));
+
+  QMenu* tools = menu("mnuTools", "Tools");
+  bind(Command::Scope, item(tools, "mnuScope", "Scope"));
+  bind(Command::ErrorLog, item(tools, "ErrCheck", "Error Log"));
+
+  QMenu* help = menu("mnuHelp", "Help");
+  on(item(help, "mnuWebUserManual", "User Manual on Web"), [this] { userManualCommand(); });
+  on(item(help, "mnuSoftwareManualOnWeb", "Software Manual on Web"),
+     [this] { softwareManualCommand(); });
+  separator(help, "HelpSeperator1");
+  on(item(help, "mnuAbout", "About Orvane Kestrune..."), [this] { aboutCommand(); });
+
+  on(action(Command::FileOpen), [this] { run(commands_.fileOpen); });
+  on(action(Command::Save), [this] { run(commands_.save); });
+  on(action(Command::SaveAs), [this] { run(commands_.saveAs); });
+  on(action(Command::FileClose), [this] { run(commands_.fileClose); });
+  on(action(Command::Download), [this] { run(commands_.download); });
+  on(action(Command::Reset), [this] { run(commands_.reset); });
+  for (ToolWindow w : kToolWindows)
+    on(action(commandsOf(w).menu), [this, w] { toolCommand(w, Origin::Menu); });
+}
+
+void MainWindow::buildToolbar() {
+  QToolBar* bar = addToolBar("Toolbar1");
+  bar->setObjectName("Toolbar1");
+  bar->setMovable(false);
+  bar->setFloatable(false);
+  bar->setIconSize(QSize(32, 32));
+  bar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+  const char* texts[] = {"Open File",     "Save File", "Properties", "Current Loop",
+                         "Position Loop", "Scope",     "Error Log"};
+  const Command buttons[] = {Command::Button1, Command::Button2, Command::Button3, Command::Button4,
+                             Command::Button5, Command::Button6, Command::Button7};
+  for (int i = 0; i < 7; ++i) {
+    QAction* a = bar->addAction(toolbarIcon(i + 1), texts[i]);
+    a->setObjectName(QStringLiteral("Button%1").arg(i + 1));
+    a->setToolTip(texts[i]);
+    bind(buttons[i], a);
+  }
+  connect(action(Command::Button1), &QAction::triggered, this, [this] { run(commands_.fileOpen); });
+  connect(action(Command::Button2), &QAction::triggered, this, [this] { run(commands_.save); });
+  for (ToolWindow w : kToolWindows) {
+    connect(action(commandsOf(w).button), &QAction::triggered, this,
+            [this, w] { toolCommand(w, Origin::Toolbar); });
+  }
+}
+
+void MainWindow::refresh(Command command) {
+  actions_.at(command)->setEnabled(requested_[command] && available_[command]);
+}
+
+void MainWindow::setEnabled(Command command, bool enabled) {
+  requested_[command] = enabled;
+  refresh(command);
+}
+
+bool MainWindow::isEnabled(Command command) const {
+  return actions_.at(command)->isEnabled();
+}
+
+void MainWindow::setAvailable(Command command, bool available) {
+  available_[command] = available;
+  refresh(command);
+}
+
+bool MainWindow::isAvailable(Command command) const {
+  return available_.at(command);
+}
+
+void MainWindow::installToolWindow(ToolWindow window, ToolWindowHooks hooks) {
+  const bool available = static_cast<bool>(hooks.open);
+  tools_[static_cast<size_t>(window)] = std::move(hooks);
+  setAvailable(commandsOf(window).menu, available);
+  setAvailable(commandsOf(window).button, available);
+}
+
+void MainWindow::setCaptionFile(const QString& fileName) {
+  if (fileName.isEmpty()) {
+    setWindowTitle(kProgramTitle);
+    return;
+  }
+  // The caption names the file only, also when a full path (either separator) is handed in.
+  const QString name = fileName.section(QRegularExpression("[/\\\\]"), -1);
+  setWindowTitle(QStringLiteral("%1 - [%2]").arg(kProgramTitle, name));
+}
+
+void MainWindow::setPointer(Pointer pointer) {
+  pointer_ = pointer;
+  switch (pointer) {
+    case Pointer::Hourglass:
+      setCursor(Qt::WaitCursor);
+      break;
+    case Pointer::ArrowQuestion:
+      setCursor(Qt::WhatsThisCursor);
+      break;
+    case Pointer::Default:
+      unsetCursor();
+      break;
+  }
+}
+
+void MainWindow::showWaiting(const QString& text) {
+  // A window the engineer closed by hand is on its way out; the next wait gets a fresh one.
+  if (!waiting_ || !waiting_->isVisible()) {
+    waiting_ = new WaitingWindow(text, state_.screenQuarterWidth, this);
+    waiting_->setAttribute(Qt::WA_DeleteOnClose);
+  }
+  waiting_->setWindowTitle(text);
+  waiting_->show();
+  waiting_->raise();
+}
+
+void MainWindow::hideWaiting() {
+  if (!waiting_) return;
+  waiting_->close();
+  waiting_ = nullptr;
+}
+
+void MainWindow::readDrive() {
+  run(commands_.readDrive);
+}
+
+void MainWindow::run(const std::function<void()>& command) {
+  if (command) command();
+}
+
+void MainWindow::connectCommand() {
+  if (connect_ && !connect_->closedMark()) {
+    connect_->frame()->show();
+    connect_->frame()->raise();
+    connect_->setFocus();
+    return;
+  }
+  ConnectServices services{
+      state_, *this, dialogs_,
+      PortTable::resolve(settings_, systemPorts_ ? systemPorts_() : QStringList()),
+      [this] { readDrive(); }};
+  connect_ = new ConnectWindow(std::move(services));
+  QMdiSubWindow* sub =
+      mdi_->addSubWindow(connect_, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                       Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+  sub->setAttribute(Qt::WA_DeleteOnClose);
+  sub->adjustSize();
+  sub->move(connectWindowPosition(sub->height(), state_.screenQuarterWidth));
+  sub->show();
+}
+
+void MainWindow::aboutCommand() {
+  if (!about_) about_ = new AboutBox(settings_, dialogs_, QDate::currentDate().year(), this);
+  about_->show();
+  about_->raise();
+}
+
+void MainWindow::userManualCommand() {
+  dialogs_.openUrl(settings_.webHost() + "/uploadfile/" + QString("KD440").toLower() + "m.pdf");
+}
+
+void MainWindow::softwareManualCommand() {
+  dialogs_.openUrl(settings_.webHost() + "/uploadfile/KestruneForKD440.pdf");
+}
+
+void MainWindow::toolCommand(ToolWindow window, Origin origin) {
+  runToolCommand({state_, *this, dialogs_}, window, origin, tools_[static_cast<size_t>(window)]);
+}
+
+void MainWindow::closeOtherWindows() {
+  for (QWidget* w : findChildren<QWidget*>()) {
+    if (w->isWindow()) w->hide();
+  }
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() != QEvent::WindowStateChange || !isVisible()) return;
+  // Some window managers keep a restore button even without the maximise box; the window
+  // still goes back to filling the screen.
+  constexpr auto kept = Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen;
+  if (!(windowState() & kept)) QTimer::singleShot(0, this, [this] { showMaximized(); });
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  const Answer answer = dialogs_.message(
+      {kExitQuestion, MessageIcon::Information, kProgramTitle, MessageButtons::YesNo, Answer::Yes});
+  if (answer != Answer::Yes) {
+    event->ignore();
+    return;
+  }
+  if (state_.link.port().isOpen()) state_.link.port().close();
+  closeOtherWindows();
+  event->accept();
+  if (endProgram) endProgram();
+}
+
+}  // namespace kestrune

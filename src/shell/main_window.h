@@ -1,0 +1,104 @@
+#pragma once
+// The main window: the MDI parent that fills the screen, its menus and toolbar, the marks by
+// which windows keep out of each other's way, and the one serial port for the whole run.
+
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QPointer>
+#include <array>
+#include <functional>
+#include <map>
+
+#include "platform/app_settings.h"
+#include "platform/dialogs.h"
+#include "shell/app_state.h"
+#include "shell/shell_view.h"
+#include "shell/tool_commands.h"
+
+namespace kestrune {
+
+class AboutBox;
+class ConnectWindow;
+class WaitingWindow;
+
+// The commands behind the File and Drive menus that run without a window of their own.
+struct ShellCommands {
+  std::function<void()> readDrive;
+  std::function<void()> fileOpen, save, saveAs, fileClose, download, reset;
+};
+
+class MainWindow final : public QMainWindow, public ShellView {
+  Q_OBJECT
+ public:
+  MainWindow(AppState& state, Dialogs& dialogs, const AppSettings& settings,
+             std::function<QStringList()> systemPorts, QWidget* parent = nullptr);
+  ~MainWindow() override;
+
+  // ShellView
+  void setEnabled(Command command, bool enabled) override;
+  bool isEnabled(Command command) const override;
+  void setCaptionFile(const QString& fileName) override;
+  void setPointer(Pointer pointer) override;
+  void showWaiting(const QString& text) override;
+  void hideWaiting() override;
+
+  // A command whose window is not built yet stays disabled whatever the others ask for.
+  void setAvailable(Command command, bool available);
+  bool isAvailable(Command command) const;
+  // Wires a tool window into its menu item and toolbar button and makes both available.
+  void installToolWindow(ToolWindow window, ToolWindowHooks hooks);
+  ShellCommands& commands() { return commands_; }
+
+  // Reads all settings from the drive; the Connect window calls it once a drive answers.
+  void readDrive();
+
+  QAction* action(Command command) const { return actions_.at(command); }
+  QMdiArea* mdiArea() const { return mdi_; }
+  ConnectWindow* connectWindow() const;
+  WaitingWindow* waitingWindow() const;
+  AboutBox* aboutBox() const;
+  Pointer pointer() const { return pointer_; }
+
+  // Ends the program once the engineer has said Yes; tests replace it.
+  std::function<void()> endProgram;
+
+ public slots:
+  void connectCommand();
+  void aboutCommand();
+  void userManualCommand();
+  void softwareManualCommand();
+  void toolCommand(ToolWindow window, Origin origin);
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  void buildMenus();
+  void buildToolbar();
+  QAction* item(QMenu* menu, const char* name, const QString& text,
+                const QKeySequence& shortcut = {});
+  void separator(QMenu* menu, const char* name);
+  void bind(Command command, QAction* action);
+  void refresh(Command command);
+  void run(const std::function<void()>& command);
+  void closeOtherWindows();
+
+  AppState& state_;
+  Dialogs& dialogs_;
+  const AppSettings& settings_;
+  std::function<QStringList()> systemPorts_;
+  QMdiArea* mdi_;
+  std::map<Command, QAction*> actions_;
+  std::map<Command, bool> requested_, available_;
+  std::array<ToolWindowHooks, 5> tools_;
+  ShellCommands commands_;
+  QPointer<ConnectWindow> connect_;
+  QPointer<WaitingWindow> waiting_;
+  QPointer<AboutBox> about_;
+  Pointer pointer_ = Pointer::Default;
+};
+
+inline constexpr const char* kExitQuestion = "Exit Kestrune for KD440?";
+
+}  // namespace kestrune

@@ -1,0 +1,59 @@
+#pragma once
+// The main window's commands that open the tool windows, decided without a window: the port
+// check, and the rules by which Position Mode, Scope and Error Log keep out of each other's way.
+
+#include <QString>
+#include <functional>
+
+#include "platform/dialogs.h"
+#include "shell/app_state.h"
+#include "shell/shell_view.h"
+
+namespace kestrune {
+
+enum class ToolWindow { Properties, CurrentLoop, PositionMode, Scope, ErrorLog };
+
+enum class ToolVerdict {
+  PortClosed,         // the communication-failure message
+  Open,               // open the window (the exclusive ones set ToolWindowOpen first)
+  AlreadyOpen,        // its own window is the open one: nothing to do
+  ToggleAcquisition,  // the Scope is the open one: pause or resume it
+  CloseOthers,        // another exclusive window is open: ask the engineer to close it
+};
+
+struct ToolDecision {
+  ToolVerdict verdict;
+  QString closeOthersText;  // for CloseOthers
+};
+
+inline constexpr const char* kCloseOpenedWindows = "Please close opened window(s)";
+inline constexpr const char* kCloseOtherWindows = "Please close other opened window(s)";
+inline constexpr const char* kCloseBeforeScope =
+    "Please close opened window(s) before you can open scope";
+
+// `checkPort` is false only for the Properties toolbar button, which opens without asking.
+ToolDecision decideToolCommand(ToolWindow window, const AppState& state, bool portOpen,
+                               bool checkPort = true);
+
+// How a tool window is shown; the windows are wired in here as they are built. A window
+// without `open` is not available and its command does nothing.
+struct ToolWindowHooks {
+  std::function<void()> open;               // modal; the command returns when it has closed
+  std::function<void()> openModeless;       // Properties from the toolbar
+  std::function<void()> toggleAcquisition;  // Scope: switch its capture timer off or on
+  std::function<void()> beforeOpen;         // Position Mode: clear its closing mark
+};
+
+enum class Origin { Menu, Toolbar };
+
+struct ToolCommandContext {
+  AppState& state;
+  ShellView& view;
+  Dialogs& dialogs;
+};
+
+// Runs the command of a menu item or toolbar button. Returns the decision it acted on.
+ToolDecision runToolCommand(const ToolCommandContext& ctx, ToolWindow window, Origin origin,
+                            const ToolWindowHooks& hooks);
+
+}  // namespace kestrune
