@@ -1,0 +1,240 @@
+#include "sim/sim_drive.h"
+
+#include <algorithm>
+
+#include "link/crc16.h"
+#include "sim/factory_settings.h"
+#include "sim/motor_model.h"
+
+namespace kestrune::sim {
+
+namespace {
+
+constexpr int kMaxReadCount = 125;
+constexpr uint16_t kModelNumber = 440;
+constexpr uint16_t kFirmwareVersion = 0x0105;
+constexpr int kBufferStart = 256;
+// A drive that has seen some service: the most recent entry over-current with an EEPROM
+// error, older ones a following error, a low voltage, an encoder error and an over-current.
+constexpr std::array<uint16_t, SimDrive::kHistoryEntries> kPresetHistory{
+    0x0201, 0x0040, 0x0004, 0x0010, 0x0001, 0, 0, 0, 0, 0};
+
+bool isConfigRegister(int a) {
+  return a == 0 || a == 1 || (a >= 6 && a <= 8) || (a >= 13 && a <= 15) || a == 18 || a == 19 ||
+         (a >= 31 && a <= 34) || (a >= 39 && a <= 49) || (a >= 51 && a <= 56) || a == 58 ||
+         (a >= 238 && a <= 252) || a == 255;
+}
+
+// Registers that keep what is written to them without being part of the stored settings.
+bool isControlRegister(int a) {
+  return a == 2 || a == 4 || a == 9 || a == 17 || (a >= 20 && a <= 27);
+}
+
+void appendCrc(std::vector<uint8_t>& frame) {
+  const uint16_t crc = crc16(frame.data(), frame.size());
+  frame.push_back(static_cast<uint8_t>(crc & 0xFF));
+  frame.push_back(static_cast<uint8_t>(crc >> 8));
+}
+
+}  // namespace
+
+SimDrive::SimDrive()
+    : working_(factoryRegisters()),
+      stored_(factoryRegisters()),
+      history_(kPresetHistory),
+      motor_(std::make_unique<MotorModel>(working_, 1u)) {
+  working_[26] = 10;
+}
+
+SimDrive::~SimDrive() = default;
+
+void SimDrive::seed(uint32_t value) {
+  motor_->seed(value);
+}
+
+bool SimDrive::pulseRunActive() const {
+  return motor_->pulseRunActive();
+}
+
+void SimDrive::advanceTo(int64_t nowMs) {
+  nowMs_ = std::max(nowMs_, nowMs);
+  motor_->advanceTo(nowMs_);
+  if (captureArmed_ && !captureDone_ && motor_->captureDone()) {
+    const auto& words = motor_->captureWords();
+    std::copy(words.begin(), words.end(), buffer_.begin());
+    captureDone_ = true;
+  }
+}
+
+std::vector<uint8_t> SimDrive::handleRequest(const std::vector<uint8_t>& frame, int64_t nowMs) {
+  return respond(frame, nowMs).bytes;
+}
+
+Reply SimDrive::respond(const std::vector<uint8_t>& frame, int64_t nowMs) {
+  requests_.push_back(frame);
+  advanceTo(nowMs);
+  if (!frameIsForUs(frame) || !answersNow()) return {};
+  const uint8_t function = frame[1];
+  const int address = frame[2] * 256 + frame[3];
+  const int value = frame[4] * 256 + frame[5];
+  Reply reply;
+  if (function == 3)
+    reply.bytes = read(address, value);
+  else if (function == 6)
+    reply.bytes = write(address, static_cast<uint16_t>(value));
+  if (reply.bytes.empty()) return {};
+  applyReplyFaults(function, reply.bytes);
+  reply.lateLastByteMs = faults_.lateLastByteMs;
+  return reply;
+}
+
+bool SimDrive::frameIsForUs(const std::vector<uint8_t>& frame) const {
+  if (frame.size() != 8 || frame[0] != station) return false;
+  const uint16_t crc = crc16(frame.data(), 6);
+  return frame[6] == (crc & 0xFF) && frame[7] == (crc >> 8);
+}
+
+bool SimDrive::answersNow() {
+  // A drive that does not answer has not heard the request either: nothing is executed.
+  if (faults_.silent) return false;
+  if (faults_.failNext > 0) {
+    --faults_.failNext;
+    return false;
+  }
+  if (faults_.stopAfterRequests == 0) return false;
+  if (faults_.stopAfterRequests > 0) --faults_.stopAfterRequests;
+  return true;
+}
+
+std::vector<uint8_t> SimDrive::read(int start, int count) {
+  if (count < 1 || count > kMaxReadCount || start + count > 65536) return {};
+  std::vector<uint8_t> reply{station, 3, static_cast<uint8_t>(2 * count)};
+  for (int i = 0; i < count; ++i) {
+    const int a = start + i;
+    // A block read over 16..25 is the error history; single reads there are the registers
+    // that share those addresses.
+    const bool history = count > 1 && a >= 16 && a < 16 + kHistoryEntries;
+    const uint16_t w = history ? history_[a - 16] : readOne(a);
+    reply.push_back(static_cast<uint8_t>(w >> 8));
+    reply.push_back(static_cast<uint8_t>(w & 0xFF));
+  }
+  appendCrc(reply);
+  return reply;
+}
+
+uint16_t SimDrive::readOne(int a) const {
+  if (a >= kBufferStart && a < kBufferStart + kBufferWords)
+    return static_cast<uint16_t>(buffer_[a - kBufferStart]);
+  if (a == 16) return history_[0];
+  if (a == 28) return captureDone_ ? 1 : 0;
+  if (a == 253) return kModelNumber;
+  if (a == 254) return kFirmwareVersion;
+  if (a < 256 && (isConfigRegister(a) || isControlRegister(a))) return working_[a];
+  return 0;
+}
+
+uint16_t SimDrive::reg(int address) const {
+  return readOne(address);
+}
+
+void SimDrive::setReg(int address, uint16_t value) {
+  if (address >= kBufferStart && address < kBufferStart + kBufferWords)
+    buffer_[address - kBufferStart] = static_cast<int16_t>(value);
+  else if (address >= 0 && address < 256)
+    working_[address] = value;
+}
+
+uint16_t SimDrive::storedReg(int address) const {
+  return address >= 0 && address < 256 && isConfigRegister(address) ? stored_[address] : 0;
+}
+
+std::vector<uint8_t> SimDrive::write(int address, uint16_t value) {
+  applyWrite(address, value);
+  writes_.emplace_back(address, value);
+  std::vector<uint8_t> reply{station,
+                             6,
+                             static_cast<uint8_t>(address >> 8),
+                             static_cast<uint8_t>(address & 0xFF),
+                             static_cast<uint8_t>(value >> 8),
+                             static_cast<uint8_t>(value & 0xFF)};
+  appendCrc(reply);
+  return reply;
+}
+
+void SimDrive::applyWrite(int a, uint16_t v) {
+  if (a < 256 && (isConfigRegister(a) || isControlRegister(a))) working_[a] = v;
+  switch (a) {
+    case 2:
+      if (v == 1) runStepTest();
+      if (v == 0) stepTestMode_ = false;
+      break;
+    case 9:
+      if (v == 2) startPulseRun();
+      if (v == 0) motor_->stopMotion();
+      break;
+    case 12:
+      if (v == 1)
+        for (int r = 0; r < 256; ++r)
+          if (isConfigRegister(r)) stored_[r] = working_[r];
+      break;
+    case 16:
+      if (v == 0 || v == 1) eraseHistory(v == 1);
+      break;
+    case 20:
+      if (v > 0) armCapture(v);
+      break;
+    default:
+      break;
+  }
+}
+
+void SimDrive::eraseHistory(bool all) {
+  if (all) {
+    history_.fill(0);
+    return;
+  }
+  // The current entry goes; the older ones move up and the oldest place is left empty.
+  std::rotate(history_.begin(), history_.begin() + 1, history_.end());
+  history_.back() = 0;
+}
+
+void SimDrive::runStepTest() {
+  stepTestMode_ = true;
+  const auto response = motor_->currentStepResponse(working_[4]);
+  std::copy(response.begin(), response.end(), buffer_.begin());
+}
+
+void SimDrive::armCapture(int samples) {
+  const int code = std::clamp<int>(working_[26], 1, 30);
+  captureArmed_ = true;
+  captureDone_ = false;
+  motor_->armCapture(std::min(samples, MotorModel::kSamples), code);
+}
+
+void SimDrive::startPulseRun() {
+  PulseProfile p;
+  p.acceleration = working_[21];
+  p.velocity = working_[22];
+  p.distance = static_cast<int64_t>(working_[23] % 256) * 65536 + working_[24];
+  p.repeats = std::max<int>(1, working_[25]);
+  p.dwellSteps = working_[27];
+  motor_->startPulseRun(p);
+}
+
+void SimDrive::applyReplyFaults(uint8_t function, std::vector<uint8_t>& reply) const {
+  const size_t n = reply.size();
+  if (faults_.wrongEcho && function == 6) {
+    reply[5] = static_cast<uint8_t>(reply[5] + 1);
+    reply.resize(n - 2);
+    appendCrc(reply);
+  }
+  if (faults_.wrongByteCount && function == 3) {
+    reply[2] = static_cast<uint8_t>(reply[2] + 2);
+    reply.resize(n - 2);
+    appendCrc(reply);
+  }
+  if (faults_.badCrc) reply[n - 1] ^= 0x5A;
+  if (faults_.extraByte) reply.push_back(0x00);
+}
+
+}  // namespace kestrune::sim

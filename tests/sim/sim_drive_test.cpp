@@ -1,0 +1,288 @@
+// The simulated drive at the frame level: registers, their effects, the motor and the faults.
+#include "sim/sim_drive.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <numeric>
+
+#include "link/crc16.h"
+#include "tests/sim/sim_test_frames.h"
+
+namespace kestrune::sim {
+namespace {
+
+using namespace kestrune::sim::test;
+using kestrune::test::withCrc;
+
+class SimDriveTest : public ::testing::Test {
+ protected:
+  Bytes ask(const Bytes& frame) { return drive.handleRequest(frame, now); }
+  std::vector<int> readWords(int address, int count) {
+    return replyWords(ask(readFrame(address, count)));
+  }
+  int readOne(int address) {
+    auto w = readWords(address, 1);
+    return w.size() == 1 ? static_cast<uint16_t>(w[0]) : -1;
+  }
+  bool writeOk(int address, int value) {
+    return ask(writeFrame(address, value)) == writeFrame(address, value);
+  }
+  // Reads the whole 600-word buffer as the tool does, in blocks of 50.
+  std::vector<int> readBuffer() {
+    std::vector<int> all;
+    for (int start = 256; start <= 855; start += 50) {
+      auto block = readWords(start, 50);
+      EXPECT_EQ(block.size(), 50u);
+      all.insert(all.end(), block.begin(), block.end());
+    }
+    return all;
+  }
+  void waitMs(int ms) { now += ms; }
+
+  SimDrive drive;
+  int64_t now = 1000;
+};
+
+TEST_F(SimDriveTest, ReadReplyIsByteExact) {
+  // Register 0 holds the factory current-loop Kp of 800 (0x0320).
+  EXPECT_EQ(ask(readFrame(0, 1)), withCrc({1, 3, 2, 0x03, 0x20}));
+  auto reply = ask(readFrame(253, 3));
+  ASSERT_EQ(reply.size(), 11u);
+  EXPECT_EQ(reply[2], 6);
+  EXPECT_NE(replyWords(reply)[0], 0);  // identification answers with something
+}
+
+TEST_F(SimDriveTest, WriteIsEchoedAndTakesEffect) {
+  EXPECT_EQ(ask(writeFrame(0, 1234)), writeFrame(0, 1234));
+  EXPECT_EQ(readOne(0), 1234);
+  EXPECT_EQ(drive.writes().back(), (std::pair<int, uint16_t>{0, 1234}));
+  EXPECT_EQ(drive.requests().size(), 2u);
+}
+
+TEST_F(SimDriveTest, RequestsItDoesNotAnswer) {
+  Bytes badCrc = readFrame(0, 1);
+  badCrc[7] ^= 1;
+  Bytes otherFunction = withCrc({1, 4, 0, 0, 0, 1});
+  const std::vector<Bytes> cases{badCrc,          readFrame(0, 1, 2), readFrame(0, 126),
+                                 readFrame(0, 0), otherFunction,      Bytes{1, 3, 0, 0}};
+  for (const Bytes& frame : cases) EXPECT_TRUE(ask(frame).empty());
+  EXPECT_EQ(ask(readFrame(0, 125)).size(), 255u);
+  drive.station = 2;
+  EXPECT_FALSE(ask(readFrame(0, 1, 2)).empty());
+}
+
+TEST_F(SimDriveTest, UnknownRegistersReadZeroAndKeepNothing) {
+  for (int a : {3, 5, 10, 11, 29, 50, 57, 100, 237, 900, 65535}) {
+    EXPECT_TRUE(writeOk(a, 77)) << a;
+    EXPECT_EQ(readOne(a), 0) << a;
+  }
+}
+
+TEST_F(SimDriveTest, StoreCopiesWorkingSettings) {
+  const int factory = drive.storedReg(31);
+  ASSERT_TRUE(writeOk(31, factory + 100));
+  EXPECT_EQ(drive.storedReg(31), factory);
+  ASSERT_TRUE(writeOk(12, 1));
+  EXPECT_EQ(drive.storedReg(31), factory + 100);
+  EXPECT_EQ(drive.storedReg(255), drive.reg(255));
+  EXPECT_EQ(readOne(12), 0);
+}
+
+TEST_F(SimDriveTest, SharedAddressesFrom16) {
+  drive.setErrorHistory({0x0201, 0x40, 4, 8, 16, 32, 64, 128, 256, 512});
+  ASSERT_TRUE(writeOk(18, 2500));
+  ASSERT_TRUE(writeOk(19, 4000));
+  ASSERT_TRUE(writeOk(17, 145));
+  EXPECT_EQ(readWords(16, 10), (std::vector<int>{0x0201, 0x40, 4, 8, 16, 32, 64, 128, 256, 512}));
+  EXPECT_EQ(readOne(18), 2500);
+  EXPECT_EQ(readOne(19), 4000);
+  EXPECT_EQ(readOne(17), 145);
+  EXPECT_EQ(drive.storedReg(19), 10000);  // a working setting until stored
+}
+
+TEST_F(SimDriveTest, ErrorHistoryErase) {
+  EXPECT_EQ(readWords(16, 10)[0], 0x0201);  // the factory drive has a history to show
+  ASSERT_TRUE(writeOk(16, 0));
+  auto shifted = readWords(16, 10);
+  EXPECT_EQ(shifted[0], 0x0040);
+  EXPECT_EQ(shifted[9], 0);
+  ASSERT_TRUE(writeOk(16, 1));
+  EXPECT_EQ(readWords(16, 10), std::vector<int>(10, 0));
+}
+
+TEST_F(SimDriveTest, CurrentStepFollowsTheLoopGains) {
+  // Test current 1 A; the response settles at 1024 counts with the factory gains.
+  auto runStep = [&](int kp, int ki) {
+    EXPECT_TRUE(writeOk(0, kp) && writeOk(1, ki) && writeOk(4, 1024) && writeOk(2, 1));
+    std::vector<int> r;
+    for (int s = 256; s < 456; s += 50) {
+      auto b = readWords(s, 50);
+      r.insert(r.end(), b.begin(), b.end());
+    }
+    return r;
+  };
+  auto factory = runStep(800, 60);
+  ASSERT_EQ(factory.size(), 200u);
+  EXPECT_TRUE(drive.stepTestMode());
+  EXPECT_LT(std::abs(factory[0]), 20);
+  EXPECT_NEAR(factory[199], 1024, 25);
+  const int peak = *std::max_element(factory.begin(), factory.end());
+  EXPECT_GT(peak, 1024);
+  EXPECT_LT(peak, 1024 * 1.15);
+  // A stiffer loop rises faster and overshoots more; no integral leaves an offset.
+  auto stiff = runStep(8000, 60);
+  EXPECT_GT(stiff[13], factory[13] + 200);
+  EXPECT_GT(*std::max_element(stiff.begin(), stiff.end()), peak + 100);
+  auto noIntegral = runStep(800, 0);
+  EXPECT_LT(noIntegral[199], 900);
+  ASSERT_TRUE(writeOk(2, 0));
+  EXPECT_FALSE(drive.stepTestMode());
+}
+
+TEST_F(SimDriveTest, CaptureCompletesAfterTheTraceTime) {
+  ASSERT_TRUE(writeOk(17, 145) && writeOk(26, 20) && writeOk(20, 200));
+  waitMs(1990);
+  EXPECT_EQ(readOne(28), 0);
+  waitMs(20);
+  EXPECT_EQ(readOne(28), 1);
+  EXPECT_TRUE(drive.captureComplete());
+  auto words = readBuffer();
+  // Under its normal command the motor moves back and forth at a few hundred rpm: velocity
+  // words of 2 s at 10 ms a sample, 10000 pulses a revolution.
+  std::vector<double> rpm;
+  for (int i = 200; i < 400; ++i) rpm.push_back(words[i] * 60000.0 / (10000 * 20 * 0.5));
+  const auto [lo, hi] = std::minmax_element(rpm.begin(), rpm.end());
+  EXPECT_GT(*hi, 150);
+  EXPECT_LT(*lo, -150);
+  EXPECT_LT(*hi, 600);
+  const auto [elo, ehi] = std::minmax_element(words.begin(), words.begin() + 200);
+  EXPECT_GT(*ehi - *elo, 5);  // the position error follows the motion
+  EXPECT_LT(std::max(std::abs(*elo), std::abs(*ehi)), 3000);
+  // Re-arming clears the status until the next trace time has passed.
+  ASSERT_TRUE(writeOk(20, 200));
+  EXPECT_EQ(readOne(28), 0);
+}
+
+TEST_F(SimDriveTest, CaptureIsRepeatableForOneSeed) {
+  auto capture = [](uint32_t seed) {
+    SimDrive d;
+    d.seed(seed);
+    d.handleRequest(writeFrame(26, 1), 0);
+    d.handleRequest(writeFrame(20, 200), 0);
+    d.advanceTo(150);
+    return std::vector<int16_t>(d.buffer().begin(), d.buffer().end());
+  };
+  EXPECT_EQ(capture(7), capture(7));
+  EXPECT_NE(capture(7), capture(8));
+}
+
+TEST_F(SimDriveTest, PulseGeneratorMoveThereAndBack) {
+  // 300 rpm, 200 r/s^2, 40000 pulses, 100 ms dwell, one repeat at 4000 pulses a revolution.
+  for (auto [a, v] : std::vector<std::pair<int, int>>{{19, 4000},
+                                                      {22, 1000},
+                                                      {21, 20},
+                                                      {23, 0},
+                                                      {24, 40000},
+                                                      {27, 200},
+                                                      {25, 1},
+                                                      {26, 30},
+                                                      {17, 145},
+                                                      {20, 200},
+                                                      {9, 2}})
+    ASSERT_TRUE(writeOk(a, v));
+  EXPECT_TRUE(drive.pulseRunActive());
+  waitMs(3000);
+  ASSERT_EQ(readOne(28), 1);
+  auto words = readBuffer();
+  // 3 s at 15 ms a sample: forward for 2 s at 300 rpm (300 pulses a sample), dwell, back.
+  const auto [lo, hi] = std::minmax_element(words.begin() + 200, words.begin() + 400);
+  EXPECT_NEAR(*hi, 300, 15);
+  EXPECT_NEAR(*lo, -300, 15);
+  const int net = std::accumulate(words.begin() + 200, words.begin() + 400, 0);
+  EXPECT_NEAR(net, 40000 - 0.875 * 20000, 1500);  // out, the dwell, and 0.875 s back
+  const auto [clo, chi] = std::minmax_element(words.begin() + 400, words.end());
+  EXPECT_GT(*chi, 500);  // accelerating takes current
+  EXPECT_LT(*clo, -500);
+  waitMs(2000);
+  readOne(28);
+  EXPECT_FALSE(drive.pulseRunActive());  // one repeat there and back takes 4.25 s
+  ASSERT_TRUE(writeOk(9, 2));
+  ASSERT_TRUE(writeOk(9, 0));
+  EXPECT_FALSE(drive.pulseRunActive());
+}
+
+struct FaultCase {
+  const char* name;
+  std::function<void(Faults&)> set;
+  std::function<void(const Bytes& good, const Reply& got)> check;
+};
+
+TEST_F(SimDriveTest, EachFaultChangesTheReplyAsNamed) {
+  const std::vector<FaultCase> cases{
+      {"silent", [](Faults& f) { f.silent = true; },
+       [](const Bytes&, const Reply& r) { EXPECT_TRUE(r.bytes.empty()); }},
+      {"badCrc", [](Faults& f) { f.badCrc = true; },
+       [](const Bytes& g, const Reply& r) {
+         ASSERT_EQ(r.bytes.size(), g.size());
+         EXPECT_TRUE(std::equal(g.begin(), g.end() - 2, r.bytes.begin()));
+         EXPECT_NE(r.bytes, g);
+       }},
+      {"late", [](Faults& f) { f.lateLastByteMs = 80; },
+       [](const Bytes& g, const Reply& r) {
+         EXPECT_EQ(r.bytes, g);
+         EXPECT_EQ(r.lateLastByteMs, 80);
+       }},
+      {"extra", [](Faults& f) { f.extraByte = true; },
+       [](const Bytes& g, const Reply& r) {
+         EXPECT_EQ(r.bytes.size(), g.size() + 1);
+         EXPECT_TRUE(std::equal(g.begin(), g.end(), r.bytes.begin()));
+       }},
+  };
+  for (const FaultCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const Bytes& req : {readFrame(0, 1), writeFrame(31, 1500)}) {
+      SimDrive d;
+      const Bytes good = d.handleRequest(req, 0);
+      c.set(d.faults());
+      c.check(good, d.respond(req, 0));
+      d.faults() = Faults{};
+      EXPECT_EQ(d.handleRequest(req, 0), good);
+    }
+  }
+}
+
+TEST_F(SimDriveTest, WrongEchoAndWrongByteCountKeepAValidCrc) {
+  auto crcOk = [](const Bytes& r) {
+    const uint16_t c = crc16(r.data(), r.size() - 2);
+    return r[r.size() - 2] == (c & 0xFF) && r.back() == (c >> 8);
+  };
+  drive.faults().wrongEcho = true;
+  Bytes echo = ask(writeFrame(31, 1500));
+  EXPECT_TRUE(crcOk(echo));
+  EXPECT_EQ(echo[5], (1500 & 0xFF) + 1);
+  EXPECT_EQ(readOne(31), 1500);  // the write itself went through
+  drive.faults() = Faults{};
+  drive.faults().wrongByteCount = true;
+  Bytes read = ask(readFrame(0, 2));
+  EXPECT_EQ(read.size(), 9u);
+  EXPECT_NE(read[2], 4);
+  EXPECT_TRUE(crcOk(read));
+}
+
+TEST_F(SimDriveTest, CountedSilences) {
+  drive.faults().failNext = 2;
+  EXPECT_TRUE(ask(writeFrame(0, 1)).empty());
+  EXPECT_TRUE(ask(readFrame(0, 1)).empty());
+  EXPECT_EQ(readOne(0), 800);  // an unheard write changed nothing
+  drive.faults().stopAfterRequests = 2;
+  EXPECT_FALSE(ask(readFrame(0, 1)).empty());
+  EXPECT_FALSE(ask(readFrame(0, 1)).empty());
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(ask(readFrame(0, 1)).empty());
+  EXPECT_EQ(drive.requests().size(), 8u);
+}
+
+}  // namespace
+}  // namespace kestrune::sim

@@ -1,0 +1,129 @@
+// The in-process line: the link against the simulated drive on a virtual clock.
+#include "sim/sim_port.h"
+
+#include <gtest/gtest.h>
+
+#include "link/drive_link.h"
+#include "tests/sim/sim_test_frames.h"
+#include "tests/support/virtual_clock.h"
+
+namespace kestrune::sim {
+namespace {
+
+using namespace kestrune::sim::test;
+
+class SimPortTest : public ::testing::Test {
+ protected:
+  SimPortTest() : port(drive, clock), link(port, clock) { openAt(38400); }
+  void openAt(int baud) {
+    ASSERT_TRUE(port.open("/dev/ttyKD0", baud, nullptr));
+    link.state().DriveAddress = 1;
+    link.state().BaudFactor = static_cast<int16_t>(baud / 1000);
+  }
+  // One attempt as every caller makes it: send, wait the reply time, receive.
+  uint8_t attempt(uint8_t function, float address, float value) {
+    link.sendRequest(function, address, value);
+    link.delay(link.replyTime());
+    link.receiveReply(function);
+    return link.state().LinkErrorCount;
+  }
+  void send(const Bytes& frame) {
+    for (uint8_t b : frame) {
+      port.writeByte(b);
+      clock.delay(1);
+    }
+  }
+
+  SimDrive drive;
+  kestrune::test::VirtualClock clock;
+  SimPort port;
+  DriveLink link;
+};
+
+TEST_F(SimPortTest, WholeReplyIsThereAtTheFirstLook) {
+  struct Case {
+    int baud;
+    uint8_t function;
+    int address, countOrValue;
+  };
+  for (const Case& c : {Case{38400, 3, 0, 1}, Case{38400, 3, 256, 50}, Case{38400, 3, 0, 125},
+                        Case{38400, 6, 31, 1400}, Case{19200, 3, 256, 50}, Case{9600, 3, 0, 125}}) {
+    SCOPED_TRACE(testing::Message() << c.baud << " " << c.address << " " << c.countOrValue);
+    openAt(c.baud);
+    EXPECT_EQ(attempt(c.function, c.address, c.countOrValue), 0);
+  }
+  EXPECT_EQ(drive.reg(31), 1400);
+  ASSERT_TRUE(link.readRegistersWithRetries(0, 1));
+  EXPECT_EQ(link.state().ReplyValues, std::vector<float>{800});
+}
+
+TEST_F(SimPortTest, ReplyTakesItsLineTime) {
+  // 105 bytes at 38400 8N2 take about 30 ms after the drive's millisecond.
+  send(readFrame(256, 50));
+  clock.delay(20);
+  EXPECT_GT(port.bytesAvailable(), 0);
+  EXPECT_LT(port.bytesAvailable(), 105);
+  clock.delay(12);
+  EXPECT_EQ(port.bytesAvailable(), 105);
+}
+
+TEST_F(SimPortTest, LineFaultsFailTheAttempt) {
+  drive.faults().lateLastByteMs = 80;
+  EXPECT_GE(attempt(3, 0, 1), 1);
+  drive.faults() = Faults{};
+  drive.faults().extraByte = true;
+  EXPECT_EQ(attempt(3, 0, 1), 1);
+  drive.faults() = Faults{};
+  drive.faults().failNext = 1;
+  ASSERT_TRUE(link.readRegistersWithRetries(0, 1));  // the retry is answered
+  EXPECT_EQ(drive.requests().size(), 4u);
+}
+
+TEST_F(SimPortTest, ClearDropsAPartialRequest) {
+  const Bytes frame = readFrame(0, 1);
+  port.writeByte(frame[0]);
+  port.writeByte(frame[1]);
+  port.clear();
+  send(frame);
+  clock.delay(60);
+  EXPECT_EQ(port.bytesAvailable(), 7);
+  port.clear();
+  EXPECT_EQ(port.bytesAvailable(), 0);
+}
+
+TEST_F(SimPortTest, SilenceBetweenBytesDropsAPartialRequest) {
+  const Bytes frame = readFrame(0, 1);
+  port.writeByte(frame[0]);
+  clock.delay(FrameSync::kSilenceGapMs);
+  send(frame);
+  clock.delay(60);
+  EXPECT_EQ(port.bytesAvailable(), 7);
+}
+
+TEST_F(SimPortTest, MissingDeviceAndClosedPort) {
+  port.setMissing("/dev/ttyUSB9");
+  QString error;
+  EXPECT_FALSE(port.open("/dev/ttyUSB9", 38400, &error));
+  EXPECT_FALSE(error.isEmpty());
+  port.close();
+  EXPECT_FALSE(port.isOpen());
+  port.writeByte(1);
+  EXPECT_EQ(port.bytesAvailable(), 0);
+  EXPECT_TRUE(port.open("/dev/ttyUSB0", 38400, &error));
+  EXPECT_EQ(port.openedDevice(), "/dev/ttyUSB0");
+}
+
+TEST_F(SimPortTest, CaptureThroughTheLink) {
+  // The clock the port runs on is the drive's time: a capture is complete one trace later.
+  int attempts = 0;
+  ASSERT_TRUE(link.exchange(Exchange::write(26, 5), attempts));
+  ASSERT_TRUE(link.exchange(Exchange::write(20, 200), attempts));
+  ASSERT_TRUE(link.exchange(Exchange::read(28), attempts));
+  EXPECT_EQ(link.replyWord(0), 0);
+  clock.delay(500);
+  ASSERT_TRUE(link.exchange(Exchange::read(28), attempts));
+  EXPECT_EQ(link.replyWord(0), 1);
+}
+
+}  // namespace
+}  // namespace kestrune::sim
