@@ -21,7 +21,13 @@ enum class Command {
   Reset,         // "Reset Drive"
   Scope,         // "Scope"
   ErrorLog,      // "Error Log"
-  Button1, Button2, Button3, Button4, Button5, Button6, Button7,  // toolbar, "Open File".."Error Log"
+  Button1,
+  Button2,
+  Button3,
+  Button4,
+  Button5,
+  Button6,
+  Button7,  // toolbar, "Open File".."Error Log"
 };
 
 enum class Pointer { Default, Hourglass, ArrowQuestion };
@@ -43,10 +49,10 @@ inline constexpr const char* kProgramTitle = "Orvane Kestrune for KD440";
 // The ten drive menu items and the seven toolbar buttons that a successful read of all
 // settings enables and closing the port disables.
 inline constexpr Command kDriveCommands[] = {
-    Command::FileOpen, Command::Save,     Command::SaveAs,   Command::Properties,
+    Command::FileOpen,    Command::Save,         Command::SaveAs,   Command::Properties,
     Command::CurrentLoop, Command::PositionLoop, Command::Download, Command::Reset,
-    Command::Scope,    Command::ErrorLog, Command::Button1,  Command::Button2,
-    Command::Button3,  Command::Button4,  Command::Button5,  Command::Button6,
+    Command::Scope,       Command::ErrorLog,     Command::Button1,  Command::Button2,
+    Command::Button3,     Command::Button4,      Command::Button5,  Command::Button6,
     Command::Button7};
 
 inline void setDriveCommandsEnabled(ShellView& view, bool enabled) {
