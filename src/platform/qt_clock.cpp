@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
+#include <ctime>
 
 namespace kestrune {
 
@@ -18,30 +19,30 @@ void QtClock::delay(int ms) {
   // Waits the full time asked for, measured in nanoseconds so that the many 1 ms waits
   // between request bytes do not each grow by a tick of the millisecond counter.
   const int64_t deadline = timer_.nsecsElapsed() + int64_t(ms) * 1000000;
-  if (QCoreApplication::instance() == nullptr) {
-    while (timer_.nsecsElapsed() < deadline) {
-    }
-    return;
-  }
-  QEventLoop loop;
-  QTimer timer;
-  timer.setTimerType(Qt::PreciseTimer);
-  timer.setSingleShot(true);
-  QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-  while (true) {
-    const int64_t remaining = deadline - timer_.nsecsElapsed();
-    if (remaining <= 0) break;
-    if (remaining >= 1000000) {
-      // Sleep in the event loop: timers, clicks and the serial notifier run meanwhile.
-      timer.start(static_cast<int>(remaining / 1000000));
+  if (QCoreApplication::instance() != nullptr) {
+    QEventLoop loop;
+    QTimer timer;
+    timer.setTimerType(Qt::PreciseTimer);
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    // Sleep in the event loop, so timers, clicks and the serial notifier run meanwhile. The
+    // loop wakes up to a millisecond late, so it hands over a little before the deadline.
+    while (true) {
+      const int64_t remainingMs = (deadline - timer_.nsecsElapsed()) / 1000000;
+      if (remainingMs < 2) break;
+      timer.start(static_cast<int>(remainingMs - 1));
       loop.exec();
-    } else {
-      // Less than a millisecond left: a timer cannot be that short, so let pending events
-      // run and look again.
-      QCoreApplication::processEvents(QEventLoop::AllEvents);
     }
   }
-  QCoreApplication::processEvents();
+  // The last stretch, under two milliseconds, is slept precisely without spinning.
+  const int64_t remainingNs = deadline - timer_.nsecsElapsed();
+  if (remainingNs > 0) {
+    timespec ts{static_cast<time_t>(remainingNs / 1000000000),
+                static_cast<long>(remainingNs % 1000000000)};
+    while (nanosleep(&ts, &ts) != 0) {
+    }
+  }
+  if (QCoreApplication::instance() != nullptr) QCoreApplication::processEvents();
 }
 
 BusyWaitClock::BusyWaitClock() {
