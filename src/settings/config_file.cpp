@@ -80,7 +80,9 @@ bool saveConfigFile(const QString& path, const SettingsImage& image, QChar separ
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly)) return false;
   const QByteArray text = formatConfig(image, separator);
-  if (file.write(text) != text.size()) {
+  // Qt 6.4's commit() renames the file into place even when its own final flush fails (a full
+  // disk), so the flush is checked here first.
+  if (file.write(text) != text.size() || !file.flush()) {
     file.cancelWriting();
     return false;
   }

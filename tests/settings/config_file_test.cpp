@@ -1,0 +1,176 @@
+// Configuration file text: the writer's exact form, the reader's tolerance, and that a faulty
+// file is refused whole.
+#include "settings/config_file.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "settings/parameter_table.h"
+
+namespace kestrune {
+namespace {
+
+// An image whose values exercise every form of the value text.
+SettingsImage sampleImage() {
+  SettingsImage image;
+  for (int i = 0; i < kParameterCount; ++i) image[i] = float(i * 37 % 1000);
+  image[22] = 326;
+  image[23] = 2;
+  image[30] = 1.5f;
+  image[33] = 0.507f;
+  image[34] = 0.00012f;
+  image[40] = 0.000012f;  // needs the exponent form
+  image[46] = 14.1f;
+  image[49] = 14.14f;
+  image[50] = 4.71f;
+  return image;
+}
+
+QStringList lines(const QByteArray& text) {
+  QStringList out = QString::fromLatin1(text).split("\r\n");
+  EXPECT_EQ(out.takeLast(), "");  // the last line ends with CR LF too
+  return out;
+}
+
+ConfigRead readText(const QByteArray& text, const SettingsImage& base = {}, QChar sep = '.') {
+  QBuffer buffer;
+  buffer.setData(text);
+  buffer.open(QIODevice::ReadOnly);
+  return readConfig(buffer, base, sep);
+}
+
+TEST(ConfigFile, WritesFiftyOneKeyedLinesEndedByCrLf) {
+  const QStringList l = lines(formatConfig(sampleImage(), '.'));
+  ASSERT_EQ(l.size(), 51);
+  EXPECT_EQ(l[0], "0& 0 ");
+  EXPECT_EQ(l[22], "*& 326 ");
+  EXPECT_EQ(l[30], "F7& 1.5 ");
+  EXPECT_EQ(l[34], "FB& 0.00012 ");
+  EXPECT_EQ(l[40], "EF& 1.2E-05 ");
+  EXPECT_EQ(l[49], "MaxCurrent& 14.14 ");
+  EXPECT_EQ(l[50], "RatedCurrent& 4.71 ");
+  EXPECT_EQ(lines(formatConfig(sampleImage(), ','))[30], "F7& 1,5 ");
+  EXPECT_EQ(configValueText(-0.0f, '.'), " 0 ");
+  EXPECT_EQ(configValueText(-3, '.'), "-3 ");
+}
+
+TEST(ConfigFile, ReadsBackWhatItWrote) {
+  for (QChar sep : {QChar('.'), QChar(',')}) {
+    const ConfigRead r = readText(formatConfig(sampleImage(), sep), {}, sep);
+    ASSERT_TRUE(r.image) << sep.toLatin1();
+    for (int i = 0; i < kParameterCount; ++i)
+      EXPECT_EQ((*r.image)[i], sampleImage()[i]) << "entry " << i << " sep " << sep.toLatin1();
+  }
+}
+
+TEST(ConfigFile, ReaderTakesEntriesByLineAndToleratesTheFileForms) {
+  QStringList l = lines(formatConfig(sampleImage(), '.'));
+  l[0] = "whatever&  12  ";  // the key plays no part
+  l[30] = "F7&.5";           // missing leading zero, no blanks
+  l[31] = "F8& 2.5E+01 ";    // exponent form
+  l[32] = "F9&7&9";          // the second field counts
+  l.append("extra& line that is not read");
+  QByteArray text = l.join("\n").toLatin1() + "\n";  // bare LF endings read as well
+  SettingsImage base;
+  base[51] = 42;
+  const ConfigRead r = readText(text, base);
+  ASSERT_TRUE(r.image);
+  EXPECT_EQ((*r.image)[0], 12);
+  EXPECT_EQ((*r.image)[30], 0.5f);
+  EXPECT_EQ((*r.image)[31], 25);
+  EXPECT_EQ((*r.image)[32], 7);
+  EXPECT_EQ((*r.image)[51], 42);  // not part of any file
+}
+
+TEST(ConfigFile, FaultyFilesAreRefusedWhole) {
+  struct Case {
+    const char* what;
+    int line;
+    const char* replacement;  // nullptr: the file ends before this line
+    ConfigFault fault;
+  } cases[] = {
+      {"50 lines", 50, nullptr, ConfigFault::TooFewLines},
+      {"empty file", 0, nullptr, ConfigFault::TooFewLines},
+      {"no ampersand", 7, "8 20", ConfigFault::NoSeparator},
+      {"empty line", 12, "", ConfigFault::NoSeparator},
+      {"not a number", 3, "20& forty ", ConfigFault::NotANumber},
+      {"number and text", 3, "20& 40x ", ConfigFault::NotANumber},
+      {"too big for a single", 3, "20& 1E+39 ", ConfigFault::NotANumber},
+      {"inertia too big for its register", 34, "FB& 0.9 ", ConfigFault::DoesNotFit},
+      {"negative gain", 0, "0&-1 ", ConfigFault::DoesNotFit},
+      {"flags word too big", 22, "*& 70000 ", ConfigFault::DoesNotFit},
+  };
+  for (const Case& c : cases) {
+    QStringList l = lines(formatConfig(sampleImage(), '.'));
+    if (c.replacement)
+      l[c.line] = c.replacement;
+    else
+      l = l.mid(0, c.line);
+    QByteArray text = l.join("\r\n").toLatin1();
+    if (!l.isEmpty()) text += "\r\n";
+    const ConfigRead r = readText(text);
+    EXPECT_FALSE(r.image) << c.what;
+    EXPECT_EQ(r.fault, c.fault) << c.what;
+    EXPECT_EQ(r.line, c.line) << c.what;
+  }
+}
+
+TEST(ConfigFile, ViewsAndUnwrittenEntriesNeedNotFitARegister) {
+  QStringList l = lines(formatConfig(sampleImage(), '.'));
+  l[23] = "*& 123456 ";
+  l[40] = "EF&-5 ";
+  const ConfigRead r = readText((l.join("\r\n") + "\r\n").toLatin1());
+  ASSERT_TRUE(r.image);
+  EXPECT_EQ((*r.image)[23], 123456);
+}
+
+TEST(ConfigFile, SaveReplacesTheFileAndLoadReadsIt) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("drive.ovd");
+  ASSERT_TRUE(saveConfigFile(path, sampleImage(), '.'));
+  SettingsImage other = sampleImage();
+  other[0] = 1234;
+  ASSERT_TRUE(saveConfigFile(path, other, '.'));
+  const ConfigRead r = loadConfigFile(path, {}, '.');
+  ASSERT_TRUE(r.image);
+  EXPECT_EQ((*r.image)[0], 1234);
+  EXPECT_EQ(loadConfigFile(dir.filePath("missing.ovd"), {}, '.').fault, ConfigFault::CannotOpen);
+  EXPECT_FALSE(saveConfigFile(dir.filePath("no/such/folder.ovd"), other, '.'));
+}
+
+// A disk that fills up while the file is written: the old file must survive whole.
+TEST(ConfigFile, SaveThatFailsHalfWayKeepsTheOldFile) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("drive.ovd");
+  ASSERT_TRUE(saveConfigFile(path, sampleImage(), '.'));
+  QFile old(path);
+  ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+  const QByteArray before = old.readAll();
+  old.close();
+
+  SettingsImage other = sampleImage();
+  other[0] = 1234;
+  rlimit saved{};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  auto previous = signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 100;  // the file is about 600 bytes
+  setrlimit(RLIMIT_FSIZE, &small);
+  const bool saved_ok = saveConfigFile(path, other, '.');
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, previous);
+
+  EXPECT_FALSE(saved_ok);
+  ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+  EXPECT_EQ(old.readAll(), before);
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"drive.ovd"});
+}
+
+}  // namespace
+}  // namespace kestrune
