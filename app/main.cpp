@@ -22,7 +22,8 @@ int main(int argc, char** argv) {
   kestrune::QtAppSettings settings;
   kestrune::AppState state(port, clock);
 
-  kestrune::MainWindow window(state, dialogs, settings, kestrune::systemSerialPorts);
+  kestrune::MainWindow window(state, dialogs, settings, kestrune::systemSerialPorts,
+                              QCoreApplication::applicationDirPath());
   window.showMaximized();
   return app.exec();
 }

@@ -13,6 +13,7 @@
 
 #include "shell/about_box.h"
 #include "shell/connect_window.h"
+#include "shell/settings_commands.h"
 #include "shell/startup.h"
 #include "shell/toolbar_icons.h"
 #include "shell/waiting_window.h"
@@ -55,7 +56,8 @@ QSize screenSize() {
 }  // namespace
 
 MainWindow::MainWindow(AppState& state, Dialogs& dialogs, const AppSettings& settings,
-                       std::function<QStringList()> systemPorts, QWidget* parent)
+                       std::function<QStringList()> systemPorts, const QString& programFolder,
+                       QWidget* parent)
     : QMainWindow(parent),
       state_(state),
       dialogs_(dialogs),
@@ -87,6 +89,11 @@ MainWindow::MainWindow(AppState& state, Dialogs& dialogs, const AppSettings& set
   buildToolbar();
   for (auto& [c, a] : actions_) refresh(c);
 
+  settingsCommands_ = std::make_unique<SettingsCommands>(state_, *this, dialogs_, programFolder);
+  SettingsCommands& sc = *settingsCommands_;
+  commands_ = {[&sc] { sc.readDrive(); }, [&sc] { sc.openFile(); },  [&sc] { sc.save(); },
+               [&sc] { sc.saveAs(); },    [&sc] { sc.closeFile(); }, [&sc] { sc.download(); },
+               [&sc] { sc.reset(); }};
   endProgram = [] { QCoreApplication::quit(); };
 }
 

@@ -8,6 +8,7 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <memory>
 
 #include "platform/app_settings.h"
 #include "platform/dialogs.h"
@@ -18,6 +19,7 @@
 namespace kestrune {
 
 class AboutBox;
+class SettingsCommands;
 class ConnectWindow;
 class WaitingWindow;
 
@@ -30,8 +32,10 @@ struct ShellCommands {
 class MainWindow final : public QMainWindow, public ShellView {
   Q_OBJECT
  public:
+  // programFolder holds the factory defaults "default.ini".
   MainWindow(AppState& state, Dialogs& dialogs, const AppSettings& settings,
-             std::function<QStringList()> systemPorts, QWidget* parent = nullptr);
+             std::function<QStringList()> systemPorts, const QString& programFolder,
+             QWidget* parent = nullptr);
   ~MainWindow() override;
 
   // ShellView
@@ -47,7 +51,9 @@ class MainWindow final : public QMainWindow, public ShellView {
   bool isAvailable(Command command) const;
   // Wires a tool window into its menu item and toolbar button and makes both available.
   void installToolWindow(ToolWindow window, ToolWindowHooks hooks);
+  // Preset with the settings commands; a test may replace one.
   ShellCommands& commands() { return commands_; }
+  SettingsCommands& settingsCommands() { return *settingsCommands_; }
 
   // Reads all settings from the drive; the Connect window calls it once a drive answers.
   void readDrive();
@@ -92,6 +98,7 @@ class MainWindow final : public QMainWindow, public ShellView {
   std::map<Command, QAction*> actions_;
   std::map<Command, bool> requested_, available_;
   std::array<ToolWindowHooks, 5> tools_;
+  std::unique_ptr<SettingsCommands> settingsCommands_;
   ShellCommands commands_;
   QPointer<ConnectWindow> connect_;
   QPointer<WaitingWindow> waiting_;

@@ -1,0 +1,92 @@
+// Process in Progress and the progress bar window.
+#include <gtest/gtest.h>
+
+#include "shell/main_window.h"
+#include "shell/progress_window.h"
+#include "shell/waiting_window.h"
+#include "tests/support/fake_dialogs.h"
+#include "tests/support/scripted_port.h"
+#include "tests/support/virtual_clock.h"
+
+namespace kestrune {
+namespace {
+
+TEST(WaitingWindow, DotsCountToTenThenStartAgain) {
+  WaitingWindow w("Resetting Drive", 100);
+  EXPECT_EQ(w.objectName(), "frmWaitingMessage");
+  EXPECT_EQ(w.windowTitle(), "Resetting Drive");
+  EXPECT_EQ(w.cursor().shape(), Qt::WaitCursor);
+  EXPECT_FALSE(w.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+  EXPECT_EQ(w.findChild<QLabel*>("lblWwait")->text(), "Plase Wait");
+  EXPECT_EQ(w.timer().interval(), 500);
+  EXPECT_TRUE(w.timer().isActive());
+  EXPECT_EQ(w.dots(), "");
+  for (int n = 1; n <= 10; ++n) {
+    w.tick();
+    EXPECT_EQ(w.dots(), QString(n, '.'));
+  }
+  w.tick();
+  EXPECT_EQ(w.dots(), "");
+  w.tick();
+  EXPECT_EQ(w.dots(), ".");
+}
+
+TEST(WaitingWindow, EachShowAfterAHideStartsWithoutDots) {
+  test::VirtualClock clock;
+  test::ScriptedPort port(clock);
+  AppState state(port, clock);
+  test::FakeDialogs dialogs;
+  test::FakeAppSettings settings;
+  MainWindow main(state, dialogs, settings, {}, QString());
+
+  main.showWaiting("Downloading New Settings to Drive");
+  WaitingWindow* first = main.waitingWindow();
+  ASSERT_NE(first, nullptr);
+  EXPECT_TRUE(first->isVisible());
+  first->tick();
+  first->tick();
+  EXPECT_EQ(first->dots(), "..");
+  main.hideWaiting();
+  EXPECT_FALSE(first->isVisible());
+  main.hideWaiting();  // nothing open: nothing happens
+
+  main.showWaiting("Resetting Drive");
+  ASSERT_NE(main.waitingWindow(), nullptr);
+  EXPECT_EQ(main.waitingWindow()->dots(), "");
+  EXPECT_EQ(main.waitingWindow()->windowTitle(), "Resetting Drive");
+
+  // Closed by hand while an exchange runs: the next show gets a fresh window.
+  WaitingWindow* second = main.waitingWindow();
+  second->close();
+  main.showWaiting("Reading Current Drive Settings");
+  EXPECT_NE(main.waitingWindow(), second);
+  EXPECT_TRUE(main.waitingWindow()->isVisible());
+}
+
+TEST(ProgressWindow, LabelIsTheValueInPercent) {
+  struct Case {
+    int value;
+    const char* text;
+  } cases[] = {{0, "0%"}, {12, "0%"}, {13, "1%"}, {1250, "50%"}, {2487, "99%"}, {2500, "100%"}};
+  for (const Case& c : cases) EXPECT_EQ(progressLabel(c.value), c.text) << c.value;
+}
+
+TEST(ProgressWindow, OneTickFillsTheBarAndCloses) {
+  QWidget parent;
+  auto* w = new ProgressWindow(300, 200, &parent);
+  w->show();
+  EXPECT_EQ(w->objectName(), "Form9");
+  EXPECT_TRUE(w->windowFlags() & Qt::FramelessWindowHint);
+  EXPECT_EQ(w->timer().interval(), 10);
+  EXPECT_TRUE(w->timer().isActive());
+  EXPECT_FALSE(w->bar()->isVisible());
+  w->fill();
+  EXPECT_EQ(w->bar()->maximum(), 2500);
+  EXPECT_EQ(w->bar()->value(), 2500);
+  EXPECT_EQ(w->label()->text(), "100%");
+  EXPECT_FALSE(w->timer().isActive());
+  EXPECT_FALSE(w->isVisible());
+}
+
+}  // namespace
+}  // namespace kestrune

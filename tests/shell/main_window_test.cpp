@@ -1,0 +1,213 @@
+// The main window as the engineer first sees it: menus, toolbar, enabled states, the closing
+// question, the web manuals and the About box.
+#include "shell/main_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDate>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QToolBar>
+
+#include "shell/about_box.h"
+#include "shell/waiting_window.h"
+#include "tests/support/fake_dialogs.h"
+#include "tests/support/scripted_port.h"
+#include "tests/support/virtual_clock.h"
+
+namespace kestrune {
+namespace {
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  MainWindowTest()
+      : port(clock), state(port, clock), window(state, dialogs, settings, {}, QString()) {
+    window.endProgram = [this] { ++ended; };
+  }
+  QAction* named(const char* name) { return window.findChild<QAction*>(name); }
+
+  test::VirtualClock clock;
+  test::ScriptedPort port;
+  AppState state;
+  test::FakeDialogs dialogs;
+  test::FakeAppSettings settings;
+  MainWindow window;
+  int ended = 0;
+};
+
+TEST_F(MainWindowTest, MenusCarryTheirNamesCaptionsShortcutsAndInitialStates) {
+  struct Item {
+    const char* name;
+    const char* text;
+    const char* shortcut;
+    bool enabled;
+  } items[] = {
+      {"mnuFileOpen", "&Open", "Ctrl+O", false},
+      {"mnuSave", "Save", "Ctrl+S", false},
+      {"mnuSaveAs", "&Save As", "", false},
+      {"mnuFileClose", "Close", "", false},
+      {"nmuExit", "E&xit", "Ctrl+X", true},
+      {"mnuConnect", "Co&nnect", "Ctrl+N", true},
+      {"sysConfig", "Properties", "", false},
+      {"MnuCurrentLoop", "Current Loop", "", false},
+      {"mnuPositionLoop", "Position Loop", "", false},
+      {"mnuDownloadToDrive", "Download to Drive", "", false},
+      {"mnuReset", "Reset Drive", "", false},
+      {"mnuScope", "Scope", "", false},
+      {"ErrCheck", "Error Log", "", false},
+      {"mnuWebUserManual", "User Manual on Web", "", true},
+      {"mnuSoftwareManualOnWeb", "Software Manual on Web", "", true},
+      {"mnuAbout", "About Orvane Kestrune...", "", true},
+  };
+  for (const Item& i : items) {
+    SCOPED_TRACE(i.name);
+    QAction* a = named(i.name);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->text(), i.text);
+    EXPECT_EQ(a->shortcut(), QKeySequence(i.shortcut));
+    EXPECT_EQ(a->isEnabled(), i.enabled);
+  }
+  for (const char* name : {"fileSeperator1", "DrivePeperator0", "DriveSeperator1",
+                           "DriveSeperator2", "HelpSeperator1"}) {
+    ASSERT_NE(named(name), nullptr) << name;
+    EXPECT_TRUE(named(name)->isSeparator());
+  }
+  QStringList titles;
+  for (QAction* a : window.menuBar()->actions()) titles << a->text();
+  EXPECT_EQ(titles, (QStringList{"File", "Drive", "Tools", "Help"}));
+}
+
+TEST_F(MainWindowTest, TheWindowIsTheMdiParentWithoutAMaximiseBox) {
+  EXPECT_EQ(window.objectName(), "MDIForm1");
+  EXPECT_EQ(window.windowTitle(), "Orvane Kestrune for KD440");
+  EXPECT_FALSE(window.windowFlags() & Qt::WindowMaximizeButtonHint);
+  EXPECT_TRUE(window.windowFlags() & Qt::WindowCloseButtonHint);
+  EXPECT_EQ(window.centralWidget(), window.mdiArea());
+  EXPECT_GT(state.screenQuarterWidth, 0);
+}
+
+TEST_F(MainWindowTest, TheToolbarHasSevenDisabledButtonsWithImages) {
+  auto* bar = window.findChild<QToolBar*>("Toolbar1");
+  ASSERT_NE(bar, nullptr);
+  const QStringList texts{"Open File",     "Save File", "Properties", "Current Loop",
+                          "Position Loop", "Scope",     "Error Log"};
+  ASSERT_EQ(bar->actions().size(), 7);
+  for (int i = 0; i < 7; ++i) {
+    QAction* a = bar->actions()[i];
+    EXPECT_EQ(a->text(), texts[i]);
+    EXPECT_EQ(a->objectName(), QString("Button%1").arg(i + 1));
+    EXPECT_FALSE(a->icon().isNull());
+    EXPECT_FALSE(a->isEnabled());
+  }
+}
+
+TEST_F(MainWindowTest, CommandsWithoutTheirWindowStayDisabled) {
+  setDriveCommandsEnabled(window, true);
+  for (Command c : {Command::FileOpen, Command::Save, Command::SaveAs, Command::Download,
+                    Command::Reset, Command::Button1, Command::Button2})
+    EXPECT_TRUE(window.isEnabled(c)) << static_cast<int>(c);
+  for (Command c : {Command::Properties, Command::CurrentLoop, Command::PositionLoop,
+                    Command::Scope, Command::ErrorLog, Command::Button3, Command::Button4,
+                    Command::Button5, Command::Button6, Command::Button7})
+    EXPECT_FALSE(window.isEnabled(c)) << static_cast<int>(c);
+
+  int opened = 0;
+  window.installToolWindow(ToolWindow::Scope, {[&] { ++opened; }, {}, {}, {}});
+  EXPECT_TRUE(window.isEnabled(Command::Scope));
+  EXPECT_TRUE(window.isEnabled(Command::Button6));
+  port.open("COM1", 38400, nullptr);
+  window.action(Command::Button6)->trigger();
+  EXPECT_EQ(opened, 1);
+  EXPECT_TRUE(state.ToolWindowOpen);
+  // What a closed port disables stays disabled when the window becomes available later.
+  setDriveCommandsEnabled(window, false);
+  window.installToolWindow(ToolWindow::ErrorLog, {[] {}, {}, {}, {}});
+  EXPECT_FALSE(window.isEnabled(Command::ErrorLog));
+}
+
+TEST_F(MainWindowTest, NoToTheExitQuestionKeepsEverything) {
+  window.show();
+  port.open("COM1", 38400, nullptr);
+  dialogs.answers = {Answer::No};
+  named("nmuExit")->trigger();
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  const Message& m = dialogs.messages[0];
+  EXPECT_EQ(m.text, "Exit Kestrune for KD440?");
+  EXPECT_EQ(m.icon, MessageIcon::Information);
+  EXPECT_EQ(m.title, "Orvane Kestrune for KD440");
+  EXPECT_EQ(m.buttons, MessageButtons::YesNo);
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_TRUE(port.isOpen());
+  EXPECT_EQ(ended, 0);
+}
+
+TEST_F(MainWindowTest, YesClosesThePortAndEndsTheProgramFromEveryWayOut) {
+  window.show();
+  window.showWaiting("Reading Current Drive Settings");
+  port.open("COM1", 38400, nullptr);
+  dialogs.answers = {Answer::Yes};
+  window.close();  // the close box
+  EXPECT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_FALSE(port.isOpen());
+  EXPECT_FALSE(window.isVisible());
+  ASSERT_NE(window.waitingWindow(), nullptr);
+  EXPECT_FALSE(window.waitingWindow()->isVisible());
+  EXPECT_EQ(ended, 1);
+}
+
+TEST_F(MainWindowTest, TheManualsOpenFromTheWebHost) {
+  settings.host = "https://docs.example";
+  named("mnuWebUserManual")->trigger();
+  named("mnuSoftwareManualOnWeb")->trigger();
+  EXPECT_EQ(dialogs.urls,
+            (std::vector<QString>{"https://docs.example/uploadfile/kd440m.pdf",
+                                  "https://docs.example/uploadfile/KestruneForKD440.pdf"}));
+}
+
+TEST_F(MainWindowTest, TheCaptionNamesTheFileShown) {
+  window.setCaptionFile("/home/engineer/axis 2.ovd");
+  EXPECT_EQ(window.windowTitle(), "Orvane Kestrune for KD440 - [axis 2.ovd]");
+  window.setCaptionFile("C:\\drives\\x.ovd");
+  EXPECT_EQ(window.windowTitle(), "Orvane Kestrune for KD440 - [x.ovd]");
+  window.setCaptionFile("");
+  EXPECT_EQ(window.windowTitle(), "Orvane Kestrune for KD440");
+}
+
+TEST_F(MainWindowTest, TheAboutBoxShowsTheProgramAndOpensItsLinks) {
+  named("mnuAbout")->trigger();
+  AboutBox* box = window.aboutBox();
+  ASSERT_NE(box, nullptr);
+  EXPECT_TRUE(box->isVisible());
+  EXPECT_FALSE(box->isModal());
+  EXPECT_EQ(box->objectName(), "Dialog");
+  EXPECT_EQ(box->windowTitle(), "Orvane Kestrune for KD440");
+  auto text = [&](const char* name) { return box->findChild<QLabel*>(name)->text(); };
+  EXPECT_EQ(text("Label1"), "Orvane Kestrune forKD440");
+  EXPECT_EQ(text("lblFirmWareVersion"), "Formware Version:    1.1");
+  EXPECT_TRUE(text("Label2").endsWith(QString::number(QDate::currentDate().year())));
+  EXPECT_EQ(text("Label3(0)"), "/");
+  EXPECT_EQ(text("lblOrvaneWebLink"), settings.link1);
+  EXPECT_EQ(text("lblOrvaneUSAWebLink"), settings.link2);
+  ASSERT_NE(box->findChild<QLabel*>("Image1"), nullptr);
+
+  auto* usa = box->findChild<QLabel*>("lblOrvaneUSAWebLink");
+  const QPointF inside(2, 2);
+  QMouseEvent press(QEvent::MouseButtonPress, inside, usa->mapToGlobal(inside), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QMouseEvent release(QEvent::MouseButtonRelease, inside, usa->mapToGlobal(inside), Qt::LeftButton,
+                      Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(usa, &press);
+  QApplication::sendEvent(usa, &release);
+  EXPECT_EQ(dialogs.urls, (std::vector<QString>{settings.link2}));
+
+  auto* ok = box->findChild<QPushButton*>("Command1(1)");
+  ASSERT_NE(ok, nullptr);
+  EXPECT_EQ(ok->text(), "OK");
+  ok->click();
+  EXPECT_FALSE(box->isVisible());
+}
+
+}  // namespace
+}  // namespace kestrune
