@@ -1,0 +1,81 @@
+// The read of all settings and a download with its store against kd440-sim on a
+// pseudo-terminal at 38400 baud, in real time: wall time against the nominal time of the
+// waits the sequences ask for, and the CPU time of this process.
+#include <QCoreApplication>
+#include <cstdio>
+
+#include "bench/support/bench_support.h"
+#include "platform/qt_clock.h"
+#include "platform/qt_serial_port.h"
+#include "shell/settings_commands.h"
+
+using namespace kestrune;
+
+namespace {
+
+class NoView final : public ShellView {
+ public:
+  void setEnabled(Command, bool) override {}
+  bool isEnabled(Command) const override { return true; }
+  void setCaptionFile(const QString&) override {}
+  void setPointer(Pointer) override {}
+  void showWaiting(const QString&) override {}
+  void hideWaiting() override {}
+};
+
+// Answers Yes to the confirmation and remembers the last message.
+class YesDialogs final : public Dialogs {
+ public:
+  Answer message(const Message& m) override {
+    last = m.text;
+    return m.buttons == MessageButtons::YesNo ? Answer::Yes : Answer::Ok;
+  }
+  std::optional<QString> openFileName(const QString&) override { return std::nullopt; }
+  std::optional<QString> saveFileName(const QString&) override { return std::nullopt; }
+  std::optional<QColor> chooseColour(const QColor&) override { return std::nullopt; }
+  void openUrl(const QString&) override {}
+  QString last;
+};
+
+template <typename Run>
+void measure(const char* name, bench::CountingClock& clock, Run run) {
+  clock.reset();
+  const double wall0 = bench::wallMs(), cpu0 = bench::processCpuMs();
+  run();
+  const double wall = bench::wallMs() - wall0, cpu = bench::processCpuMs() - cpu0;
+  bench::printFigures(name, wall, static_cast<double>(clock.requestedMs()), cpu);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  bench::SimProcess sim;
+  if (!sim.ok()) {
+    std::fprintf(stderr, "kd440-sim did not start (%s)\n", qPrintable(bench::simExecutable()));
+    return 1;
+  }
+  QtSerialPort port;
+  QString error;
+  if (!port.open(sim.device(), 38400, &error)) {
+    std::fprintf(stderr, "cannot open %s: %s\n", qPrintable(sim.device()), qPrintable(error));
+    return 1;
+  }
+  QtClock realClock;
+  bench::CountingClock clock(realClock);
+  AppState state(port, clock);
+  state.link.state().DriveAddress = 1;
+  state.link.state().BaudFactor = 38;
+  NoView view;
+  YesDialogs dialogs;
+  SettingsCommands commands(state, view, dialogs, QCoreApplication::applicationDirPath());
+
+  bool read = false;
+  measure("settings readDrive (44 reads)    ", clock, [&] { read = commands.readDrive(); });
+  measure("settings download (44 writes+store)", clock, [&] { commands.download(); });
+  const bool downloaded = dialogs.last == kDownloadSucceededText;
+  if (!read || !downloaded)
+    std::printf("settings: read %s, download ended with \"%s\"\n", read ? "ok" : "failed",
+                qPrintable(dialogs.last));
+  return read && downloaded ? 0 : 1;
+}
