@@ -70,10 +70,12 @@ void MotorModel::advanceTo(int64_t nowMs) {
     originMs_ = nowMs;
   }
   int64_t target = (nowMs - originMs_) * 2;
-  // Nobody looks at hours of unobserved motion; skip ahead instead of stepping through it.
-  constexpr int64_t kMaxCatchUp = 2 * 600 * 1000;
-  if (target - steps_ > kMaxCatchUp) steps_ = target - kMaxCatchUp;
+  // Nobody looks at a minute of unobserved motion; skip ahead instead of stepping through it,
+  // but never past a capture that is still recording.
+  constexpr int64_t kMaxCatchUp = 2 * 60 * 1000;
   while (steps_ < target) {
+    const bool recording = capture_.armed && capture_.count < capture_.samples;
+    if (!recording && target - steps_ > kMaxCatchUp) steps_ = target - kMaxCatchUp;
     step();
     ++steps_;
   }
@@ -84,7 +86,9 @@ double MotorModel::commandVelocity(double pulsesPerRev) {
   if (run_.finished) return 0.0;
   externalRamp_ = std::min(1.0, externalRamp_ + kStepSeconds / 0.5);
   const double t = static_cast<double>(steps_) * kStepSeconds;
-  const double rpm = kDemoPeakRpm * std::sin(2 * kPi * t / kDemoPeriodSeconds);
+  // Flat-topped back and forth: quick reversals, so the current shows its pulses.
+  const double shape = std::tanh(3.0 * std::sin(2 * kPi * t / kDemoPeriodSeconds)) / std::tanh(3.0);
+  const double rpm = kDemoPeakRpm * shape;
   return externalRamp_ * rpm / 60.0 * pulsesPerRev;
 }
 
@@ -173,7 +177,13 @@ double MotorModel::pulseGeneratorStep() {
 }
 
 void MotorModel::step() {
-  const Plant p = plant();
+  if (settingsVersion_ != cachedVersion_) {
+    plant_ = plant();
+    loops_[0] = loop(false);
+    loops_[1] = loop(true);
+    cachedVersion_ = settingsVersion_;
+  }
+  const Plant& p = plant_;
   const double radPerPulse = 2 * kPi / p.pulsesPerRev;
   const double refPulsesPerSec = commandVelocity(p.pulsesPerRev);
   const double refSpeed = refPulsesPerSec * radPerPulse;
@@ -181,7 +191,7 @@ void MotorModel::step() {
   refSpeed_ = refSpeed;
   refPulses_ += refPulsesPerSec * kStepSeconds;
 
-  const Loop l = loop(std::abs(refSpeed) < 30.0 * 2 * kPi / 60.0);
+  const Loop& l = loops_[std::abs(refSpeed) < 30.0 * 2 * kPi / 60.0 ? 1 : 0];
   const double errorRad = (refPulses_ - pulses_) * radPerPulse;
   positionIntegral_ = std::clamp(positionIntegral_ + errorRad * kStepSeconds, -1.0, 1.0);
   double speedCmd = l.kvff * refSpeed + l.kp * errorRad + l.ki * positionIntegral_ +
@@ -189,7 +199,7 @@ void MotorModel::step() {
   lastErrorRad_ = errorRad;
   speedCmd = std::clamp(speedCmd, -p.maxSpeed, p.maxSpeed);
 
-  measuredSpeed_ += p.velocityFilter * (speed_ + noise(0.2) - measuredSpeed_);
+  measuredSpeed_ += p.velocityFilter * (speed_ + noise(0.05) - measuredSpeed_);
   const double speedError = speedCmd - measuredSpeed_;
   double currentCmd = l.vp * speedError + l.vi * velocityIntegral_ +
                       l.kaff * p.inertia * refAccel / p.torqueConstant;
@@ -198,10 +208,10 @@ void MotorModel::step() {
 
   // The current loop is far faster than this step; it only rounds the corners.
   current_ += 0.8 * (currentCmd - current_);
-  const double ripple = 0.01 * p.torqueConstant * p.maxCurrent *
+  const double ripple = 0.002 * p.torqueConstant * p.maxCurrent *
                         std::sin(2 * word(regs_, 34) * pulses_ * radPerPulse);
   const double torque = p.torqueConstant * current_ - kCoulombFriction * std::tanh(speed_ / 0.5) -
-                        kViscousFriction * speed_ - ripple + noise(0.005);
+                        kViscousFriction * speed_ - ripple + noise(0.002);
   speed_ += torque / p.inertia * kStepSeconds;
   pulses_ += speed_ / radPerPulse * kStepSeconds;
   if (capture_.armed && capture_.count < capture_.samples) record();

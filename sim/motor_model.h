@@ -24,10 +24,12 @@ class MotorModel {
   static constexpr double kStepSeconds = 0.0005;
   static constexpr int kSamples = 200;
 
-  // The model reads its gains and motor data from the drive's working registers each step, so
-  // a written gain takes effect at once.
+  // The model takes its gains and motor data from the drive's working registers, so a written
+  // gain takes effect at the next step.
   MotorModel(const std::array<uint16_t, 256>& regs, uint32_t seed);
   void seed(uint32_t value) { rng_.seed(value); }
+  // The registers changed: gains and motor data are read again before the next step.
+  void settingsChanged() { ++settingsVersion_; }
 
   void advanceTo(int64_t nowMs);
   void startPulseRun(const PulseProfile& profile);
@@ -76,6 +78,9 @@ class MotorModel {
   double noise(double sigma) { return sigma * normal_(rng_); }
 
   const std::array<uint16_t, 256>& regs_;
+  uint64_t settingsVersion_ = 1, cachedVersion_ = 0;
+  Plant plant_{};
+  std::array<Loop, 2> loops_{};
   std::mt19937 rng_;
   std::normal_distribution<double> normal_{0.0, 1.0};
   bool started_ = false;

@@ -142,6 +142,7 @@ void SimDrive::setReg(int address, uint16_t value) {
     buffer_[address - kBufferStart] = static_cast<int16_t>(value);
   else if (address >= 0 && address < 256)
     working_[address] = value;
+  motor_->settingsChanged();
 }
 
 uint16_t SimDrive::storedReg(int address) const {
@@ -163,6 +164,7 @@ std::vector<uint8_t> SimDrive::write(int address, uint16_t value) {
 
 void SimDrive::applyWrite(int a, uint16_t v) {
   if (a < 256 && (isConfigRegister(a) || isControlRegister(a))) working_[a] = v;
+  motor_->settingsChanged();
   switch (a) {
     case 2:
       if (v == 1) runStepTest();

@@ -214,6 +214,42 @@ TEST_F(SimDriveTest, PulseGeneratorMoveThereAndBack) {
   EXPECT_FALSE(drive.pulseRunActive());
 }
 
+TEST_F(SimDriveTest, PositionErrorFollowsTheLoopGains) {
+  // The same move with a softer position loop lags further behind its reference.
+  auto peakError = [](int positionKp) {
+    SimDrive d;
+    int64_t t = 0;
+    for (auto [a, v] : std::vector<std::pair<int, int>>{{6, positionKp},
+                                                        {19, 4000},
+                                                        {22, 1000},
+                                                        {21, 20},
+                                                        {23, 0},
+                                                        {24, 40000},
+                                                        {27, 200},
+                                                        {25, 1},
+                                                        {26, 10},
+                                                        {20, 200},
+                                                        {9, 2}})
+      d.handleRequest(writeFrame(a, v), t++);
+    d.advanceTo(t + 1000);
+    EXPECT_TRUE(d.captureComplete());
+    int peak = 0;
+    for (int i = 0; i < 200; ++i) peak = std::max(peak, std::abs(int(d.buffer()[i])));
+    return peak;
+  };
+  const int factory = peakError(120), soft = peakError(40);
+  EXPECT_GT(factory, 10);
+  EXPECT_GT(soft, factory * 2);
+}
+
+TEST_F(SimDriveTest, CaptureArmedBeforeALongSilenceStillCompletes) {
+  ASSERT_TRUE(writeOk(26, 30) && writeOk(20, 200));
+  waitMs(3600 * 1000);
+  EXPECT_EQ(readOne(28), 1);
+  auto words = readBuffer();
+  EXPECT_NE(std::count(words.begin() + 200, words.begin() + 400, 0), 200);
+}
+
 struct FaultCase {
   const char* name;
   std::function<void(Faults&)> set;
