@@ -1,0 +1,41 @@
+#pragma once
+// Painting the plot area like an oscilloscope's screen: dark background, a faint grid at the
+// ten divisions, the white frame and bright curves. Used by the trace view and the benchmark.
+
+#include <QColor>
+#include <QPainter>
+#include <QSize>
+#include <vector>
+
+#include "traces/trace_axes.h"
+#include "traces/trace_state.h"
+#include "traces/trace_zoom.h"
+
+namespace kestrune {
+
+struct CurveStyle {
+  Channel channel;
+  QColor colour;
+};
+
+inline const QColor kPlotBackground{12, 16, 20};
+inline const QColor kPlotGrid{70, 78, 86};
+inline const QColor kSpectrumColour{0, 208, 0};
+
+// Maps plot coordinates of `window` onto a surface of `size` pixels.
+QPointF toPixels(const PlotWindow& window, QSize size, PlotPoint p);
+PlotPoint fromPixels(const PlotWindow& window, QSize size, QPointF px);
+
+// Background, grid and frame.
+void paintPlotFrame(QPainter& painter, QSize size);
+// The curves whose channel switch is on, in the order given: samples left .. left + width.
+void paintTraces(QPainter& painter, QSize size, const TraceState& traces, const PlotWindow& window,
+                 int left, int width, const std::vector<CurveStyle>& curves);
+// Magnitudes of bins 0..65 over x 0..layout.xSpan and y 0..layout.yTop.
+void paintSpectrum(QPainter& painter, QSize size, const std::array<float, kSpectrumBins>& mags,
+                   const SpectrumLayout& layout);
+// The rectangle being dragged, drawn with the frame's lines.
+void paintRubberBand(QPainter& painter, QSize size, const PlotWindow& window, PlotPoint from,
+                     PlotPoint to);
+
+}  // namespace kestrune

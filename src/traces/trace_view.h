@@ -1,0 +1,101 @@
+#pragma once
+// The plot area with its four axes, shared by the Scope and the Position Mode window. The view
+// paints what TraceState holds and forwards the mouse to the zoom stack; the arithmetic lives
+// in trace_axes and trace_zoom.
+
+#include <QImage>
+#include <QLabel>
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "traces/trace_painter.h"
+#include "traces/trace_zoom.h"
+
+namespace kestrune {
+
+struct CurveColours;
+
+enum class Axis { Current, Time, Velocity, Position };
+
+// What differs between the windows that carry a trace view.
+struct TraceViewOptions {
+  QSize plotSize{601, 400};  // initial size of Picture1 in pixels
+  // Curves in drawing order, with the fixed colours; with userColours the colours come from
+  // the CurveColours handed to the view instead.
+  std::vector<CurveStyle> curves;
+  bool userColours = false;
+  // Position Mode: current labels in the current curve's colour, position labels in the colour
+  // of the last shown position curve.
+  bool colourLabelsByCurves = false;
+  bool readout = false;  // emit the values under the pointer
+  int emptyCurrentDecimals = 3;
+  QString currentTitle = "Current (A)";
+  QString velocityTitle = "Velocity (rpm)";
+  QString positionTitle = "Position Error (p)";
+  QString timeTitle = "Time(ms)";
+};
+
+class PlotArea;
+class AxisStrip;
+
+class TraceView : public QWidget {
+  Q_OBJECT
+ public:
+  TraceView(TraceState& traces, const CurveColours* colours, TraceViewOptions options,
+            QWidget* parent = nullptr);
+
+  // The window's drawing mark: curves (and labels that follow them) only once it is set.
+  void setCurvesAllowed(bool allowed) { curvesAllowed_ = allowed; }
+  bool curvesAllowed() const { return curvesAllowed_; }
+  // The mouse acts only while this is true (DriveIdle, and Position Mode's started mark).
+  void setMouseGate(std::function<bool()> gate) { gate_ = std::move(gate); }
+  // Shows the frequency characteristic instead of the traces; nullopt for the traces again.
+  // While it is shown the mouse does not zoom.
+  void setSpectrum(std::optional<SpectrumLayout> layout);
+  bool showsSpectrum() const { return spectrum_.has_value(); }
+
+  // Level-0 labels from the channel scales, back to level 0 of the zoom.
+  void relabel();
+  void setLabels(const AxisTexts& texts);
+  void drawTraces();
+
+  QLabel* label(Axis axis, int index) const;
+  QLabel* title(Axis axis) const;
+  void setAxisVisible(Axis axis, bool visible);
+  QWidget* plotArea() const;
+  const QImage& image() const { return image_; }
+  TraceZoom& zoom() { return zoom_; }
+  int positionChannel() const { return kPosErr + traces_.positionAxisSelector; }
+
+ signals:
+  void readoutChanged(const CursorReadout& readout);
+  void zoomed();
+
+ private:
+  friend class PlotArea;
+  void pressed(QPointF px);
+  void moved(QPointF px, bool leftHeld);
+  void released(QPointF px);
+  bool mouseAllowed() const { return !gate_ || gate_(); }
+  std::vector<CurveStyle> curveStyles() const;
+  void colourLabels();
+  void paintOverlay(QPainter& painter);
+
+  TraceState& traces_;
+  const CurveColours* colours_;
+  TraceViewOptions options_;
+  TraceZoom zoom_;
+  PlotArea* plot_;
+  std::array<AxisStrip*, 4> strips_{};
+  std::array<QLabel*, 4> titles_{};
+  QImage image_;
+  std::function<bool()> gate_;
+  std::optional<SpectrumLayout> spectrum_;
+  bool curvesAllowed_ = false;
+  bool dragging_ = false;
+  PlotPoint from_, to_;
+};
+
+}  // namespace kestrune

@@ -1,0 +1,275 @@
+#include "traces/scope_window.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "link/registers.h"
+#include "sim/sim_drive.h"
+#include "sim/sim_port.h"
+#include "tests/support/fake_dialogs.h"
+#include "tests/support/virtual_clock.h"
+
+namespace kestrune {
+namespace {
+
+class Scope : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(port.open("/dev/ttyKD0", 38400, nullptr));
+    app.link.state().DriveAddress = 1;
+    app.link.state().BaudFactor = 38;
+    drive.setReg(reg::kEncoderResolution, 10000);
+    app.ToolWindowOpen = true;  // the main window's command sets it before opening
+    w = std::make_unique<ScopeWindow>(app, dialogs);
+    w->show();
+  }
+  template <class T>
+  T* child(const char* name) {
+    T* c = w->findChild<T*>(name);
+    EXPECT_NE(c, nullptr) << name;
+    return c;
+  }
+  int reads(int address) const {
+    int n = 0;
+    for (const auto& f : drive.requests())
+      if (f[1] == 3 && f[2] * 256 + f[3] == address) ++n;
+    return n;
+  }
+  void chooseTraceTime(const char* text) {
+    auto* combo = child<QComboBox>("Combo1");
+    combo->setCurrentIndex(combo->findText(text));
+  }
+  void start(const char* traceTime = " 500ms") {
+    chooseTraceTime(traceTime);
+    child<QPushButton>("Command1")->click();
+  }
+  void clickStop() { child<QPushButton>("Command1")->click(); }
+  // Runs `action` during the first wait after `condition` holds.
+  void when(std::function<bool()> condition, std::function<void()> action) {
+    watch_ = [this, condition, action] {
+      if (condition())
+        action();
+      else
+        clock.after(1, watch_);
+    };
+    clock.after(1, watch_);
+  }
+
+  test::VirtualClock clock;
+  sim::SimDrive drive;
+  sim::SimPort port{drive, clock};
+  AppState app{port, clock};
+  test::FakeDialogs dialogs;
+  std::unique_ptr<ScopeWindow> w;
+  std::function<void()> watch_;
+};
+
+TEST_F(Scope, ControlsCarryTheirNames) {
+  for (const char* name : {"Check1(1)", "Check1(2)", "Check1(3)", "Check2"})
+    EXPECT_NE(w->findChild<QCheckBox*>(name), nullptr) << name;
+  for (const char* name : {"Command1", "Command4(0)", "Command4(1)", "Command4(2)"})
+    EXPECT_NE(w->findChild<QPushButton*>(name), nullptr) << name;
+  for (const char* name : {"Label2", "Label3(0)", "Label4(10)", "Label5(5)", "Label6(3)", "Label8",
+                           "Label9", "Label10", "Label11"})
+    EXPECT_NE(w->findChild<QLabel*>(name), nullptr) << name;
+  EXPECT_NE(w->findChild<QWidget*>("Picture1"), nullptr);
+  EXPECT_EQ(child<QTimer>("Timer1")->interval(), 50);
+  EXPECT_EQ(child<QTimer>("err")->interval(), 1000);
+  EXPECT_EQ(w->objectName(), "Form5");
+  EXPECT_LE(w->width(), 1366);
+  EXPECT_LE(w->height(), 768);
+}
+
+TEST_F(Scope, OpeningReadsTheResolutionAndSelectsTheChannels) {
+  app.traces.velocityRpm.fill(5);
+  w->load();
+  EXPECT_EQ(app.traces.encoderResolution, 10000);
+  EXPECT_EQ(app.image[20], 10000);
+  EXPECT_EQ(drive.reg(reg::kCaptureChannels), 145);
+  EXPECT_TRUE(app.DriveIdle());
+  EXPECT_TRUE(app.openWindowMarks[kMarkScope]);
+  EXPECT_TRUE(app.ToolWindowOpen);
+  EXPECT_EQ(app.traces.velocityRpm[3], 0);
+  EXPECT_EQ(child<QComboBox>("Combo1")->currentText(), "2000ms");
+  EXPECT_EQ(child<QComboBox>("Combo1")->count(), 15);
+  EXPECT_EQ(child<QLabel>("Label3(0)")->text(), "-2.000");
+  EXPECT_EQ(child<QLabel>("Label5(10)")->text(), "200");
+  EXPECT_EQ(child<QLabel>("Label6(0)")->text(), "-400");
+  EXPECT_EQ(child<QLabel>("Label4(10)")->text(), "2000");
+  EXPECT_FALSE(child<QCheckBox>("Check2")->isEnabled());
+  EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(Scope, SilentDriveAtOpeningReportsOnceAfterASecondAndCloses) {
+  drive.faults().silent = true;
+  w->load();
+  EXPECT_TRUE(dialogs.messages.empty());
+  EXPECT_TRUE(child<QTimer>("err")->isActive());
+  EXPECT_FALSE(app.DriveIdle());
+  w->errTick();
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0].text, kCommFailureText);
+  EXPECT_EQ(dialogs.messages[0].title, kCommFailureTitle);
+  EXPECT_EQ(dialogs.messages[0].icon, MessageIcon::Error);
+  EXPECT_TRUE(w->isClosed());
+  EXPECT_FALSE(w->isVisible());
+  EXPECT_FALSE(child<QTimer>("err")->isActive());
+  EXPECT_FALSE(app.openWindowMarks[kMarkScope]);
+  EXPECT_FALSE(app.ToolWindowOpen);
+  EXPECT_TRUE(app.DriveIdle());
+}
+
+TEST_F(Scope, StartWritesTheTraceTimeAndEachTickDrawsACapture) {
+  w->load();
+  start();
+  EXPECT_EQ(drive.reg(reg::kTraceTimeCode), 5);
+  EXPECT_EQ(app.traces.traceTimeCode, 5);
+  EXPECT_TRUE(child<QTimer>("Timer1")->isActive());
+  EXPECT_EQ(child<QPushButton>("Command1")->text(), "Stop");
+  EXPECT_FALSE(child<QComboBox>("Combo1")->isEnabled());
+  w->timer1Tick();
+  EXPECT_EQ(reads(806), 1);
+  EXPECT_TRUE(app.DriveIdle());
+  EXPECT_TRUE(child<QTimer>("Timer1")->isActive());
+  EXPECT_EQ(child<QLabel>("Label4(10)")->text(), "500");
+  EXPECT_EQ(child<QLabel>("Label9")->text(), "Current(A)");
+  EXPECT_EQ(app.traces.posErr[0], drive.buffer()[0]);
+  w->timer1Tick();
+  EXPECT_EQ(reads(806), 2);
+}
+
+TEST_F(Scope, StopWhilePollingReadsNoBuffer) {
+  w->load();
+  start();
+  w->timer1Tick();
+  const auto shown = app.traces.posErr;
+  const int pollsBefore = reads(reg::kCaptureStatus);
+  when([&] { return reads(reg::kCaptureStatus) > pollsBefore; }, [&] { clickStop(); });
+  w->timer1Tick();
+  EXPECT_GT(reads(reg::kCaptureStatus), pollsBefore);
+  EXPECT_EQ(reads(256), 1);  // only the first capture's buffer
+  EXPECT_EQ(app.traces.posErr, shown);
+  EXPECT_FALSE(child<QTimer>("Timer1")->isActive());
+  EXPECT_TRUE(app.DriveIdle());
+  EXPECT_EQ(child<QPushButton>("Command1")->text(), "Start");
+  EXPECT_TRUE(child<QCheckBox>("Check2")->isEnabled());
+}
+
+TEST_F(Scope, StopAfterTheBufferDropsTheCapture) {
+  w->load();
+  start();
+  w->timer1Tick();
+  const auto shown = app.traces.captureWords;
+  when([&] { return reads(806) > 1; }, [&] { clickStop(); });
+  w->timer1Tick();
+  EXPECT_EQ(reads(806), 2);
+  EXPECT_EQ(app.traces.captureWords, shown);
+  EXPECT_FALSE(child<QTimer>("Timer1")->isActive());
+  EXPECT_TRUE(app.DriveIdle());
+}
+
+TEST_F(Scope, CloseIsRefusedWhileACaptureRuns) {
+  w->load();
+  start();
+  clock.after(100, [&] { w->close(); });
+  w->timer1Tick();
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0].text,
+            "Please click the Stop button first before you can close this screen");
+  EXPECT_EQ(dialogs.messages[0].title, "Orvane Kestrune for KD440");
+  EXPECT_EQ(dialogs.messages[0].icon, MessageIcon::Error);
+  EXPECT_FALSE(w->isClosed());
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_EQ(reads(806), 1);  // the capture went on
+  clickStop();
+  w->close();
+  EXPECT_TRUE(w->isClosed());
+  EXPECT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_FALSE(app.openWindowMarks[kMarkScope]);
+}
+
+TEST_F(Scope, CommunicationFailureInACycleClosesTheWindow) {
+  w->load();
+  start();
+  when([&] { return reads(356) > 0; }, [&] { drive.faults().silent = true; });
+  w->timer1Tick();
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0].text, kCommFailureText);
+  EXPECT_TRUE(w->isClosed());
+  EXPECT_FALSE(child<QTimer>("Timer1")->isActive());
+  EXPECT_EQ(reads(406), 12);
+  EXPECT_EQ(reads(456), 0);
+  const size_t sent = drive.requests().size();
+  w->timer1Tick();  // a stray tick after the close
+  EXPECT_EQ(drive.requests().size(), sent);
+}
+
+TEST_F(Scope, FrequencyCharacteristicIsRefusedAboveOneSecond) {
+  w->load();
+  start(" 1000ms");
+  w->timer1Tick();
+  clickStop();
+  chooseTraceTime("1200ms");
+  auto* check2 = child<QCheckBox>("Check2");
+  check2->click();
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0].text, "Please input a value of 100ms - 1s");
+  EXPECT_EQ(dialogs.messages[0].title, "Invalid Value");
+  EXPECT_EQ(dialogs.messages[0].icon, MessageIcon::Error);
+  EXPECT_FALSE(check2->isChecked());
+  EXPECT_FALSE(w->view()->showsSpectrum());
+}
+
+TEST_F(Scope, FrequencyCharacteristicOfTheLastVelocityTrace) {
+  w->load();
+  start(" 1000ms");
+  w->timer1Tick();
+  clickStop();
+  auto velocity = app.traces.velocityRpm;
+  child<QCheckBox>("Check2")->click();
+  EXPECT_TRUE(dialogs.messages.empty());
+  EXPECT_TRUE(w->view()->showsSpectrum());
+  EXPECT_EQ(child<QLabel>("Label9")->text(), "Energy(J)");
+  EXPECT_EQ(child<QLabel>("Label8")->text(), "Frequency(Hz)");
+  EXPECT_FALSE(child<QLabel>("Label10")->isVisible());
+  EXPECT_FALSE(child<QLabel>("Label5(3)")->isVisible());
+  EXPECT_EQ(child<QLabel>("Label4(10)")->text(), "100");  // 200 Hz sampling
+  EXPECT_FALSE(child<QPushButton>("Command1")->isEnabled());
+  FftBlock samples;
+  std::copy_n(velocity.begin() + 70, kFftPoints, samples.begin());
+  FftBlock expected{};
+  frequencyCharacteristic(samples, expected);
+  EXPECT_EQ(app.traces.spectrumMagnitude, expected);
+  EXPECT_EQ(app.traces.velocityRpm, velocity);  // the window transforms its own copy
+
+  child<QCheckBox>("Check2")->click();
+  EXPECT_FALSE(w->view()->showsSpectrum());
+  EXPECT_TRUE(child<QLabel>("Label10")->isVisible());
+  EXPECT_EQ(child<QLabel>("Label9")->text(), "Current(A)");
+  EXPECT_TRUE(child<QPushButton>("Command1")->isEnabled());
+}
+
+TEST_F(Scope, MainWindowPausesAndResumesAcquisition) {
+  w->load();
+  start();
+  ASSERT_TRUE(w->acquisitionRunning());
+  w->toggleAcquisition();
+  EXPECT_FALSE(w->acquisitionRunning());
+  w->toggleAcquisition();
+  EXPECT_TRUE(w->acquisitionRunning());
+}
+
+TEST_F(Scope, ChannelBoxesSwitchCurves) {
+  w->load();
+  start();
+  w->timer1Tick();
+  clickStop();
+  child<QCheckBox>("Check1(2)")->click();
+  EXPECT_FALSE(app.traces.velocityOn);
+  EXPECT_TRUE(app.traces.currentOn);
+  EXPECT_TRUE(app.traces.posErrOn);
+}
+
+}  // namespace
+}  // namespace kestrune
