@@ -17,17 +17,17 @@ PlotPoint fromPixels(const PlotWindow& w, QSize size, QPointF px) {
 }
 
 void paintPlotFrame(QPainter& p, QSize size) {
-  p.fillRect(QRect(QPoint(0, 0), size), kPlotBackground);
-  QPen grid(kPlotGrid, 0, Qt::DotLine);
-  p.setPen(grid);
+  // Thin filled rectangles: the raster engine fills them far faster than it strokes lines.
+  const int w = size.width();
+  const int h = size.height();
+  p.fillRect(QRect(0, 0, w, h), kPlotBackground);
   for (int i = 1; i < 10; ++i) {
-    const double x = size.width() * i / 10.0;
-    const double y = size.height() * i / 10.0;
-    p.drawLine(QPointF(x, 0), QPointF(x, size.height()));
-    p.drawLine(QPointF(0, y), QPointF(size.width(), y));
+    p.fillRect(QRect(w * i / 10, 0, 1, h), kPlotGrid);
+    p.fillRect(QRect(0, h * i / 10, w, 1), kPlotGrid);
   }
-  p.setPen(QPen(Qt::white, 0));
-  p.drawRect(QRectF(0, 0, size.width() - 1, size.height() - 1));
+  for (const QRect& edge :
+       {QRect(0, 0, w, 1), QRect(0, h - 1, w, 1), QRect(0, 0, 1, h), QRect(w - 1, 0, 1, h)})
+    p.fillRect(edge, Qt::white);
 }
 
 void paintTraces(QPainter& p, QSize size, const TraceState& t, const PlotWindow& w, int left,
@@ -37,14 +37,13 @@ void paintTraces(QPainter& p, QSize size, const TraceState& t, const PlotWindow&
   QPolygonF line;
   line.reserve(last - first + 1);
   p.save();
-  p.setRenderHint(QPainter::Antialiasing, true);
-  p.setClipRect(QRect(QPoint(0, 0), size));
+  p.setRenderHint(QPainter::Antialiasing, false);
   for (const CurveStyle& c : curves) {
     if (!t.channelOn(c.channel)) continue;
     const PlotArray& values = t.plot[c.channel];
     line.clear();
     for (int i = first; i <= last; ++i) line << toPixels(w, size, {double(i), values[i]});
-    p.setPen(QPen(c.colour, 1.2));
+    p.setPen(QPen(c.colour, 0));
     p.drawPolyline(line);
   }
   p.restore();

@@ -19,7 +19,7 @@ struct CurveStyle {
 };
 
 inline const QColor kPlotBackground{12, 16, 20};
-inline const QColor kPlotGrid{70, 78, 86};
+inline const QColor kPlotGrid{48, 56, 64};
 inline const QColor kSpectrumColour{0, 208, 0};
 
 // Maps plot coordinates of `window` onto a surface of `size` pixels.
