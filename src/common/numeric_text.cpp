@@ -1,6 +1,7 @@
 #include "common/numeric_text.h"
 
 #include <QLocale>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -25,15 +26,27 @@ std::string shortestDigits(double value) {
 
 // Rounds a plain decimal text ("-12.345") to `decimals` places, half away from zero.
 std::string roundDecimalText(const std::string& text, int decimals) {
-  bool negative = !text.empty() && text[0] == '-';
-  std::string digits = negative ? text.substr(1) : text;
-  auto dot = digits.find('.');
-  std::string intPart = dot == std::string::npos ? digits : digits.substr(0, dot);
-  std::string frac = dot == std::string::npos ? "" : digits.substr(dot + 1);
-  if (intPart.empty()) intPart = "0";
-  bool roundUp = frac.size() > static_cast<size_t>(decimals) && frac[decimals] >= '5';
-  frac.resize(decimals, '0');
-  std::string all = intPart + frac;
+  const bool negative = !text.empty() && text[0] == '-';
+  std::string all;  // the kept digits, `decimals` of them after the point
+  int kept = -1;    // decimals kept so far, -1 while before the point
+  bool roundUp = false;
+  for (size_t i = negative ? 1 : 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '.') {
+      kept = 0;
+    } else if (kept < 0) {
+      all.push_back(c);
+    } else if (kept < decimals) {
+      all.push_back(c);
+      ++kept;
+    } else if (kept == decimals) {
+      roundUp = c >= '5';
+      ++kept;
+    }
+  }
+  const int fraction = std::min(std::max(kept, 0), decimals);
+  if (all.size() == static_cast<size_t>(fraction)) all.insert(all.begin(), '0');  // ".5"
+  for (int k = fraction; k < decimals; ++k) all.push_back('0');
   if (roundUp) {
     int i = static_cast<int>(all.size()) - 1;
     while (i >= 0 && all[i] == '9') all[i--] = '0';
@@ -42,11 +55,16 @@ std::string roundDecimalText(const std::string& text, int decimals) {
     else
       ++all[i];
   }
-  std::string whole = all.substr(0, all.size() - decimals);
-  std::string out = whole;
-  if (decimals > 0) out += "." + all.substr(all.size() - decimals);
-  bool zero = out.find_first_not_of("0.") == std::string::npos;
-  return (negative && !zero) ? "-" + out : out;
+  std::string out;
+  if (negative) out.push_back('-');
+  out.append(all, 0, all.size() - decimals);
+  if (decimals > 0) {
+    out.push_back('.');
+    out.append(all, all.size() - decimals, std::string::npos);
+  }
+  const bool zero = out.find_first_not_of("-0.") == std::string::npos;
+  if (negative && zero) out.erase(0, 1);
+  return out;
 }
 
 }  // namespace
