@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -152,6 +153,20 @@ void ConnectWindow::closeLine() {
   openPort_->setText("Open");
   ports_->setEnabled(true);
   openPort_->setEnabled(true);
+}
+
+void ConnectWindow::keyPressEvent(QKeyEvent* event) {
+  // A default button works by itself only in a dialog; this window lives in the MDI area.
+  const int key = event->key();
+  if ((key == Qt::Key_Return || key == Qt::Key_Enter) && openPort_->isEnabled()) {
+    openPort_->click();
+    return;
+  }
+  if (key == Qt::Key_Escape) {
+    onCancel();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void ConnectWindow::onCancel() {

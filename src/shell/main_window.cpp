@@ -283,6 +283,7 @@ void MainWindow::connectCommand() {
   if (connect_ && !connect_->closedMark()) {
     connect_->frame()->show();
     connect_->frame()->raise();
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(connect_->frame())) mdi_->setActiveSubWindow(sub);
     connect_->setFocus();
     return;
   }
@@ -298,6 +299,8 @@ void MainWindow::connectCommand() {
   sub->adjustSize();
   sub->move(connectWindowPosition(sub->height(), state_.screenQuarterWidth));
   sub->show();
+  mdi_->setActiveSubWindow(sub);
+  connect_->setFocus();
 }
 
 void MainWindow::aboutCommand() {

@@ -26,11 +26,13 @@ QString nextDots(const QString& dots) {
 }
 
 WaitingWindow::WaitingWindow(const QString& caption, int screenQuarterWidth, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+    : QWidget(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                           Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
   setObjectName("frmWaitingMessage");
   setWindowTitle(caption);
   setCursor(Qt::WaitCursor);
+  // Kept above the main window, which the engineer may click while the exchange runs.
+  setWindowModality(Qt::NonModal);
 
   auto* message = label(this, "lblWaitingMessage",
                         "This window will disappear automatically. Close it manually may cause "

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMdiSubWindow>
 
@@ -155,6 +156,14 @@ TEST_F(ConnectWindowTest, NoDriveOrNoDeviceEndsInTheFailureMessageWithThePortClo
   }
   EXPECT_EQ(form->line().portNumber, 3);
   for (Command c : kDriveCommands) EXPECT_FALSE(window.isEnabled(c));
+}
+
+TEST_F(ConnectWindowTest, ReturnPressesOpenAsTheDefaultButton) {
+  ConnectWindow* form = openForm();
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QCoreApplication::sendEvent(child<QComboBox>(form, "combo1(0)"), &press);
+  EXPECT_TRUE(port.isOpen());
+  EXPECT_EQ(openPort(form)->text(), "Close");
 }
 
 TEST_F(ConnectWindowTest, CancelUnloadsTheWindowAndTheNextConnectLoadsAfresh) {
