@@ -47,10 +47,14 @@ class FakeDialogs final : public Dialogs {
 
  private:
   static std::optional<QString> next(std::deque<std::optional<QString>>& q) {
-    if (q.empty()) return std::nullopt;
-    auto v = q.front();
+    // Unpacked by hand: copying the optional makes GCC 12 -O2 warn about an uninitialised read.
+    if (q.empty() || !q.front().has_value()) {
+      if (!q.empty()) q.pop_front();
+      return std::nullopt;
+    }
+    QString value = *q.front();
     q.pop_front();
-    return v;
+    return value;
   }
 };
 
