@@ -17,6 +17,7 @@
 #include "shell/startup.h"
 #include "shell/toolbar_icons.h"
 #include "shell/waiting_window.h"
+#include "traces/scope_window.h"
 
 namespace kestrune {
 
@@ -95,6 +96,27 @@ MainWindow::MainWindow(AppState& state, Dialogs& dialogs, const AppSettings& set
                [&sc] { sc.saveAs(); },    [&sc] { sc.closeFile(); }, [&sc] { sc.download(); },
                [&sc] { sc.reset(); }};
   endProgram = [] { QCoreApplication::quit(); };
+  installScope();
+}
+
+void MainWindow::installScope() {
+  ToolWindowHooks hooks;
+  hooks.open = [this] {
+    // The window may close itself inside its own exchanges; it is deleted only once the
+    // modal loop has returned.
+    auto* window = new ScopeWindow(state_, dialogs_, this);
+    scope_ = window;
+    window->openModal();
+    window->deleteLater();
+  };
+  hooks.toggleAcquisition = [this] {
+    if (scope_) scope_->toggleAcquisition();
+  };
+  installToolWindow(ToolWindow::Scope, hooks);
+}
+
+ScopeWindow* MainWindow::scopeWindow() const {
+  return scope_;
 }
 
 MainWindow::~MainWindow() = default;

@@ -22,6 +22,7 @@ class AboutBox;
 class SettingsCommands;
 class ConnectWindow;
 class WaitingWindow;
+class ScopeWindow;
 
 // The commands behind the File and Drive menus that run without a window of their own.
 struct ShellCommands {
@@ -63,6 +64,7 @@ class MainWindow final : public QMainWindow, public ShellView {
   ConnectWindow* connectWindow() const;
   WaitingWindow* waitingWindow() const;
   AboutBox* aboutBox() const;
+  ScopeWindow* scopeWindow() const;
   Pointer pointer() const { return pointer_; }
 
   // Ends the program once the engineer has said Yes; tests replace it.
@@ -89,6 +91,7 @@ class MainWindow final : public QMainWindow, public ShellView {
   void refresh(Command command);
   void run(const std::function<void()>& command);
   void closeOtherWindows();
+  void installScope();
 
   AppState& state_;
   Dialogs& dialogs_;
@@ -103,6 +106,7 @@ class MainWindow final : public QMainWindow, public ShellView {
   QPointer<ConnectWindow> connect_;
   QPointer<WaitingWindow> waiting_;
   QPointer<AboutBox> about_;
+  QPointer<ScopeWindow> scope_;
   Pointer pointer_ = Pointer::Default;
 };
 

@@ -15,4 +15,4 @@ add_library(kestrune_shell STATIC
   ${CMAKE_CURRENT_LIST_DIR}/about_box.cpp
   ${CMAKE_CURRENT_LIST_DIR}/toolbar_icons.cpp)
 target_link_libraries(kestrune_shell PUBLIC kestrune_shell_core kestrune_shell_commands
-  kestrune_traces Qt6::Widgets)
+  kestrune_traces_view Qt6::Widgets)

@@ -133,6 +133,8 @@ int ScopeWindow::openModal() {
 }
 
 void ScopeWindow::load() {
+  // Closed before the opening got its turn: nothing to open, and no marks to raise.
+  if (closed_) return;
   blockFailed_ = stopRequest_ = frequencyMode_ = drawingMark_ = false;
   app_.traces.clearDecoded();
   app_.DriveIdle() = false;

@@ -105,26 +105,28 @@ TEST_F(MainWindowTest, TheToolbarHasSevenDisabledButtonsWithImages) {
 
 TEST_F(MainWindowTest, CommandsWithoutTheirWindowStayDisabled) {
   setDriveCommandsEnabled(window, true);
-  for (Command c : {Command::FileOpen, Command::Save, Command::SaveAs, Command::Download,
-                    Command::Reset, Command::Button1, Command::Button2})
+  // The Scope is built in; the other tool windows are not yet.
+  for (Command c :
+       {Command::FileOpen, Command::Save, Command::SaveAs, Command::Download, Command::Reset,
+        Command::Scope, Command::Button1, Command::Button2, Command::Button6})
     EXPECT_TRUE(window.isEnabled(c)) << static_cast<int>(c);
-  for (Command c : {Command::Properties, Command::CurrentLoop, Command::PositionLoop,
-                    Command::Scope, Command::ErrorLog, Command::Button3, Command::Button4,
-                    Command::Button5, Command::Button6, Command::Button7})
+  for (Command c :
+       {Command::Properties, Command::CurrentLoop, Command::PositionLoop, Command::ErrorLog,
+        Command::Button3, Command::Button4, Command::Button5, Command::Button7})
     EXPECT_FALSE(window.isEnabled(c)) << static_cast<int>(c);
 
   int opened = 0;
-  window.installToolWindow(ToolWindow::Scope, {[&] { ++opened; }, {}, {}, {}});
-  EXPECT_TRUE(window.isEnabled(Command::Scope));
-  EXPECT_TRUE(window.isEnabled(Command::Button6));
+  window.installToolWindow(ToolWindow::ErrorLog, {[&] { ++opened; }, {}, {}, {}});
+  EXPECT_TRUE(window.isEnabled(Command::ErrorLog));
+  EXPECT_TRUE(window.isEnabled(Command::Button7));
   port.open("COM1", 38400, nullptr);
-  window.action(Command::Button6)->trigger();
+  window.action(Command::Button7)->trigger();
   EXPECT_EQ(opened, 1);
   EXPECT_TRUE(state.ToolWindowOpen);
   // What a closed port disables stays disabled when the window becomes available later.
   setDriveCommandsEnabled(window, false);
-  window.installToolWindow(ToolWindow::ErrorLog, {[] {}, {}, {}, {}});
-  EXPECT_FALSE(window.isEnabled(Command::ErrorLog));
+  window.installToolWindow(ToolWindow::CurrentLoop, {[] {}, {}, {}, {}});
+  EXPECT_FALSE(window.isEnabled(Command::CurrentLoop));
 }
 
 TEST_F(MainWindowTest, NoToTheExitQuestionKeepsEverything) {

@@ -1,0 +1,93 @@
+// The "Scope" command of the main window with the real Scope window against the simulated
+// drive: it opens modally with the exclusive marks raised, a second "Scope" pauses and resumes
+// the captures, and closing clears the marks.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QTimer>
+#include <algorithm>
+#include <functional>
+
+#include "shell/main_window.h"
+#include "sim/sim_drive.h"
+#include "sim/sim_port.h"
+#include "tests/support/fake_dialogs.h"
+#include "tests/support/virtual_clock.h"
+#include "traces/scope_window.h"
+
+namespace kestrune {
+namespace {
+
+TEST(ScopeCommand, OpensPausesResumesAndClearsItsMarks) {
+  test::VirtualClock clock;
+  sim::SimDrive drive;
+  sim::SimPort port(drive, clock);
+  AppState state(port, clock);
+  test::FakeDialogs dialogs;
+  test::FakeAppSettings settings;
+  MainWindow window(state, dialogs, settings, {}, QString());
+  ASSERT_TRUE(port.open("COM1", 38400, nullptr));
+  state.link.state().DriveAddress = 1;
+  state.link.state().BaudFactor = 38;
+  setDriveCommandsEnabled(window, true);
+  QAction* scopeItem = window.action(Command::Scope);
+  ASSERT_TRUE(scopeItem->isEnabled());
+
+  bool checked = false;
+  // Runs inside the Scope's modal loop, once its opening exchanges are over.
+  std::function<void()> whenOpen = [&] {
+    ScopeWindow* scope = window.scopeWindow();
+    if (!scope || !state.DriveIdle() || !state.openWindowMarks[kMarkScope]) {
+      QTimer::singleShot(0, whenOpen);
+      return;
+    }
+    EXPECT_TRUE(state.ToolWindowOpen);
+    EXPECT_FALSE(scope->acquisitionRunning());
+    scopeItem->trigger();
+    EXPECT_TRUE(scope->acquisitionRunning());
+    scopeItem->trigger();
+    EXPECT_FALSE(scope->acquisitionRunning());
+    checked = true;
+    scope->close();
+  };
+  QTimer::singleShot(0, whenOpen);
+  scopeItem->trigger();
+
+  EXPECT_TRUE(checked);
+  EXPECT_TRUE(dialogs.messages.empty());
+  EXPECT_FALSE(state.ToolWindowOpen);
+  EXPECT_FALSE(state.openWindowMarks[kMarkScope]);
+  // The opening read the encoder resolution and selected the three capture channels.
+  EXPECT_EQ(state.traces.encoderResolution, drive.reg(19));
+  const auto writes = drive.writes();
+  EXPECT_NE(std::find(writes.begin(), writes.end(), std::pair<int, uint16_t>(17, 145)),
+            writes.end());
+}
+
+TEST(ScopeCommand, ClosedBeforeItsOpeningRanLeavesNoMarksAndNoExchanges) {
+  test::VirtualClock clock;
+  sim::SimDrive drive;
+  sim::SimPort port(drive, clock);
+  AppState state(port, clock);
+  test::FakeDialogs dialogs;
+  test::FakeAppSettings settings;
+  MainWindow window(state, dialogs, settings, {}, QString());
+  ASSERT_TRUE(port.open("COM1", 38400, nullptr));
+  setDriveCommandsEnabled(window, true);
+
+  // Queued ahead of the window's own opening step.
+  QTimer::singleShot(0, [&] {
+    ASSERT_NE(window.scopeWindow(), nullptr);
+    window.scopeWindow()->close();
+  });
+  window.action(Command::Scope)->trigger();
+  QCoreApplication::processEvents();
+
+  EXPECT_FALSE(state.ToolWindowOpen);
+  EXPECT_FALSE(state.openWindowMarks[kMarkScope]);
+  EXPECT_TRUE(drive.requests().empty());
+}
+
+}  // namespace
+}  // namespace kestrune
