@@ -1,5 +1,6 @@
 #include "shell/connect_window.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -140,6 +141,8 @@ void ConnectWindow::openLine() {
     openPort_->setText("Close");
     ports_->setEnabled(true);
     frame()->hide();
+    if (QWidget* focus = QApplication::focusWidget(); focus && frame()->isAncestorOf(focus))
+      focus->clearFocus();
     completeConnection(ctx, services_.readDrive);
     if (!self) return;
   }
@@ -157,6 +160,12 @@ void ConnectWindow::closeLine() {
 
 void ConnectWindow::keyPressEvent(QKeyEvent* event) {
   // A default button works by itself only in a dialog; this window lives in the MDI area.
+  // Once connected the window is only hidden and may keep the keyboard focus; a Return meant
+  // for another window must not close the line.
+  if (!frame()->isVisible()) {
+    event->ignore();
+    return;
+  }
   const int key = event->key();
   if ((key == Qt::Key_Return || key == Qt::Key_Enter) && openPort_->isEnabled()) {
     openPort_->click();

@@ -164,6 +164,12 @@ TEST_F(ConnectWindowTest, ReturnPressesOpenAsTheDefaultButton) {
   QCoreApplication::sendEvent(child<QComboBox>(form, "combo1(0)"), &press);
   EXPECT_TRUE(port.isOpen());
   EXPECT_EQ(openPort(form)->text(), "Close");
+  // Hidden after connecting: a Return meant for another window leaves the line open.
+  ASSERT_FALSE(form->frame()->isVisible());
+  QKeyEvent again(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QCoreApplication::sendEvent(child<QComboBox>(form, "combo1(0)"), &again);
+  EXPECT_TRUE(port.isOpen());
+  EXPECT_EQ(openPort(form)->text(), "Close");
 }
 
 TEST_F(ConnectWindowTest, CancelUnloadsTheWindowAndTheNextConnectLoadsAfresh) {
