@@ -1,5 +1,5 @@
 add_library(kestrune_bench_support STATIC support/bench_support.cpp)
-target_link_libraries(kestrune_bench_support PUBLIC Qt6::Core)
+target_link_libraries(kestrune_bench_support PUBLIC kestrune_platform_qt Qt6::Core)
 
 # Real time against kd440-sim: `build/bench/link_pacing`.
 add_executable(link_pacing link_pacing.cpp)

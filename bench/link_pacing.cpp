@@ -25,15 +25,14 @@ bool run(const char* name, Clock& base, const QString& device) {
   link.state().DriveAddress = 1;
   link.state().BaudFactor = 38;
 
-  const double wall0 = bench::wallMs(), cpu0 = bench::processCpuMs();
   int failures = 0, repeats = 0;
-  for (int i = 0; i < 44; ++i) {
-    int attempts = 0;
-    if (!link.exchange(Exchange::read(static_cast<float>(i % 40)), attempts)) ++failures;
-    repeats += attempts;
-  }
-  const double wall = bench::wallMs() - wall0, cpu = bench::processCpuMs() - cpu0;
-  bench::printFigures(name, wall, static_cast<double>(clock.requestedMs()), cpu);
+  bench::measure(name, clock, [&] {
+    for (int i = 0; i < 44; ++i) {
+      int attempts = 0;
+      if (!link.exchange(Exchange::read(static_cast<float>(i % 40)), attempts)) ++failures;
+      repeats += attempts;
+    }
+  });
   if (failures || repeats)
     std::printf("%s: %d exchanges failed, %d attempts repeated\n", name, failures, repeats);
   return failures == 0;

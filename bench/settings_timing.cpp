@@ -5,8 +5,6 @@
 #include <cstdio>
 
 #include "bench/support/bench_support.h"
-#include "platform/qt_clock.h"
-#include "platform/qt_serial_port.h"
 #include "shell/settings_commands.h"
 
 using namespace kestrune;
@@ -37,33 +35,13 @@ class YesDialogs final : public Dialogs {
   QString last;
 };
 
-template <typename Run>
-void measure(const char* name, bench::CountingClock& clock, Run run) {
-  clock.reset();
-  const double wall0 = bench::wallMs(), cpu0 = bench::processCpuMs();
-  run();
-  const double wall = bench::wallMs() - wall0, cpu = bench::processCpuMs() - cpu0;
-  bench::printFigures(name, wall, static_cast<double>(clock.requestedMs()), cpu);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  bench::SimProcess sim;
-  if (!sim.ok()) {
-    std::fprintf(stderr, "kd440-sim did not start (%s)\n", qPrintable(bench::simExecutable()));
-    return 1;
-  }
-  QtSerialPort port;
-  QString error;
-  if (!port.open(sim.device(), 38400, &error)) {
-    std::fprintf(stderr, "cannot open %s: %s\n", qPrintable(sim.device()), qPrintable(error));
-    return 1;
-  }
-  QtClock realClock;
-  bench::CountingClock clock(realClock);
-  AppState state(port, clock);
+  bench::SimLine line;
+  if (!line.ok()) return 1;
+  AppState state(line.port, line.clock);
   state.link.state().DriveAddress = 1;
   state.link.state().BaudFactor = 38;
   NoView view;
@@ -71,8 +49,9 @@ int main(int argc, char** argv) {
   SettingsCommands commands(state, view, dialogs, QCoreApplication::applicationDirPath());
 
   bool read = false;
-  measure("settings readDrive (44 reads)    ", clock, [&] { read = commands.readDrive(); });
-  measure("settings download (44 writes+store)", clock, [&] { commands.download(); });
+  bench::measure("settings readDrive (44 reads)    ", line.clock,
+                 [&] { read = commands.readDrive(); });
+  bench::measure("settings download (44 writes+store)", line.clock, [&] { commands.download(); });
   const bool downloaded = dialogs.last == kDownloadSucceededText;
   if (!read || !downloaded)
     std::printf("settings: read %s, download ended with \"%s\"\n", read ? "ok" : "failed",

@@ -6,28 +6,15 @@
 
 #include "bench/support/bench_support.h"
 #include "link/registers.h"
-#include "platform/qt_clock.h"
-#include "platform/qt_serial_port.h"
 #include "traces/capture_cycle.h"
 
 using namespace kestrune;
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  bench::SimProcess sim;
-  if (!sim.ok()) {
-    std::fprintf(stderr, "kd440-sim did not start (%s)\n", qPrintable(bench::simExecutable()));
-    return 1;
-  }
-  QtSerialPort port;
-  QString error;
-  if (!port.open(sim.device(), 38400, &error)) {
-    std::fprintf(stderr, "cannot open %s: %s\n", qPrintable(sim.device()), qPrintable(error));
-    return 1;
-  }
-  QtClock realClock;
-  bench::CountingClock clock(realClock);
-  DriveLink link(port, clock);
+  bench::SimLine line;
+  if (!line.ok()) return 1;
+  DriveLink link(line.port, line.clock);
   link.state().DriveAddress = 1;
   link.state().BaudFactor = 38;
   TraceState traces;
@@ -44,11 +31,9 @@ int main(int argc, char** argv) {
     polls += p == CapturePoint::AfterPoll;
     return false;
   };
-  clock.reset();
-  const double wall0 = bench::wallMs(), cpu0 = bench::processCpuMs();
-  const CaptureOutcome outcome = runCaptureCycle(link, traces, scope);
-  const double wall = bench::wallMs() - wall0, cpu = bench::processCpuMs() - cpu0;
-  bench::printFigures("traces_scope_cycle", wall, static_cast<double>(clock.requestedMs()), cpu);
+  CaptureOutcome outcome = CaptureOutcome::Failed;
+  bench::measure("traces_scope_cycle", line.clock,
+                 [&] { outcome = runCaptureCycle(link, traces, scope); });
   std::printf("traces_scope_cycle: %d status polls, %s\n", polls,
               outcome == CaptureOutcome::Decoded ? "capture decoded" : "capture FAILED");
   return outcome == CaptureOutcome::Decoded ? 0 : 1;

@@ -38,6 +38,19 @@ SimProcess::~SimProcess() {
   }
 }
 
+SimLine::SimLine() {
+  if (!sim_.ok()) {
+    std::fprintf(stderr, "kd440-sim did not start (%s)\n", qPrintable(simExecutable()));
+    return;
+  }
+  QString error;
+  if (!port.open(sim_.device(), 38400, &error)) {
+    std::fprintf(stderr, "cannot open %s: %s\n", qPrintable(sim_.device()), qPrintable(error));
+    return;
+  }
+  ok_ = true;
+}
+
 double processCpuMs() {
   timespec ts{};
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
@@ -50,6 +63,7 @@ double wallMs() {
   return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
+// "name: wall 7051 ms, nominal 7040 ms (+0.16%), cpu 35 ms (0.5% of wall)"
 void printFigures(const char* name, double wall, double nominal, double cpu) {
   std::printf("%s: wall %.0f ms, nominal %.0f ms (%+.2f%%), cpu %.0f ms (%.1f%% of wall)\n", name,
               wall, nominal, nominal > 0 ? 100.0 * (wall - nominal) / nominal : 0.0, cpu,

@@ -9,8 +9,14 @@
 #include <memory>
 
 #include "platform/clock.h"
+#include "platform/qt_clock.h"
+#include "platform/qt_serial_port.h"
 
 namespace kestrune::bench {
+
+double processCpuMs();
+double wallMs();
+void printFigures(const char* name, double wall, double nominal, double cpu);
 
 // Starts kd440-sim serving a pseudo-terminal in a temporary folder; stops it on destruction.
 class SimProcess {
@@ -44,11 +50,31 @@ class CountingClock final : public Clock {
   int64_t requestedMs_ = 0;
 };
 
-double processCpuMs();
-double wallMs();
+// kd440-sim on a pseudo-terminal with the real serial port opened to it at 38400 baud, and a
+// counting clock over the real one. ok() is false (and the reason printed) when either failed.
+class SimLine {
+ public:
+  SimLine();
+  bool ok() const { return ok_; }
+  QString device() const { return sim_.device(); }
+  QtSerialPort port;
+  QtClock realClock;
+  CountingClock clock{realClock};
 
-// "name: wall 7051 ms, nominal 7040 ms (+0.16%), cpu 35 ms (0.5% of wall)"
-void printFigures(const char* name, double wall, double nominal, double cpu);
+ private:
+  SimProcess sim_;
+  bool ok_ = false;
+};
+
+// Times `run` and prints its figures against the waits it asked of `clock`.
+template <typename Run>
+void measure(const char* name, CountingClock& clock, Run run) {
+  clock.reset();
+  const double wall0 = wallMs(), cpu0 = processCpuMs();
+  run();
+  printFigures(name, wallMs() - wall0, static_cast<double>(clock.requestedMs()),
+               processCpuMs() - cpu0);
+}
 
 // The path of kd440-sim: $KESTRUNE_SIM, else next to the benchmark in the build tree.
 QString simExecutable();
