@@ -19,18 +19,25 @@
 namespace kestrune {
 namespace {
 
-TEST(ScopeCommand, OpensPausesResumesAndClearsItsMarks) {
+class ScopeCommand : public ::testing::Test {
+ protected:
+  ScopeCommand()
+      : port(drive, clock), state(port, clock), window(state, dialogs, settings, {}, {}) {
+    port.open("COM1", 38400, nullptr);
+    state.link.state().DriveAddress = 1;
+    state.link.state().BaudFactor = 38;
+    setDriveCommandsEnabled(window, true);
+  }
   test::VirtualClock clock;
   sim::SimDrive drive;
-  sim::SimPort port(drive, clock);
-  AppState state(port, clock);
+  sim::SimPort port;
+  AppState state;
   test::FakeDialogs dialogs;
   test::FakeAppSettings settings;
-  MainWindow window(state, dialogs, settings, {}, QString());
-  ASSERT_TRUE(port.open("COM1", 38400, nullptr));
-  state.link.state().DriveAddress = 1;
-  state.link.state().BaudFactor = 38;
-  setDriveCommandsEnabled(window, true);
+  MainWindow window;
+};
+
+TEST_F(ScopeCommand, OpensPausesResumesAndClearsItsMarks) {
   QAction* scopeItem = window.action(Command::Scope);
   ASSERT_TRUE(scopeItem->isEnabled());
 
@@ -65,17 +72,7 @@ TEST(ScopeCommand, OpensPausesResumesAndClearsItsMarks) {
             writes.end());
 }
 
-TEST(ScopeCommand, ClosedBeforeItsOpeningRanLeavesNoMarksAndNoExchanges) {
-  test::VirtualClock clock;
-  sim::SimDrive drive;
-  sim::SimPort port(drive, clock);
-  AppState state(port, clock);
-  test::FakeDialogs dialogs;
-  test::FakeAppSettings settings;
-  MainWindow window(state, dialogs, settings, {}, QString());
-  ASSERT_TRUE(port.open("COM1", 38400, nullptr));
-  setDriveCommandsEnabled(window, true);
-
+TEST_F(ScopeCommand, ClosedBeforeItsOpeningRanLeavesNoMarksAndNoExchanges) {
   // Queued ahead of the window's own opening step.
   QTimer::singleShot(0, [&] {
     ASSERT_NE(window.scopeWindow(), nullptr);
