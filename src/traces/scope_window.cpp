@@ -41,13 +41,16 @@ TraceViewOptions scopeViewOptions() {
 }  // namespace
 
 ScopeWindow::ScopeWindow(AppState& app, Dialogs& dialogs, QWidget* parent)
-    : QDialog(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+    : QDialog(parent,
+              Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       app_(app),
       dialogs_(dialogs) {
   setObjectName("Form5");
   setWindowTitle("Scope");
   buildControls();
-  resize(12900 / kTwipsPerPixel, 7740 / kTwipsPerPixel);
+  // A fixed border, as a tool window of the instrument: the size given in twips, grown only if
+  // the font needs more room.
+  setFixedSize(QSize(12900 / kTwipsPerPixel, 7740 / kTwipsPerPixel).expandedTo(minimumSizeHint()));
   move(3000 / kTwipsPerPixel, 2000 / kTwipsPerPixel);
 }
 

@@ -4,6 +4,16 @@
 
 namespace kestrune {
 
+int gridLine(int extent, int i) {
+  if (i <= 0) return 0;
+  if (i >= 10) return std::max(0, extent - 1);
+  return extent * i / 10;
+}
+
+QRect plotInterior(QSize size) {
+  return QRect(1, 1, std::max(0, size.width() - 2), std::max(0, size.height() - 2));
+}
+
 QPointF toPixels(const PlotWindow& w, QSize size, PlotPoint p) {
   const double x = (p.x - w.left) / w.width * size.width();
   const double y = (p.y - w.top) / w.height * size.height();
@@ -22,8 +32,8 @@ void paintPlotFrame(QPainter& p, QSize size) {
   const int h = size.height();
   p.fillRect(QRect(0, 0, w, h), kPlotBackground);
   for (int i = 1; i < 10; ++i) {
-    p.fillRect(QRect(w * i / 10, 0, 1, h), kPlotGrid);
-    p.fillRect(QRect(0, h * i / 10, w, 1), kPlotGrid);
+    p.fillRect(QRect(gridLine(w, i), 0, 1, h), kPlotGrid);
+    p.fillRect(QRect(0, gridLine(h, i), w, 1), kPlotGrid);
   }
   for (const QRect& edge :
        {QRect(0, 0, w, 1), QRect(0, h - 1, w, 1), QRect(0, 0, 1, h), QRect(w - 1, 0, 1, h)})
@@ -38,6 +48,7 @@ void paintTraces(QPainter& p, QSize size, const TraceState& t, const PlotWindow&
   line.reserve(last - first + 1);
   p.save();
   p.setRenderHint(QPainter::Antialiasing, false);
+  p.setClipRect(plotInterior(size));
   for (const CurveStyle& c : curves) {
     if (!t.channelOn(c.channel)) continue;
     const PlotArray& values = t.plot[c.channel];
@@ -56,7 +67,7 @@ void paintSpectrum(QPainter& p, QSize size, const std::array<float, kSpectrumBin
   for (int k = 0; k <= 65; ++k) line << toPixels(w, size, {double(k), mags[k]});
   p.save();
   p.setRenderHint(QPainter::Antialiasing, true);
-  p.setClipRect(QRect(QPoint(0, 0), size));
+  p.setClipRect(plotInterior(size));
   p.setPen(QPen(kSpectrumColour, 1.2));
   p.drawPolyline(line);
   p.restore();

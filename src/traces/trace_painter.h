@@ -22,13 +22,21 @@ inline const QColor kPlotBackground{12, 16, 20};
 inline const QColor kPlotGrid{48, 56, 64};
 inline const QColor kSpectrumColour{0, 208, 0};
 
+// Pixel column (row) of grid line i of 0..10 on a surface `extent` pixels wide (high): 0 and 10
+// are the frame's edges, the others the faint division lines. The axis labels are centred on
+// these same positions.
+int gridLine(int extent, int i);
+// The surface inside the white frame, where curves may draw.
+QRect plotInterior(QSize size);
+
 // Maps plot coordinates of `window` onto a surface of `size` pixels.
 QPointF toPixels(const PlotWindow& window, QSize size, PlotPoint p);
 PlotPoint fromPixels(const PlotWindow& window, QSize size, QPointF px);
 
 // Background, grid and frame.
 void paintPlotFrame(QPainter& painter, QSize size);
-// The curves whose channel switch is on, in the order given: samples left .. left + width.
+// The curves whose channel switch is on, in the order given: samples left .. left + width,
+// clipped to the interior so that a zoomed curve never paints over the frame.
 void paintTraces(QPainter& painter, QSize size, const TraceState& traces, const PlotWindow& window,
                  int left, int width, const std::vector<CurveStyle>& curves);
 // Magnitudes of bins 0..65 over x 0..layout.xSpan and y 0..layout.yTop.

@@ -1,6 +1,5 @@
 #include "traces/trace_view.h"
 
-#include <QGridLayout>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -10,32 +9,43 @@
 
 namespace kestrune {
 
+// Dark rim around the drawing surface, so that the white frame stands out from the window as on
+// an oscilloscope's screen.
+constexpr int kBezel = 3;
+constexpr int kTick = 4;    // tick marks outside the rim, one per grid line
+constexpr int kMargin = 4;  // between the view's edge and its titles
+constexpr int kTextGap = 4;
+constexpr int kColumnGap = 10;  // between the velocity and the position labels
+// Wide enough for the labels of the first zoom levels ("-2.000", "-12345", "-0.83500") and for
+// either title of the current axis, so the screen keeps its size while the engineer zooms.
+const char* const kReservedLabel = "-00000.000";
+
 // Picture1: keeps its last drawing in an image, so being uncovered repaints nothing.
 class PlotArea final : public QWidget {
  public:
   PlotArea(TraceView* view, QSize size) : QWidget(view), view_(view), initial_(size) {
     setObjectName("Picture1");
-    setMinimumSize(240, 160);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     setMouseTracking(true);
   }
-  QSize sizeHint() const override { return initial_; }
+  QSize sizeHint() const override { return initial_ + QSize(2 * kBezel, 2 * kBezel); }
 
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
+    p.fillRect(rect(), kPlotBackground);
+    p.translate(kBezel, kBezel);
     p.drawImage(0, 0, view_->image_);
     view_->paintOverlay(p);
   }
   void resizeEvent(QResizeEvent*) override { view_->drawTraces(); }
   void mousePressEvent(QMouseEvent* e) override {
-    if (e->button() == Qt::LeftButton) view_->pressed(e->position());
+    if (e->button() == Qt::LeftButton) view_->pressed(view_->toSurface(e->position()));
   }
   void mouseMoveEvent(QMouseEvent* e) override {
-    view_->moved(e->position(), e->buttons() & Qt::LeftButton);
+    view_->moved(view_->toSurface(e->position()), e->buttons() & Qt::LeftButton);
   }
   void mouseReleaseEvent(QMouseEvent* e) override {
-    if (e->button() == Qt::LeftButton) view_->released(e->position());
+    if (e->button() == Qt::LeftButton) view_->released(view_->toSurface(e->position()));
   }
 
  private:
@@ -43,46 +53,11 @@ class PlotArea final : public QWidget {
   QSize initial_;
 };
 
-// Eleven labels beside (or below) the plot, each at its grid line.
-class AxisStrip final : public QWidget {
- public:
-  AxisStrip(const QString& name, Qt::Orientation o, QWidget* parent)
-      : QWidget(parent), orientation_(o) {
-    for (int i = 0; i < 11; ++i) {
-      labels_[i] = new QLabel(this);
-      labels_[i]->setObjectName(QString("%1(%2)").arg(name).arg(i));
-      labels_[i]->setAlignment(o == Qt::Vertical ? Qt::AlignRight | Qt::AlignVCenter
-                                                 : Qt::AlignCenter);
-    }
-    const int w = fontMetrics().horizontalAdvance("-00000.00000") + 4;
-    if (o == Qt::Vertical)
-      setMinimumWidth(w);
-    else
-      setMinimumHeight(fontMetrics().height() + 4);
-  }
-  QLabel* label(int i) const { return labels_[i]; }
-
- protected:
-  void resizeEvent(QResizeEvent*) override {
-    const int h = fontMetrics().height() + 2;
-    for (int i = 0; i < 11; ++i) {
-      if (orientation_ == Qt::Vertical) {
-        int y = height() - 1 - (height() - 1) * i / 10 - h / 2;
-        y = std::clamp(y, 0, std::max(0, height() - h));
-        labels_[i]->setGeometry(0, y, width() - 4, h);
-      } else {
-        const int w = width() / 10;
-        int x = (width() - 1) * i / 10 - w / 2;
-        x = std::clamp(x, 0, std::max(0, width() - w));
-        labels_[i]->setGeometry(x, 0, w, h);
-      }
-    }
-  }
-
- private:
-  Qt::Orientation orientation_;
-  std::array<QLabel*, 11> labels_{};
-};
+int axisLabelStride(double spacing, int extent, int gap) {
+  for (int stride : {1, 2, 5})
+    if (spacing * stride >= extent + gap) return stride;
+  return 10;
+}
 
 namespace {
 
@@ -102,10 +77,13 @@ TraceView::TraceView(TraceState& traces, const CurveColours* colours, TraceViewO
                      QWidget* parent)
     : QWidget(parent), traces_(traces), colours_(colours), options_(std::move(options)) {
   plot_ = new PlotArea(this, options_.plotSize);
-  strips_[int(Axis::Current)] = new AxisStrip("Label3", Qt::Vertical, this);
-  strips_[int(Axis::Time)] = new AxisStrip("Label4", Qt::Horizontal, this);
-  strips_[int(Axis::Velocity)] = new AxisStrip("Label6", Qt::Vertical, this);
-  strips_[int(Axis::Position)] = new AxisStrip("Label5", Qt::Vertical, this);
+  const char* names[] = {"Label3", "Label4", "Label6", "Label5"};  // in the order of Axis
+  for (int a = 0; a < 4; ++a) {
+    for (int i = 0; i < 11; ++i) {
+      labels_[a][i] = new QLabel(this);
+      labels_[a][i]->setObjectName(QString("%1(%2)").arg(names[a]).arg(i));
+    }
+  }
   const std::pair<const char*, QString> titles[] = {{"Label9", options_.currentTitle},
                                                     {"Label8", options_.timeTitle},
                                                     {"Label10", options_.velocityTitle},
@@ -113,22 +91,8 @@ TraceView::TraceView(TraceState& traces, const CurveColours* colours, TraceViewO
   for (int i = 0; i < 4; ++i) {
     titles_[i] = new QLabel(titles[i].second, this);
     titles_[i]->setObjectName(titles[i].first);
-    titles_[i]->setAlignment(Qt::AlignCenter);
   }
-  auto* grid = new QGridLayout(this);
-  grid->setContentsMargins(2, 2, 2, 2);
-  grid->setSpacing(2);
-  grid->addWidget(titles_[int(Axis::Current)], 0, 0);
-  grid->addWidget(titles_[int(Axis::Velocity)], 0, 2);
-  grid->addWidget(titles_[int(Axis::Position)], 0, 3);
-  grid->addWidget(strips_[int(Axis::Current)], 1, 0);
-  grid->addWidget(plot_, 1, 1);
-  grid->addWidget(strips_[int(Axis::Velocity)], 1, 2);
-  grid->addWidget(strips_[int(Axis::Position)], 1, 3);
-  grid->addWidget(strips_[int(Axis::Time)], 2, 1);
-  grid->addWidget(titles_[int(Axis::Time)], 3, 1);
-  grid->setColumnStretch(1, 1);
-  grid->setRowStretch(1, 1);
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 
   setLabels(emptyPlotLabels(options_.emptyCurrentDecimals, systemDecimalSeparator()));
   if (!options_.colourLabelsByCurves) {
@@ -142,7 +106,7 @@ TraceView::TraceView(TraceState& traces, const CurveColours* colours, TraceViewO
 }
 
 QLabel* TraceView::label(Axis axis, int index) const {
-  return strips_[int(axis)]->label(index);
+  return labels_[int(axis)][index];
 }
 QLabel* TraceView::title(Axis axis) const {
   return titles_[int(axis)];
@@ -152,8 +116,143 @@ QWidget* TraceView::plotArea() const {
 }
 
 void TraceView::setAxisVisible(Axis axis, bool visible) {
-  strips_[int(axis)]->setVisible(visible);
+  axisVisible_[int(axis)] = visible;
   titles_[int(axis)]->setVisible(visible);
+  layoutAxes();
+}
+
+// Room around the drawing surface: the label columns grow with their widest text, never below
+// the reserved width, so deep zoom levels with many decimals stay readable.
+struct TraceView::Margins {
+  int current = 0, velocity = 0, position = 0;   // label column widths
+  int left = 0, top = 0, right = 0, bottom = 0;  // from the view's edges to the surface
+  int lineHeight = 0;
+};
+
+TraceView::Margins TraceView::margins() const {
+  const QFontMetrics fm = fontMetrics();
+  auto widest = [&](Axis axis, int atLeast) {
+    int w = std::max(atLeast, fm.horizontalAdvance(kReservedLabel));
+    for (const QLabel* l : labels_[int(axis)]) w = std::max(w, fm.horizontalAdvance(l->text()));
+    return w;
+  };
+  Margins m;
+  m.lineHeight = fm.height();
+  m.current = widest(Axis::Current, fm.horizontalAdvance(title(Axis::Current)->text()));
+  m.velocity = widest(Axis::Velocity, fm.horizontalAdvance(title(Axis::Velocity)->text()));
+  m.position = widest(Axis::Position, fm.horizontalAdvance(title(Axis::Position)->text()));
+  const int outside = kBezel + kTick + kTextGap;
+  m.left = kMargin + m.current + outside;
+  m.right = outside + m.velocity + kColumnGap + m.position + kMargin;
+  // Titles above, then half a label, as the top labels are centred on the top edge.
+  m.top = kMargin + m.lineHeight + m.lineHeight / 2 + kTextGap;
+  m.bottom = std::max(m.lineHeight / 2, kBezel + kTick) + kTextGap + 2 * m.lineHeight + 1 + kMargin;
+  return m;
+}
+
+QSize TraceView::sizeHint() const {
+  const Margins m = margins();
+  return options_.plotSize + QSize(m.left + m.right, m.top + m.bottom);
+}
+
+QSize TraceView::minimumSizeHint() const {
+  const Margins m = margins();
+  return QSize(240 + m.left + m.right, 160 + m.top + m.bottom);
+}
+
+QRect TraceView::screenRect() const {
+  return plot_->geometry().adjusted(kBezel, kBezel, -kBezel, -kBezel);
+}
+
+QSize TraceView::surfaceSize() const {
+  return screenRect().size();
+}
+
+QPointF TraceView::toSurface(QPointF widgetPos) const {
+  return widgetPos - QPointF(kBezel, kBezel);
+}
+
+bool TraceView::event(QEvent* e) {
+  // A label or title that changed its text asks for a new layout.
+  if (e->type() == QEvent::LayoutRequest) layoutAxes();
+  return QWidget::event(e);
+}
+
+void TraceView::resizeEvent(QResizeEvent*) {
+  layoutAxes();
+}
+
+void TraceView::layoutAxes() {
+  const Margins m = margins();
+  const QRect screen(m.left, m.top, std::max(20, width() - m.left - m.right),
+                     std::max(20, height() - m.top - m.bottom));
+  plot_->setGeometry(screen.adjusted(-kBezel, -kBezel, kBezel, kBezel));
+  const int outside = kBezel + kTick + kTextGap;
+  const int velocityX = screen.right() + 1 + outside;
+  const int positionX = velocityX + m.velocity + kColumnGap;
+  placeVertical(Axis::Current, kMargin, m.current, Qt::AlignRight, screen);
+  placeVertical(Axis::Velocity, velocityX, m.velocity, Qt::AlignLeft, screen);
+  placeVertical(Axis::Position, positionX, m.position, Qt::AlignLeft, screen);
+  const int timeTop = screen.bottom() + 1 + std::max(m.lineHeight / 2, kBezel + kTick) + kTextGap;
+  placeTime(screen, timeTop);
+
+  const int h = m.lineHeight;
+  titles_[int(Axis::Current)]->setGeometry(kMargin, kMargin, m.current, h);
+  titles_[int(Axis::Current)]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  titles_[int(Axis::Velocity)]->setGeometry(velocityX, kMargin, m.velocity, h);
+  titles_[int(Axis::Position)]->setGeometry(positionX, kMargin, m.position, h);
+  titles_[int(Axis::Time)]->setGeometry(screen.left(), timeTop + h + 1, screen.width(), h);
+  titles_[int(Axis::Time)]->setAlignment(Qt::AlignCenter);
+  update();
+}
+
+void TraceView::placeVertical(Axis axis, int x, int width, Qt::Alignment align,
+                              const QRect& screen) {
+  const int h = fontMetrics().height();
+  const int stride = axisLabelStride(screen.height() / 10.0, h, 1);
+  for (int i = 0; i < 11; ++i) {
+    QLabel* l = label(axis, i);
+    const int y = screen.top() + gridLine(screen.height(), 10 - i);
+    l->setAlignment(align | Qt::AlignVCenter);
+    l->setGeometry(x, y - h / 2, width, h);
+    const bool shown = axisVisible_[int(axis)] && i % stride == 0;
+    if (l->isVisibleTo(this) != shown) l->setVisible(shown);
+  }
+}
+
+void TraceView::placeTime(const QRect& screen, int top) {
+  const QFontMetrics fm = fontMetrics();
+  int widest = 0;
+  for (const QLabel* l : labels_[int(Axis::Time)])
+    widest = std::max(widest, fm.horizontalAdvance(l->text()));
+  const int stride = axisLabelStride(screen.width() / 10.0, widest, fm.horizontalAdvance("00"));
+  for (int i = 0; i < 11; ++i) {
+    QLabel* l = label(Axis::Time, i);
+    // Odd widths keep the text's centre on the line's pixel.
+    const int w = (fm.horizontalAdvance(l->text()) + 2) | 1;
+    const int x = screen.left() + gridLine(screen.width(), i);
+    l->setAlignment(Qt::AlignCenter);
+    l->setGeometry(x - w / 2, top, w, fm.height());
+    const bool shown = axisVisible_[int(Axis::Time)] && i % stride == 0;
+    if (l->isVisibleTo(this) != shown) l->setVisible(shown);
+  }
+}
+
+void TraceView::paintEvent(QPaintEvent*) {
+  // Tick marks outside the rim at every grid line of the axes that are shown.
+  QPainter p(this);
+  QColor tick = palette().color(QPalette::WindowText);
+  tick.setAlpha(150);
+  const QRect s = screenRect();
+  const int l = s.left() - kBezel - kTick, r = s.right() + 1 + kBezel, b = s.bottom() + 1 + kBezel;
+  for (int i = 0; i <= 10; ++i) {
+    const int y = s.top() + gridLine(s.height(), i);
+    const int x = s.left() + gridLine(s.width(), i);
+    if (axisVisible_[int(Axis::Current)]) p.fillRect(QRect(l, y, kTick, 1), tick);
+    if (axisVisible_[int(Axis::Velocity)] || axisVisible_[int(Axis::Position)])
+      p.fillRect(QRect(r, y, kTick, 1), tick);
+    if (axisVisible_[int(Axis::Time)]) p.fillRect(QRect(x, b, 1, kTick), tick);
+  }
 }
 
 void TraceView::setLabels(const AxisTexts& t) {
@@ -163,6 +262,7 @@ void TraceView::setLabels(const AxisTexts& t) {
     label(Axis::Velocity, i)->setText(t.velocity[i]);
     label(Axis::Position, i)->setText(t.position[i]);
   }
+  layoutAxes();
 }
 
 void TraceView::relabel() {
@@ -178,6 +278,7 @@ void TraceView::setSpectrum(std::optional<SpectrumLayout> layout) {
     label(Axis::Time, i)->setText(spectrum_->frequency[i]);
     label(Axis::Current, i)->setText(spectrum_->energy[i]);
   }
+  layoutAxes();
 }
 
 std::vector<CurveStyle> TraceView::curveStyles() const {
@@ -207,7 +308,7 @@ std::vector<CurveStyle> TraceView::curveStyles() const {
 }
 
 void TraceView::drawTraces() {
-  const QSize size = plot_->size();
+  const QSize size = surfaceSize();
   if (image_.size() != size) image_ = QImage(size, QImage::Format_RGB32);
   QPainter p(&image_);
   paintPlotFrame(p, size);
@@ -242,18 +343,18 @@ void TraceView::colourLabels() {
 }
 
 void TraceView::paintOverlay(QPainter& p) {
-  if (dragging_ && !spectrum_) paintRubberBand(p, plot_->size(), zoom_.window(traces_), from_, to_);
+  if (dragging_ && !spectrum_) paintRubberBand(p, surfaceSize(), zoom_.window(traces_), from_, to_);
 }
 
 void TraceView::pressed(QPointF px) {
   if (!mouseAllowed()) return;
-  from_ = to_ = fromPixels(zoom_.window(traces_), plot_->size(), px);
+  from_ = to_ = fromPixels(zoom_.window(traces_), surfaceSize(), px);
   dragging_ = true;
 }
 
 void TraceView::moved(QPointF px, bool leftHeld) {
   if (!mouseAllowed()) return;
-  const PlotPoint at = fromPixels(zoom_.window(traces_), plot_->size(), px);
+  const PlotPoint at = fromPixels(zoom_.window(traces_), surfaceSize(), px);
   if (leftHeld && dragging_) {
     to_ = at;
     plot_->update();
@@ -273,7 +374,7 @@ void TraceView::released(QPointF px) {
     plot_->update();
     return;
   }
-  to_ = fromPixels(zoom_.window(traces_), plot_->size(), px);
+  to_ = fromPixels(zoom_.window(traces_), surfaceSize(), px);
   zoom_.release(traces_, from_, to_, traces_.positionAxisSelector);
   if (curvesAllowed_) setLabels(zoom_.labels(traces_, positionChannel(), systemDecimalSeparator()));
   drawTraces();

@@ -38,7 +38,11 @@ struct TraceViewOptions {
 };
 
 class PlotArea;
-class AxisStrip;
+
+// How many labels of an axis can be shown without touching: 1 shows every label, 2 every second
+// one, 5 and 10 fewer still. `spacing` is the distance between grid lines, `extent` the size of
+// the widest label along the axis, `gap` the room wanted between neighbours.
+int axisLabelStride(double spacing, int extent, int gap);
 
 class TraceView : public QWidget {
   Q_OBJECT
@@ -65,9 +69,19 @@ class TraceView : public QWidget {
   QLabel* title(Axis axis) const;
   void setAxisVisible(Axis axis, bool visible);
   QWidget* plotArea() const;
+  // Where the drawing surface (frame and grid) sits in this widget's coordinates; the labels
+  // are centred on its grid lines.
+  QRect screenRect() const;
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
   const QImage& image() const { return image_; }
   TraceZoom& zoom() { return zoom_; }
   int positionChannel() const { return kPosErr + traces_.positionAxisSelector; }
+
+ protected:
+  bool event(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  signals:
   void readoutChanged(const CursorReadout& readout);
@@ -82,13 +96,21 @@ class TraceView : public QWidget {
   std::vector<CurveStyle> curveStyles() const;
   void colourLabels();
   void paintOverlay(QPainter& painter);
+  QSize surfaceSize() const;
+  QPointF toSurface(QPointF widgetPos) const;
+  struct Margins;
+  Margins margins() const;
+  void layoutAxes();
+  void placeVertical(Axis axis, int x, int width, Qt::Alignment align, const QRect& screen);
+  void placeTime(const QRect& screen, int top);
 
   TraceState& traces_;
   const CurveColours* colours_;
   TraceViewOptions options_;
   TraceZoom zoom_;
   PlotArea* plot_;
-  std::array<AxisStrip*, 4> strips_{};
+  std::array<std::array<QLabel*, 11>, 4> labels_{};
+  std::array<bool, 4> axisVisible_{true, true, true, true};
   std::array<QLabel*, 4> titles_{};
   QImage image_;
   std::function<bool()> gate_;

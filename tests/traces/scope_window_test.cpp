@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
 #include <memory>
 
 #include "link/registers.h"
@@ -9,6 +10,7 @@
 #include "sim/sim_port.h"
 #include "tests/support/fake_dialogs.h"
 #include "tests/support/virtual_clock.h"
+#include "traces/trace_painter.h"
 
 namespace kestrune {
 namespace {
@@ -269,6 +271,162 @@ TEST_F(Scope, ChannelBoxesSwitchCurves) {
   EXPECT_FALSE(app.traces.velocityOn);
   EXPECT_TRUE(app.traces.currentOn);
   EXPECT_TRUE(app.traces.posErrOn);
+}
+
+// Axis labels as the engineer meets them: level 0, deep zoom levels with many decimals, the
+// frequency characteristic, and the widest numbers the trace times give.
+AxisTexts labelSet(const QString& vertical, const QString& time) {
+  AxisTexts t;
+  for (int i = 0; i < 11; ++i) {
+    t.current[i] = vertical;
+    t.velocity[i] = vertical;
+    t.position[i] = vertical;
+    t.time[i] = time;
+  }
+  return t;
+}
+
+struct LabelCase {
+  const char* what;
+  AxisTexts texts;
+};
+
+std::vector<LabelCase> labelCases() {
+  std::vector<LabelCase> cases;
+  cases.push_back({"empty plot", emptyPlotLabels(3)});
+  cases.push_back({"five decimals", labelSet("-0.83500", "1234")});
+  cases.push_back({"level 14", labelSet("-1234.5678901234", "12345")});
+  cases.push_back({"asterisks", labelSet("*1234.5*", "0.00012")});
+  AxisTexts zero = labelSet("-0.00012", "0");
+  zero.time[10] = "3000";
+  cases.push_back({"mixed widths", zero});
+  return cases;
+}
+
+// Every label the engineer can see, with the window's titles.
+std::vector<QLabel*> shownLabels(ScopeWindow& w) {
+  std::vector<QLabel*> shown;
+  for (QLabel* l : w.findChildren<QLabel*>())
+    if (l->isVisible() && !l->text().isEmpty()) shown.push_back(l);
+  return shown;
+}
+
+QRect inWindow(const QWidget* widget, const ScopeWindow& w) {
+  return QRect(widget->mapTo(&w, QPoint(0, 0)), widget->size());
+}
+
+TEST_F(Scope, AxisLabelsSitOnTheGridLinesTheyName) {
+  TraceView* view = w->view();
+  for (const LabelCase& c : labelCases()) {
+    SCOPED_TRACE(c.what);
+    view->setLabels(c.texts);
+    view->drawTraces();
+    const QRect screen = view->screenRect();
+    const QImage& image = view->image();
+    ASSERT_EQ(image.size(), screen.size());
+    for (int i = 0; i <= 10; ++i) {
+      // The line itself, found in the drawing: grid colour inside, white at the frame.
+      const QColor line = (i == 0 || i == 10) ? QColor(Qt::white) : kPlotGrid;
+      const QPoint under = view->label(Axis::Time, i)->geometry().center();
+      EXPECT_EQ(image.pixelColor(under.x() - screen.left(), screen.height() / 2 + 3), line)
+          << "time label " << i;
+      for (Axis axis : {Axis::Current, Axis::Velocity, Axis::Position}) {
+        const int y = view->label(axis, i)->geometry().center().y() - screen.top();
+        const bool onLine = image.pixelColor(screen.width() / 2 + 3, y) == line ||
+                            image.pixelColor(screen.width() / 2 + 3, y + 1) == line;
+        EXPECT_TRUE(onLine) << "axis " << int(axis) << " label " << i << " at row " << y;
+      }
+    }
+  }
+}
+
+TEST_F(Scope, LabelsAndTitlesNeverOverlapAndShowTheirWholeText) {
+  std::vector<LabelCase> cases = labelCases();
+  for (const LabelCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    w->view()->setLabels(c.texts);
+    const std::vector<QLabel*> shown = shownLabels(*w);
+    ASSERT_GE(shown.size(), 30u);
+    for (QLabel* a : shown) {
+      const QRect ra = inWindow(a, *w);
+      EXPECT_TRUE(w->rect().contains(ra)) << a->objectName().toStdString();
+      EXPECT_LE(QFontMetrics(a->font()).horizontalAdvance(a->text()), a->width())
+          << a->objectName().toStdString() << " cuts \"" << a->text().toStdString() << '"';
+      for (QLabel* b : shown) {
+        if (a == b) continue;
+        EXPECT_FALSE(ra.intersects(inWindow(b, *w)))
+            << a->objectName().toStdString() << " overlaps " << b->objectName().toStdString();
+      }
+      EXPECT_FALSE(ra.intersects(inWindow(w->view()->plotArea(), *w)))
+          << a->objectName().toStdString() << " covers the plot";
+    }
+  }
+}
+
+TEST_F(Scope, PlotAxesAndControlStripAllFitTheWindow) {
+  auto* frame1 = child<QWidget>("Frame1");
+  auto* frame2 = child<QWidget>("Frame2");
+  const QRect strip = inWindow(frame1, *w);
+  EXPECT_TRUE(w->rect().contains(strip));
+  EXPECT_GE(strip.top(), inWindow(frame2, *w).bottom());
+  for (QWidget* c : frame1->findChildren<QWidget*>()) {
+    if (!c->isVisible()) continue;
+    EXPECT_TRUE(strip.contains(inWindow(c, *w))) << c->objectName().toStdString();
+  }
+  EXPECT_TRUE(frame2->rect().contains(
+      inWindow(w->view()->plotArea(), *w).translated(-inWindow(frame2, *w).topLeft())));
+  // A fixed border: the window cannot be dragged to a size where the strip is cut off.
+  EXPECT_EQ(w->minimumSize(), w->maximumSize());
+  EXPECT_GE(w->height(), w->minimumSizeHint().height());
+}
+
+TEST_F(Scope, FrequencyModeLeavesOnlyItsTwoAxesAndKeepsThePlotInPlace) {
+  w->load();
+  start(" 1000ms");
+  w->timer1Tick();
+  clickStop();
+  const QRect before = w->view()->screenRect();
+  child<QCheckBox>("Check2")->click();
+  EXPECT_EQ(w->view()->screenRect(), before);
+  const std::vector<QLabel*> shown = shownLabels(*w);
+  for (QLabel* l : shown) {
+    const QString name = l->objectName();
+    EXPECT_TRUE(name.startsWith("Label3(") || name.startsWith("Label4(") || name == "Label9" ||
+                name == "Label8" || name == "Label2")
+        << name.toStdString();
+  }
+  EXPECT_EQ(shown.size(), 11u + 11u + 3u);
+}
+
+TEST(AxisLabelStride, ThinsLabelsOnlyWhenTheyWouldTouch) {
+  struct Case {
+    double spacing;
+    int extent, gap, stride;
+  } cases[] = {{60, 30, 10, 1}, {40, 30, 10, 1}, {39.9, 30, 10, 2}, {20, 30, 10, 2},
+               {19, 30, 10, 5}, {8, 30, 10, 5},  {7.9, 30, 10, 10}, {0, 30, 10, 10}};
+  for (const Case& c : cases)
+    EXPECT_EQ(axisLabelStride(c.spacing, c.extent, c.gap), c.stride)
+        << c.spacing << " " << c.extent;
+}
+
+TEST_F(Scope, ZoomedCurvesStayInsideTheWhiteFrame) {
+  w->load();
+  start();
+  w->timer1Tick();
+  clickStop();
+  // Curves far outside the view, as after a deep zoom into one corner.
+  for (int ch : {kPosErr, kVelocity, kCurrent})
+    for (int i = 0; i < kPlotPoints; ++i) app.traces.plot[ch][i] = (i % 2) ? 5000.0f : -5000.0f;
+  w->view()->drawTraces();
+  const QImage& image = w->view()->image();
+  for (int x = 0; x < image.width(); ++x) {
+    ASSERT_EQ(image.pixelColor(x, 0), QColor(Qt::white)) << x;
+    ASSERT_EQ(image.pixelColor(x, image.height() - 1), QColor(Qt::white)) << x;
+  }
+  for (int y = 0; y < image.height(); ++y) {
+    ASSERT_EQ(image.pixelColor(0, y), QColor(Qt::white)) << y;
+    ASSERT_EQ(image.pixelColor(image.width() - 1, y), QColor(Qt::white)) << y;
+  }
 }
 
 }  // namespace
