@@ -3,6 +3,7 @@
 // ten divisions, the white frame and bright curves. Used by the trace view and the benchmark.
 
 #include <QColor>
+#include <QImage>
 #include <QPainter>
 #include <QSize>
 #include <vector>
@@ -39,6 +40,9 @@ void paintPlotFrame(QPainter& painter, QSize size);
 // clipped to the interior so that a zoomed curve never paints over the frame.
 void paintTraces(QPainter& painter, QSize size, const TraceState& traces, const PlotWindow& window,
                  int left, int width, const std::vector<CurveStyle>& curves);
+// One aliased, one pixel wide polyline written straight into a 32-bit image, clipped to `clip`;
+// what paintTraces uses when it paints on such an image.
+void paintPolyline(QImage& image, const QPolygonF& points, QColor colour, QRect clip);
 // Magnitudes of bins 0..65 over x 0..layout.xSpan and y 0..layout.yTop.
 void paintSpectrum(QPainter& painter, QSize size, const std::array<float, kSpectrumBins>& mags,
                    const SpectrumLayout& layout);
