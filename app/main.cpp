@@ -24,6 +24,7 @@ int main(int argc, char** argv) {
 
   kestrune::MainWindow window(state, dialogs, settings, kestrune::systemSerialPorts,
                               QCoreApplication::applicationDirPath());
+  port.onLost = [&window](const QString&) { window.lineLost(); };
   window.showMaximized();
   return app.exec();
 }

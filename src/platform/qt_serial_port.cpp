@@ -78,6 +78,7 @@ void QtSerialPort::onError(QSerialPort::SerialPortError error) {
     if (port_->isOpen()) {
       lostReason_ = port_->errorString();
       port_->close();
+      if (onLost) onLost(lostReason_);
     }
   }
 }

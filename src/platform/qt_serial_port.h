@@ -1,5 +1,6 @@
 #pragma once
 #include <QSerialPort>
+#include <functional>
 #include <memory>
 
 #include "platform/serial_port.h"
@@ -22,6 +23,8 @@ class QtSerialPort final : public SerialPort {
 
   // Why the port closed itself, empty while it is fine.
   QString lostReason() const { return lostReason_; }
+  // Told once, after the port has closed itself because the line went away.
+  std::function<void(const QString& reason)> onLost;
 
  private:
   void onError(QSerialPort::SerialPortError error);

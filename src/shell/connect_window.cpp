@@ -153,9 +153,13 @@ void ConnectWindow::openLine() {
 
 void ConnectWindow::closeLine() {
   closeConnection({services_.state, services_.view, services_.dialogs});
+  portClosed();
+}
+
+void ConnectWindow::portClosed() {
   openPort_->setText("Open");
   ports_->setEnabled(true);
-  openPort_->setEnabled(true);
+  if (!busy_) openPort_->setEnabled(true);
 }
 
 void ConnectWindow::keyPressEvent(QKeyEvent* event) {

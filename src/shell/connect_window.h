@@ -35,6 +35,8 @@ class ConnectWindow final : public QWidget {
   QWidget* frame();
 
  public slots:
+  // The line went away by itself: show the window's closed state.
+  void portClosed();
   void onOpenPort();
   void onCancel();
 

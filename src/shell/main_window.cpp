@@ -301,6 +301,18 @@ void MainWindow::run(const std::function<void()>& command) {
   if (command) command();
 }
 
+void MainWindow::lineLost() {
+  // Called from inside the port's error report, possibly in the middle of an exchange: act
+  // once that has unwound.
+  QTimer::singleShot(0, this, [this] {
+    closeConnection({state_, *this, dialogs_});
+    if (connect_) connect_->portClosed();
+    // A running sequence reports its own failure; an idle tool says it here, once.
+    if (state_.DriveIdle())
+      dialogs_.message({kCommFailureText, MessageIcon::Error, kCommFailureTitle});
+  });
+}
+
 void MainWindow::connectCommand() {
   if (connect_ && !connect_->closedMark()) {
     connect_->frame()->show();

@@ -58,6 +58,9 @@ class MainWindow final : public QMainWindow, public ShellView {
 
   // Reads all settings from the drive; the Connect window calls it once a drive answers.
   void readDrive();
+  // The serial line went away (adapter pulled, drive's port gone) and the port closed itself:
+  // the tool goes back to the not-connected state, as if Close had been chosen.
+  void lineLost();
 
   QAction* action(Command command) const { return actions_.at(command); }
   QMdiArea* mdiArea() const { return mdi_; }

@@ -200,5 +200,29 @@ TEST_F(ConnectWindowTest, CancelDuringTheProbesStopsQuietlyAndUnloadsAfterwards)
   EXPECT_TRUE(frame.isNull());
 }
 
+// The line goes away by itself (adapter pulled): back to the not-connected state, and one
+// message when no sequence is there to report it.
+TEST_F(ConnectWindowTest, LineLostReturnsToTheClosedStateAndReportsOnceWhenIdle) {
+  for (bool idle : {true, false}) {
+    dialogs.messages.clear();
+    ConnectWindow* form = openForm();
+    if (!port.isOpen()) openPort(form)->click();
+    ASSERT_TRUE(port.isOpen());
+    ASSERT_TRUE(window.isEnabled(Command::Download));
+    port.close();
+    state.DriveIdle() = idle;
+    window.lineLost();
+    QCoreApplication::processEvents();
+    for (Command c : kDriveCommands) EXPECT_FALSE(window.isEnabled(c)) << static_cast<int>(c);
+    EXPECT_EQ(openPort(form)->text(), "Open");
+    EXPECT_TRUE(openPort(form)->isEnabled());
+    ASSERT_EQ(dialogs.messages.size(), idle ? 1u : 0u);
+    if (idle) {
+      EXPECT_EQ(dialogs.messages[0].title, kCommFailureTitle);
+    }
+    state.DriveIdle() = true;
+  }
+}
+
 }  // namespace
 }  // namespace kestrune

@@ -162,6 +162,26 @@ TEST_F(PtyTest, DriveLinkTalksToKd440Sim) {
   EXPECT_EQ(sim.stop(), 0);
 }
 
+// The drive's end of the line goes away: the port closes itself and says so once, and the
+// link fails at once instead of waiting on a dead line.
+TEST_F(PtyTest, PortClosesItselfOnceWhenTheLineGoesAway) {
+  SimProcess sim;
+  ASSERT_TRUE(sim.start({linkPath()}));
+  ASSERT_TRUE(openLink(linkPath()));
+  int lost = 0;
+  port.onLost = [&](const QString&) { ++lost; };
+  ASSERT_TRUE(link.readRegistersWithRetries(253, 1));
+  sim.stop();
+  clock.delay(100);
+  link.exchange(Exchange::read(253));
+  EXPECT_FALSE(port.isOpen());
+  EXPECT_EQ(lost, 1);
+  EXPECT_FALSE(port.lostReason().isEmpty());
+  EXPECT_FALSE(link.exchange(Exchange::read(253)));
+  EXPECT_EQ(link.state().LinkErrorCount, 1);  // refused at once: no wait on a dead line
+  EXPECT_EQ(lost, 1);
+}
+
 TEST_F(PtyTest, Kd440SimSilentAfterN) {
   SimProcess sim;
   ASSERT_TRUE(sim.start({linkPath(), "--silent-after", "1"}));
