@@ -20,10 +20,12 @@ constexpr double kCurrentDivisions[] = {
 
 // Walks a table from its largest entry: the last entry whose `span / entry` stays within
 // `ratio`, or the entry that meets it exactly. nullopt when even the smallest stays within.
+// The ratio is a single rounded to a few decimals, so the quotient is compared as a single too:
+// 33 / 20 must meet a ratio of 1.65 exactly.
 template <size_t N>
-std::optional<double> walk(const double (&table)[N], double span, double ratio) {
+std::optional<double> walk(const double (&table)[N], double span, float ratio) {
   for (size_t i = 0; i < N; ++i) {
-    const double v = span / table[i];
+    const float v = static_cast<float>(span / table[i]);
     if (v > ratio) return table[i == 0 ? 0 : i - 1];
     if (v == ratio) return table[i];
   }
@@ -81,7 +83,7 @@ bool TraceZoom::zoomIn(TraceState& t, PlotPoint from, PlotPoint to) {
   next.width = static_cast<int>(roundHalfEven(std::fabs(to.x - from.x)));
   next.left = static_cast<int>(roundHalfEven(std::min(from.x, to.x)));
   const double prevWidth = prev.width + (z_ == 0 ? 1 : 0);
-  const double r = roundToPattern(static_cast<float>(prevWidth / prev.timeDivision), 5);
+  const float r = roundToPattern(static_cast<float>(prevWidth / prev.timeDivision), 5);
   const double division = walk(kTimeDivisions, next.width, r).value_or(0.1);
   next.timeDivision = static_cast<float>(division);
   next.width = static_cast<int>(roundHalfEven(division * r));
@@ -96,7 +98,7 @@ bool TraceZoom::zoomIn(TraceState& t, PlotPoint from, PlotPoint to) {
   const double h = std::fabs(to.y - from.y);
   const double prevSpan = -prev.height;
   const double prevDivision = nonZero(prev.channel[kCurrent].division);
-  const double q = roundToPattern(static_cast<float>(prevSpan / h), 3);
+  const float q = roundToPattern(static_cast<float>(prevSpan / h), 3);
   if (auto c = walk(kCurrentDivisions, prevDivision, q)) {
     next.top = nonZero(static_cast<float>(newTop));
     next.height = static_cast<float>(-prevSpan * *c / prevDivision);

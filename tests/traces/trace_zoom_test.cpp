@@ -100,6 +100,20 @@ TEST_F(Zoom, LevelFourteenReturnsToThirteen) {
   EXPECT_EQ(zoom.level(), 13);
 }
 
+TEST_F(Zoom, SelectingTheWholeViewAgainKeepsItsTimeDivision) {
+  // At 1200 ms, 33 samples take a 20 ms division, so r = 33 / 20 = 1.65 at level 1: a drag over
+  // those same 33 samples meets r exactly and must keep 20 ms, not widen to 30 ms.
+  t.traceTimeCode = 12;
+  zoom.reset(t);
+  zoom.release(t, {0, 400}, {33, 0}, 0);
+  ASSERT_EQ(zoom.current(t).width, 33);
+  ASSERT_EQ(zoom.current(t).timeDivision, 20);
+  zoom.release(t, {0, 400}, {33, 200}, 0);
+  ASSERT_EQ(zoom.level(), 2);
+  EXPECT_EQ(zoom.current(t).timeDivision, 20);
+  EXPECT_EQ(zoom.current(t).width, 33);
+}
+
 TEST_F(Zoom, DragPastTheLastSampleKeepsTheTimeWindowButZoomsVertically) {
   // 150 .. 195 is 45 samples: the tidy division makes it 50 wide, which would end at 200.
   zoom.release(t, {150, 400}, {195, 0}, 0);
