@@ -140,6 +140,9 @@ void ScopeWindow::load() {
   if (closed_) return;
   blockFailed_ = stopRequest_ = frequencyMode_ = drawingMark_ = false;
   app_.traces.clearDecoded();
+  // The Scope's position axis is always the position error; Position Mode may have left the
+  // shared selector on feedback or reference.
+  app_.traces.positionAxisSelector = 0;
   app_.DriveIdle() = false;
   openingFailed_ = false;
   app_.openWindowMarks[kMarkScope] = true;

@@ -143,6 +143,17 @@ TEST_F(Scope, StartWritesTheTraceTimeAndEachTickDrawsACapture) {
   EXPECT_EQ(reads(806), 2);
 }
 
+TEST_F(Scope, PositionAxisIsThePositionErrorWhateverPositionModeLeftBehind) {
+  app.traces.positionAxisSelector = 2;  // Position Mode last showed the reference
+  w->load();
+  start();
+  w->timer1Tick();
+  const ChannelScale& err = app.traces.scale[kPosErr];
+  ASSERT_NE(err.fullScale, app.traces.scale[kPosRef].fullScale);
+  EXPECT_EQ(child<QLabel>("Label5(10)")->text(), QString::number(err.fullScale));
+  EXPECT_FLOAT_EQ(app.traces.plot[kPosErr][20], app.traces.posErr[20] * err.factor);
+}
+
 TEST_F(Scope, StopWhilePollingReadsNoBuffer) {
   w->load();
   start();
