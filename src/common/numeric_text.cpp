@@ -4,7 +4,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
+#include <cstdlib>
+#include <limits>
 #include <string>
 
 namespace kestrune {
@@ -94,11 +95,12 @@ float roundToPattern(float value, int decimals) {
 }
 
 QString formatGeneral(float value, QChar separator) {
+  // to_chars is printf's "%.7G" without the C locale's separator, which Qt sets to the
+  // user's at start-up; the readers of these files expect the "1.2E-05" form.
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%.7G", static_cast<double>(value));
-  std::string text(buf);
-  // C writes "1.2E-05"; keep that form, it is what the readers of these files expect.
-  QString out = QString::fromStdString(text);
+  auto res = std::to_chars(buf, buf + sizeof buf, static_cast<double>(value),
+                           std::chars_format::general, 7);
+  QString out = QString::fromLatin1(buf, res.ptr - buf).toUpper();
   if (separator != QChar('.')) out.replace(QChar('.'), separator);
   return out;
 }
@@ -114,6 +116,27 @@ QString formatShortest(double value, QChar separator) {
 }
 
 namespace {
+
+// A plain number text with '.' and an optional exponent. Not strtod: that reads only the C
+// locale's separator, which Qt sets to the user's at start-up. Beyond the range of a double it
+// gives infinity or zero, as strtod would.
+double parseAscii(const std::string& ascii) {
+  const bool negative = ascii[0] == '-';
+  const char* first = ascii.data() + (ascii[0] == '+' || negative ? 1 : 0);
+  double value = 0;
+  const auto res = std::from_chars(first, ascii.data() + ascii.size(), value);
+  if (res.ec == std::errc::result_out_of_range) {
+    const size_t e = ascii.find('e');
+    const size_t point = std::min(ascii.find('.'), e);
+    const std::string whole = ascii.substr(0, point);
+    const size_t firstDigit = whole.find_first_of("123456789");
+    const long digits = firstDigit == std::string::npos ? 0 : long(whole.size() - firstDigit);
+    const long exponent =
+        e == std::string::npos ? 0 : std::strtol(ascii.c_str() + e + 1, nullptr, 10);
+    value = digits + exponent > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+  }
+  return negative ? -value : value;
+}
 
 // Length of the number at the start of s (after sign), 0 when there is none.
 // Sets *value. Accepts an optional exponent only when allowExponent.
@@ -152,7 +175,7 @@ size_t scanNumber(const QString& s, QChar separator, bool allowExponent, double*
       i = j;
     }
   }
-  *value = std::strtod(ascii.c_str(), nullptr);
+  *value = parseAscii(ascii);
   return static_cast<size_t>(i);
 }
 

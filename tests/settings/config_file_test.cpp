@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <clocale>
+#include <string>
 
 #include "settings/parameter_table.h"
 
@@ -86,6 +88,38 @@ TEST(ConfigFile, ReaderTakesEntriesByLineAndToleratesTheFileForms) {
   EXPECT_EQ((*r.image)[31], 25);
   EXPECT_EQ((*r.image)[32], 7);
   EXPECT_EQ((*r.image)[51], 42);  // not part of any file
+}
+
+// Qt switches the C library to the user's locale at start-up; a German engineer's files and
+// readings must not lose their decimals to a C function that reads only its own separator.
+class CommaLocale {
+ public:
+  CommaLocale() : saved_(std::setlocale(LC_NUMERIC, nullptr)) {
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8"})
+      if (std::setlocale(LC_NUMERIC, name) && *std::localeconv()->decimal_point == ',') return;
+    std::setlocale(LC_NUMERIC, saved_.c_str());
+    saved_.clear();
+  }
+  ~CommaLocale() {
+    if (!saved_.empty()) std::setlocale(LC_NUMERIC, saved_.c_str());
+  }
+  bool active() const { return !saved_.empty(); }
+
+ private:
+  std::string saved_;
+};
+
+TEST(ConfigFile, FilesAndReadingsKeepTheirDecimalsUnderACommaLocale) {
+  CommaLocale locale;
+  if (!locale.active()) GTEST_SKIP() << "no comma-decimal locale installed";
+  for (QChar sep : {QChar('.'), QChar(',')}) {
+    const ConfigRead r = readText(formatConfig(sampleImage(), sep), {}, sep);
+    ASSERT_TRUE(r.image) << sep.toLatin1();
+    EXPECT_EQ((*r.image)[30], 1.5f) << sep.toLatin1();
+    EXPECT_EQ((*r.image)[40], 0.000012f) << sep.toLatin1();
+    EXPECT_EQ(lines(formatConfig(sampleImage(), sep))[30], QString("F7& 1") + sep + "5 ");
+    EXPECT_EQ(entryFromWord(parameter(30), 29, 0, sep), 0.29f) << sep.toLatin1();
+  }
 }
 
 TEST(ConfigFile, FaultyFilesAreRefusedWhole) {
