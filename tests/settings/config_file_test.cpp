@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <clocale>
+#include <cstdlib>
 #include <string>
 
 #include "settings/parameter_table.h"
@@ -95,8 +96,17 @@ TEST(ConfigFile, ReaderTakesEntriesByLineAndToleratesTheFileForms) {
 class CommaLocale {
  public:
   CommaLocale() : saved_(std::setlocale(LC_NUMERIC, nullptr)) {
-    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8"})
-      if (std::setlocale(LC_NUMERIC, name) && *std::localeconv()->decimal_point == ',') return;
+    if (tryLocales()) return;
+    // The build makes a German locale of its own for machines that have none installed.
+    const char* old = std::getenv("LOCPATH");
+    const std::string oldPath = old ? old : "";
+    setenv("LOCPATH", KESTRUNE_TEST_LOCALES, 1);
+    const bool found = tryLocales();
+    if (old)
+      setenv("LOCPATH", oldPath.c_str(), 1);
+    else
+      unsetenv("LOCPATH");
+    if (found) return;
     std::setlocale(LC_NUMERIC, saved_.c_str());
     saved_.clear();
   }
@@ -106,6 +116,12 @@ class CommaLocale {
   bool active() const { return !saved_.empty(); }
 
  private:
+  static bool tryLocales() {
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8"})
+      if (std::setlocale(LC_NUMERIC, name) && *std::localeconv()->decimal_point == ',')
+        return true;
+    return false;
+  }
   std::string saved_;
 };
 
