@@ -6,8 +6,8 @@
 #include "platform/qt_clock.h"
 #include "platform/qt_dialogs.h"
 #include "platform/qt_serial_port.h"
-#include "shell/app_state.h"
 #include "shell/main_window.h"
+#include "state/app_state.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);

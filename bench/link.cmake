@@ -1,4 +1,5 @@
 add_library(kestrune_bench_support STATIC support/bench_support.cpp)
+target_include_directories(kestrune_bench_support PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(kestrune_bench_support PUBLIC kestrune_platform_qt Qt6::Core)
 
 # Real time against kd440-sim: `build/bench/link_pacing`.

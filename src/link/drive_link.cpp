@@ -133,7 +133,8 @@ bool DriveLink::composite(uint8_t function, float address, float value) {
     attempt(function, address, value);
   }
   delay(replyTime());
-  state_.DriveIdle = true;
+  // Inside a running sequence the drive stays busy until the sequence itself ends.
+  if (state_.SequenceDepth == 0) state_.DriveIdle = true;
   return true;
 }
 

@@ -24,6 +24,7 @@ struct LinkState {
   float LastReadCount = 0;
   bool CountMismatch = false;
   bool DriveIdle = true;  // no multi-request sequence is running
+  int SequenceDepth = 0;  // DriveSequence guards on the stack
   bool ReadFailed = false;
   bool WriteFailed = false;
 };

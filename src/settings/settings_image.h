@@ -9,6 +9,39 @@ namespace kestrune {
 constexpr int kImageEntries = 52;
 constexpr int kParameterCount = 51;  // entries 0..50
 
+// Entries the windows read and write by name; the full list with registers and scales is the
+// parameter table.
+enum Entry : int {
+  kEntryCurrentKp = 0,
+  kEntryCurrentKi = 1,
+  kEntryVelocityHighKp = 2,
+  kEntryVelocityHighKi = 3,
+  kEntryAccelFeedForwardHigh = 4,
+  kEntryPositionHighKp = 5,
+  kEntryPositionHighKi = 6,
+  kEntryPositionHighKd = 7,
+  kEntryVelocityFeedForwardHigh = 8,
+  kEntryGearNumerator = 9,
+  kEntryGearDenominator = 10,
+  kEntryFollowingErrorLimit = 11,
+  kEntryVelocityLowKp = 12,
+  kEntryVelocityLowKi = 13,
+  kEntryAccelFeedForwardLow = 14,
+  kEntryPositionLowKp = 15,
+  kEntryPositionLowKi = 16,
+  kEntryPositionLowKd = 17,
+  kEntryVelocityFeedForwardLow = 18,
+  kEntryInPosition = 19,
+  kEntryEncoderResolution = 20,
+  kEntryMotorPolePairs = 21,
+  kEntryFlags = 22,  // the whole flags word of register 0xFF
+  kEntryPeakCurrent = 46,
+  kEntryMaxVelocity = 47,
+  kEntryReverseAnalogPolarity = 48,
+  kEntryMaxCurrent = 49,
+  kEntryRatedCurrent = 50,
+};
+
 struct SettingsImage {
   std::array<float, kImageEntries> entries{};
   float& operator[](int i) { return entries.at(static_cast<size_t>(i)); }

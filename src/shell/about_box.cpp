@@ -7,8 +7,9 @@
 #include <QVBoxLayout>
 
 #include "shell/shell_view.h"
-#include "shell/startup.h"
 #include "shell/toolbar_icons.h"
+#include "ui/messages.h"
+#include "ui/widgets.h"
 
 namespace kestrune {
 
@@ -27,9 +28,7 @@ namespace {
 LinkLabel* link(QWidget* parent, const char* name, const QString& address) {
   auto* l = new LinkLabel(address, parent);
   l->setObjectName(name);
-  QPalette p = l->palette();
-  p.setColor(QPalette::WindowText, Qt::blue);
-  l->setPalette(p);
+  setTextColour(l, Qt::blue);
   QFont f = l->font();
   f.setUnderline(true);
   l->setFont(f);

@@ -87,9 +87,9 @@ ConnectOutcome openConnection(const ConnectContext& ctx, const std::optional<QSt
   if (!flagsRead || !flags) return fail(ctx);
 
   state.DriveFlags = *flags;
-  state.image[22] = *flags;
+  state.image[kEntryFlags] = *flags;
   if ((*flags & reg::kFlagModeMask) == reg::kModeVelocity) {
-    ctx.view.setEnabled(Command::Button4, false);
+    ctx.view.setEnabled(Command::CurrentLoopButton, false);
     ctx.view.setEnabled(Command::CurrentLoop, false);
     ctx.view.setEnabled(Command::PositionLoop, false);
   }

@@ -11,8 +11,8 @@
 
 #include "platform/app_settings.h"
 #include "platform/dialogs.h"
-#include "shell/app_state.h"
 #include "shell/shell_view.h"
+#include "state/app_state.h"
 
 namespace kestrune {
 

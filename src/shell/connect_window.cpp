@@ -10,7 +10,7 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-#include "shell/startup.h"
+#include "ui/widgets.h"
 
 namespace kestrune {
 
@@ -19,12 +19,6 @@ QPoint connectWindowPosition(int ownHeight, int screenQuarterWidth) {
 }
 
 namespace {
-
-QLabel* label(QWidget* parent, const char* name, const QString& text) {
-  auto* l = new QLabel(text, parent);
-  l->setObjectName(name);
-  return l;
-}
 
 QComboBox* list(QWidget* parent, const char* name) {
   auto* c = new QComboBox(parent);
@@ -40,15 +34,15 @@ ConnectWindow::ConnectWindow(ConnectServices services, QWidget* parent)
   setObjectName("Form2");
   setWindowTitle("Connect to Drive");
 
-  auto* intro = label(this, "Label3",
-                      "Please select the right serial port to connect the drive to your computer");
+  auto* intro = namedLabel(
+      this, "Label3", "Please select the right serial port to connect the drive to your computer");
   intro->setWordWrap(true);
   intro->setMinimumWidth(intro->fontMetrics().horizontalAdvance(intro->text()) * 2 / 3);
-  auto* portLabel = label(this, "Label1(0)", "Choose Serial Port:");
+  auto* portLabel = namedLabel(this, "Label1(0)", "Choose Serial Port:");
   ports_ = list(this, "combo1(0)");
-  auto* baudLabel = label(this, "Label1(1)", "Choose Baudrate:");
+  auto* baudLabel = namedLabel(this, "Label1(1)", "Choose Baudrate:");
   bauds_ = list(this, "combo1(1)");
-  auto* addressLabel = label(this, "Label2", QStringLiteral("Device Number\uFF1A"));
+  auto* addressLabel = namedLabel(this, "Label2", QStringLiteral("Device Number\uFF1A"));
   addresses_ = list(this, "combo1(2)");
   // The line runs at 38400 baud with station 1; only the port is the engineer's choice.
   for (QWidget* w : {static_cast<QWidget*>(baudLabel), static_cast<QWidget*>(bauds_),

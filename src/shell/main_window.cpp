@@ -15,39 +15,15 @@
 #include "shell/connect_window.h"
 #include "shell/settings_commands.h"
 #include "shell/startup.h"
+#include "shell/tool_window_wiring.h"
 #include "shell/toolbar_icons.h"
 #include "shell/waiting_window.h"
-#include "traces/scope_window.h"
+#include "ui/messages.h"
+#include "ui/tool_dialog.h"
 
 namespace kestrune {
 
 namespace {
-
-// The menu item and toolbar button of each tool window.
-struct ToolCommands {
-  Command menu;
-  Command button;
-};
-
-ToolCommands commandsOf(ToolWindow window) {
-  switch (window) {
-    case ToolWindow::Properties:
-      return {Command::Properties, Command::Button3};
-    case ToolWindow::CurrentLoop:
-      return {Command::CurrentLoop, Command::Button4};
-    case ToolWindow::PositionMode:
-      return {Command::PositionLoop, Command::Button5};
-    case ToolWindow::Scope:
-      return {Command::Scope, Command::Button6};
-    case ToolWindow::ErrorLog:
-      break;
-  }
-  return {Command::ErrorLog, Command::Button7};
-}
-
-constexpr ToolWindow kToolWindows[] = {ToolWindow::Properties, ToolWindow::CurrentLoop,
-                                       ToolWindow::PositionMode, ToolWindow::Scope,
-                                       ToolWindow::ErrorLog};
 
 QSize screenSize() {
   const QScreen* screen = QGuiApplication::primaryScreen();
@@ -82,9 +58,9 @@ MainWindow::MainWindow(AppState& state, Dialogs& dialogs, const AppSettings& set
   for (Command c : kDriveCommands) requested_[c] = false;
   requested_[Command::FileClose] = false;
   for (auto& [c, on] : requested_) available_[c] = true;
-  for (ToolWindow w : kToolWindows) {
-    available_[commandsOf(w).menu] = false;
-    available_[commandsOf(w).button] = false;
+  for (const ToolWindowRow& row : kToolWindowTable) {
+    available_[row.menu] = false;
+    available_[row.button] = false;
   }
   buildMenus();
   buildToolbar();
@@ -96,27 +72,15 @@ MainWindow::MainWindow(AppState& state, Dialogs& dialogs, const AppSettings& set
                [&sc] { sc.saveAs(); },    [&sc] { sc.closeFile(); }, [&sc] { sc.download(); },
                [&sc] { sc.reset(); }};
   endProgram = [] { QCoreApplication::quit(); };
-  installScope();
+  installToolWindows(*this, state_, dialogs_);
 }
 
-void MainWindow::installScope() {
-  ToolWindowHooks hooks;
-  hooks.open = [this] {
-    // The window may close itself inside its own exchanges; it is deleted only once the
-    // modal loop has returned.
-    auto* window = new ScopeWindow(state_, dialogs_, this);
-    scope_ = window;
-    window->openModal();
-    window->deleteLater();
-  };
-  hooks.toggleAcquisition = [this] {
-    if (scope_) scope_->toggleAcquisition();
-  };
-  installToolWindow(ToolWindow::Scope, hooks);
+void MainWindow::setOpenToolWindow(ToolWindow window, ToolDialog* dialog) {
+  open_[static_cast<size_t>(window)] = dialog;
 }
 
-ScopeWindow* MainWindow::scopeWindow() const {
-  return scope_;
+ToolDialog* MainWindow::toolWindow(ToolWindow window) const {
+  return open_[static_cast<size_t>(window)];
 }
 
 MainWindow::~MainWindow() = default;
@@ -193,8 +157,8 @@ void MainWindow::buildMenus() {
   on(action(Command::FileClose), [this] { run(commands_.fileClose); });
   on(action(Command::Download), [this] { run(commands_.download); });
   on(action(Command::Reset), [this] { run(commands_.reset); });
-  for (ToolWindow w : kToolWindows)
-    on(action(commandsOf(w).menu), [this, w] { toolCommand(w, Origin::Menu); });
+  for (const ToolWindowRow& row : kToolWindowTable)
+    on(action(row.menu), [this, w = row.window] { toolCommand(w, Origin::Menu); });
 }
 
 void MainWindow::buildToolbar() {
@@ -206,19 +170,23 @@ void MainWindow::buildToolbar() {
   bar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
   const char* texts[] = {"Open File",     "Save File", "Properties", "Current Loop",
                          "Position Loop", "Scope",     "Error Log"};
-  const Command buttons[] = {Command::Button1, Command::Button2, Command::Button3, Command::Button4,
-                             Command::Button5, Command::Button6, Command::Button7};
+  const Command buttons[] = {Command::OpenFileButton,     Command::SaveFileButton,
+                             Command::PropertiesButton,   Command::CurrentLoopButton,
+                             Command::PositionLoopButton, Command::ScopeButton,
+                             Command::ErrorLogButton};
   for (int i = 0; i < 7; ++i) {
     QAction* a = bar->addAction(toolbarIcon(i + 1), texts[i]);
     a->setObjectName(QStringLiteral("Button%1").arg(i + 1));
     a->setToolTip(texts[i]);
     bind(buttons[i], a);
   }
-  connect(action(Command::Button1), &QAction::triggered, this, [this] { run(commands_.fileOpen); });
-  connect(action(Command::Button2), &QAction::triggered, this, [this] { run(commands_.save); });
-  for (ToolWindow w : kToolWindows) {
-    connect(action(commandsOf(w).button), &QAction::triggered, this,
-            [this, w] { toolCommand(w, Origin::Toolbar); });
+  connect(action(Command::OpenFileButton), &QAction::triggered, this,
+          [this] { run(commands_.fileOpen); });
+  connect(action(Command::SaveFileButton), &QAction::triggered, this,
+          [this] { run(commands_.save); });
+  for (const ToolWindowRow& row : kToolWindowTable) {
+    connect(action(row.button), &QAction::triggered, this,
+            [this, w = row.window] { toolCommand(w, Origin::Toolbar); });
   }
 }
 
@@ -247,8 +215,8 @@ bool MainWindow::isAvailable(Command command) const {
 void MainWindow::installToolWindow(ToolWindow window, ToolWindowHooks hooks) {
   const bool available = static_cast<bool>(hooks.open);
   tools_[static_cast<size_t>(window)] = std::move(hooks);
-  setAvailable(commandsOf(window).menu, available);
-  setAvailable(commandsOf(window).button, available);
+  setAvailable(toolWindowRow(window).menu, available);
+  setAvailable(toolWindowRow(window).button, available);
 }
 
 void MainWindow::setCaptionFile(const QString& fileName) {
@@ -308,8 +276,7 @@ void MainWindow::lineLost() {
     closeConnection({state_, *this, dialogs_});
     if (connect_) connect_->portClosed();
     // A running sequence reports its own failure; an idle tool says it here, once.
-    if (state_.DriveIdle())
-      dialogs_.message({kCommFailureText, MessageIcon::Error, kCommFailureTitle});
+    if (state_.DriveIdle()) showCommFailure(dialogs_);
   });
 }
 

@@ -12,9 +12,9 @@
 
 #include "platform/app_settings.h"
 #include "platform/dialogs.h"
-#include "shell/app_state.h"
 #include "shell/shell_view.h"
 #include "shell/tool_commands.h"
+#include "state/app_state.h"
 
 namespace kestrune {
 
@@ -22,7 +22,7 @@ class AboutBox;
 class SettingsCommands;
 class ConnectWindow;
 class WaitingWindow;
-class ScopeWindow;
+class ToolDialog;
 
 // The commands behind the File and Drive menus that run without a window of their own.
 struct ShellCommands {
@@ -67,7 +67,9 @@ class MainWindow final : public QMainWindow, public ShellView {
   ConnectWindow* connectWindow() const;
   WaitingWindow* waitingWindow() const;
   AboutBox* aboutBox() const;
-  ScopeWindow* scopeWindow() const;
+  // The tool window that is open now, if any; the wiring notes it as it opens one.
+  ToolDialog* toolWindow(ToolWindow window) const;
+  void setOpenToolWindow(ToolWindow window, ToolDialog* dialog);
   Pointer pointer() const { return pointer_; }
 
   // Ends the program once the engineer has said Yes; tests replace it.
@@ -94,7 +96,6 @@ class MainWindow final : public QMainWindow, public ShellView {
   void refresh(Command command);
   void run(const std::function<void()>& command);
   void closeOtherWindows();
-  void installScope();
 
   AppState& state_;
   Dialogs& dialogs_;
@@ -109,7 +110,7 @@ class MainWindow final : public QMainWindow, public ShellView {
   QPointer<ConnectWindow> connect_;
   QPointer<WaitingWindow> waiting_;
   QPointer<AboutBox> about_;
-  QPointer<ScopeWindow> scope_;
+  std::array<QPointer<ToolDialog>, std::size(kToolWindowTable)> open_;
   Pointer pointer_ = Pointer::Default;
 };
 

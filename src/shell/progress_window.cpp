@@ -3,7 +3,7 @@
 #include <QVBoxLayout>
 
 #include "common/numeric_text.h"
-#include "shell/startup.h"
+#include "ui/widgets.h"
 
 namespace kestrune {
 

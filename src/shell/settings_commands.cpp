@@ -6,14 +6,11 @@
 #include "settings/config_file.h"
 #include "settings/parameter_table.h"
 #include "settings/settings_transfer.h"
+#include "ui/messages.h"
 
 namespace kestrune {
 
 namespace {
-
-void showCommFailure(Dialogs& dialogs) {
-  dialogs.message({kCommFailureText, MessageIcon::Error, kCommFailureTitle});
-}
 
 QString fileNameOnly(const QString& path) {
   return QFileInfo(path).fileName();

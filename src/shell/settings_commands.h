@@ -8,8 +8,8 @@
 
 #include "common/numeric_text.h"
 #include "platform/dialogs.h"
-#include "shell/app_state.h"
 #include "shell/shell_view.h"
+#include "state/app_state.h"
 
 namespace kestrune {
 

@@ -21,13 +21,14 @@ enum class Command {
   Reset,         // "Reset Drive"
   Scope,         // "Scope"
   ErrorLog,      // "Error Log"
-  Button1,
-  Button2,
-  Button3,
-  Button4,
-  Button5,
-  Button6,
-  Button7,  // toolbar, "Open File".."Error Log"
+  // The toolbar's seven buttons, Button1..Button7.
+  OpenFileButton,      // "Open File"
+  SaveFileButton,      // "Save File"
+  PropertiesButton,    // "Properties"
+  CurrentLoopButton,   // "Current Loop"
+  PositionLoopButton,  // "Position Loop"
+  ScopeButton,         // "Scope"
+  ErrorLogButton,      // "Error Log"
 };
 
 enum class Pointer { Default, Hourglass, ArrowQuestion };
@@ -44,16 +45,25 @@ class ShellView {
   virtual void hideWaiting() = 0;
 };
 
-inline constexpr const char* kProgramTitle = "Orvane Kestrune for KD440";
-
 // The ten drive menu items and the seven toolbar buttons that a successful read of all
 // settings enables and closing the port disables.
-inline constexpr Command kDriveCommands[] = {
-    Command::FileOpen,    Command::Save,         Command::SaveAs,   Command::Properties,
-    Command::CurrentLoop, Command::PositionLoop, Command::Download, Command::Reset,
-    Command::Scope,       Command::ErrorLog,     Command::Button1,  Command::Button2,
-    Command::Button3,     Command::Button4,      Command::Button5,  Command::Button6,
-    Command::Button7};
+inline constexpr Command kDriveCommands[] = {Command::FileOpen,
+                                             Command::Save,
+                                             Command::SaveAs,
+                                             Command::Properties,
+                                             Command::CurrentLoop,
+                                             Command::PositionLoop,
+                                             Command::Download,
+                                             Command::Reset,
+                                             Command::Scope,
+                                             Command::ErrorLog,
+                                             Command::OpenFileButton,
+                                             Command::SaveFileButton,
+                                             Command::PropertiesButton,
+                                             Command::CurrentLoopButton,
+                                             Command::PositionLoopButton,
+                                             Command::ScopeButton,
+                                             Command::ErrorLogButton};
 
 inline void setDriveCommandsEnabled(ShellView& view, bool enabled) {
   for (Command c : kDriveCommands) view.setEnabled(c, enabled);

@@ -1,16 +1,11 @@
 #pragma once
 // The process-wide defaults the main window sets as it loads, before any window relies on them.
 
-#include "shell/app_state.h"
+#include "state/app_state.h"
 
 namespace kestrune {
 
 // Screen size in pixels; the small windows are placed from its quarters.
 void applyStartupDefaults(AppState& state, int screenWidth, int screenHeight);
-
-// Twips as the window positions are given, at 96 dpi.
-constexpr int twips(int t) {
-  return t / 15;
-}
 
 }  // namespace kestrune

@@ -1,43 +1,11 @@
 #include "shell/tool_commands.h"
 
 #include "link/drive_link.h"
+#include "ui/messages.h"
 
 namespace kestrune {
 
 namespace {
-
-bool exclusive(ToolWindow window) {
-  return window == ToolWindow::PositionMode || window == ToolWindow::Scope ||
-         window == ToolWindow::ErrorLog;
-}
-
-int markOf(ToolWindow window) {
-  switch (window) {
-    case ToolWindow::PositionMode:
-      return kMarkPositionMode;
-    case ToolWindow::Scope:
-      return kMarkScope;
-    case ToolWindow::ErrorLog:
-      return kMarkErrorLog;
-    default:
-      return kMarkCurrentLoop;
-  }
-}
-
-QString closeOthersTextOf(ToolWindow window) {
-  switch (window) {
-    case ToolWindow::PositionMode:
-      return kCloseOtherWindows;
-    case ToolWindow::Scope:
-      return kCloseBeforeScope;
-    default:
-      return kCloseOpenedWindows;
-  }
-}
-
-void showCommFailure(Dialogs& dialogs) {
-  dialogs.message({kCommFailureText, MessageIcon::Error, kCommFailureTitle});
-}
 
 void openExclusive(const ToolCommandContext& ctx, const ToolWindowHooks& hooks) {
   // Without its window the command must not leave ToolWindowOpen set: nothing would clear it.
@@ -55,9 +23,7 @@ void runProperties(const ToolCommandContext& ctx, const ToolDecision& d, Origin 
     return;
   }
   const auto& show = origin == Origin::Toolbar ? hooks.openModeless : hooks.open;
-  ctx.view.setPointer(Pointer::Hourglass);
   if (show) show();
-  ctx.view.setPointer(Pointer::Default);
 }
 
 void runExclusive(const ToolCommandContext& ctx, const ToolDecision& d,
@@ -80,40 +46,47 @@ void runExclusive(const ToolCommandContext& ctx, const ToolDecision& d,
   }
 }
 
+void runPlain(const ToolCommandContext& ctx, const ToolDecision& d, const ToolWindowHooks& hooks) {
+  if (d.verdict == ToolVerdict::PortClosed)
+    showCommFailure(ctx.dialogs);
+  else if (hooks.open)
+    hooks.open();
+}
+
 }  // namespace
+
+const ToolWindowRow& toolWindowRow(ToolWindow window) {
+  for (const ToolWindowRow& row : kToolWindowTable)
+    if (row.window == window) return row;
+  return kToolWindowTable[0];
+}
 
 ToolDecision decideToolCommand(ToolWindow window, const AppState& state, bool portOpen,
                                bool checkPort) {
+  const ToolWindowRow& row = toolWindowRow(window);
   if (checkPort && !portOpen) return {ToolVerdict::PortClosed, {}};
-  if (!exclusive(window) || !state.ToolWindowOpen) return {ToolVerdict::Open, {}};
-  if (state.openWindowMarks[markOf(window)]) {
-    return {window == ToolWindow::Scope ? ToolVerdict::ToggleAcquisition : ToolVerdict::AlreadyOpen,
-            {}};
-  }
-  return {ToolVerdict::CloseOthers, closeOthersTextOf(window)};
+  if (!row.mark || !state.ToolWindowOpen) return {ToolVerdict::Open, {}};
+  if (state.openWindowMarks[*row.mark])
+    return {row.commandToggles ? ToolVerdict::ToggleAcquisition : ToolVerdict::AlreadyOpen, {}};
+  return {ToolVerdict::CloseOthers, row.refusal};
 }
 
 ToolDecision runToolCommand(const ToolCommandContext& ctx, ToolWindow window, Origin origin,
                             const ToolWindowHooks& hooks) {
-  const bool portOpen = ctx.state.link.port().isOpen();
-  if (window == ToolWindow::Properties) {
-    const bool checkPort = origin == Origin::Menu;
-    ToolDecision d = decideToolCommand(window, ctx.state, portOpen, checkPort);
-    runProperties(ctx, d, origin, hooks);
-    return d;
-  }
-  const bool hourglass = window == ToolWindow::PositionMode && origin == Origin::Toolbar;
+  const ToolWindowRow& row = toolWindowRow(window);
+  const bool fromToolbar = origin == Origin::Toolbar;
+  const bool hourglass = fromToolbar ? row.hourglassFromToolbar : row.hourglassFromMenu;
+  const bool checkPort = !(fromToolbar && row.toolbarModeless);
   if (hourglass) ctx.view.setPointer(Pointer::Hourglass);
-  if (window == ToolWindow::PositionMode && hooks.beforeOpen) hooks.beforeOpen();
-  ToolDecision d = decideToolCommand(window, ctx.state, portOpen);
-  if (window == ToolWindow::CurrentLoop) {
-    if (d.verdict == ToolVerdict::PortClosed)
-      showCommFailure(ctx.dialogs);
-    else if (hooks.open)
-      hooks.open();
-  } else {
+  if (hooks.beforeOpen) hooks.beforeOpen();
+  const ToolDecision d =
+      decideToolCommand(window, ctx.state, ctx.state.link.port().isOpen(), checkPort);
+  if (row.toolbarModeless)
+    runProperties(ctx, d, origin, hooks);
+  else if (row.mark)
     runExclusive(ctx, d, hooks);
-  }
+  else
+    runPlain(ctx, d, hooks);
   if (hourglass) ctx.view.setPointer(Pointer::Default);
   return d;
 }

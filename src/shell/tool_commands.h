@@ -4,14 +4,54 @@
 
 #include <QString>
 #include <functional>
+#include <optional>
 
 #include "platform/dialogs.h"
-#include "shell/app_state.h"
 #include "shell/shell_view.h"
+#include "state/app_state.h"
 
 namespace kestrune {
 
 enum class ToolWindow { Properties, CurrentLoop, PositionMode, Scope, ErrorLog };
+
+inline constexpr const char* kCloseOpenedWindows = "Please close opened window(s)";
+inline constexpr const char* kCloseOtherWindows = "Please close other opened window(s)";
+inline constexpr const char* kCloseBeforeScope =
+    "Please close opened window(s) before you can open scope";
+
+// One row per tool window: the menu item and toolbar button that open it, and how its command
+// behaves. A new window is one row here and one line of the wiring.
+struct ToolWindowRow {
+  ToolWindow window;
+  Command menu;
+  Command button;
+  // The exclusive windows (Position Mode, Scope, Error Log): only one of them is open at a
+  // time, and the others are refused with `refusal`.
+  std::optional<WindowMark> mark;
+  const char* refusal = nullptr;
+  // Its own command while it is open pauses or resumes it (the Scope's capture timer).
+  bool commandToggles = false;
+  // Properties: the toolbar button opens it without a port check and without waiting.
+  bool toolbarModeless = false;
+  // The hourglass while the window is open: from the menu and the toolbar alike (Properties),
+  // or only from the toolbar (Position Mode).
+  bool hourglassFromMenu = false;
+  bool hourglassFromToolbar = false;
+};
+
+inline constexpr ToolWindowRow kToolWindowTable[] = {
+    {ToolWindow::Properties, Command::Properties, Command::PropertiesButton, std::nullopt, nullptr,
+     false, true, true, true},
+    {ToolWindow::CurrentLoop, Command::CurrentLoop, Command::CurrentLoopButton, std::nullopt,
+     nullptr},
+    {ToolWindow::PositionMode, Command::PositionLoop, Command::PositionLoopButton,
+     kMarkPositionMode, kCloseOtherWindows, false, false, false, true},
+    {ToolWindow::Scope, Command::Scope, Command::ScopeButton, kMarkScope, kCloseBeforeScope, true},
+    {ToolWindow::ErrorLog, Command::ErrorLog, Command::ErrorLogButton, kMarkErrorLog,
+     kCloseOpenedWindows},
+};
+
+const ToolWindowRow& toolWindowRow(ToolWindow window);
 
 enum class ToolVerdict {
   PortClosed,         // the communication-failure message
@@ -25,11 +65,6 @@ struct ToolDecision {
   ToolVerdict verdict;
   QString closeOthersText;  // for CloseOthers
 };
-
-inline constexpr const char* kCloseOpenedWindows = "Please close opened window(s)";
-inline constexpr const char* kCloseOtherWindows = "Please close other opened window(s)";
-inline constexpr const char* kCloseBeforeScope =
-    "Please close opened window(s) before you can open scope";
 
 // `checkPort` is false only for the Properties toolbar button, which opens without asking.
 ToolDecision decideToolCommand(ToolWindow window, const AppState& state, bool portOpen,

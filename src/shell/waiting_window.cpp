@@ -3,22 +3,12 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include "shell/startup.h"
+#include "ui/widgets.h"
 
 namespace kestrune {
 
 namespace {
 constexpr int kMaxDots = 10;
-
-QLabel* label(QWidget* parent, const char* name, const QString& text, int pointSize, bool bold) {
-  auto* l = new QLabel(text, parent);
-  l->setObjectName(name);
-  QFont f = l->font();
-  f.setPointSizeF(pointSize > 0 ? pointSize : f.pointSizeF());
-  f.setBold(bold);
-  l->setFont(f);
-  return l;
-}
 }  // namespace
 
 QString nextDots(const QString& dots) {
@@ -34,21 +24,20 @@ WaitingWindow::WaitingWindow(const QString& caption, int screenQuarterWidth, QWi
   // Kept above the main window, which the engineer may click while the exchange runs.
   setWindowModality(Qt::NonModal);
 
-  auto* message = label(this, "lblWaitingMessage",
-                        "This window will disappear automatically. Close it manually may cause "
-                        "malfunction.",
-                        0, false);
+  auto* message =
+      namedLabel(this, "lblWaitingMessage",
+                 "This window will disappear automatically. Close it manually may cause "
+                 "malfunction.",
+                 0, false);
   message->setWordWrap(true);
-  auto* wait = label(this, "lblWwait", "Plase Wait", 0, true);
-  lblDots_ = label(this, "lblDots", QString(), 18, true);
-  QPalette p = lblDots_->palette();
-  p.setColor(QPalette::WindowText, Qt::red);
-  lblDots_->setPalette(p);
-  lblDots_->setMinimumWidth(lblDots_->fontMetrics().horizontalAdvance(QString(kMaxDots, '.')));
+  auto* wait = namedLabel(this, "lblWwait", "Plase Wait", 0, true);
+  dots_ = namedLabel(this, "lblDots", QString(), 18, true);
+  setTextColour(dots_, Qt::red);
+  dots_->setMinimumWidth(dots_->fontMetrics().horizontalAdvance(QString(kMaxDots, '.')));
 
   auto* row = new QHBoxLayout;
   row->addWidget(wait);
-  row->addWidget(lblDots_);
+  row->addWidget(dots_);
   row->addStretch();
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(message);
@@ -64,7 +53,7 @@ WaitingWindow::WaitingWindow(const QString& caption, int screenQuarterWidth, QWi
 }
 
 void WaitingWindow::tick() {
-  lblDots_->setText(nextDots(lblDots_->text()));
+  dots_->setText(nextDots(dots_->text()));
 }
 
 }  // namespace kestrune

@@ -14,14 +14,14 @@ class WaitingWindow final : public QWidget {
   // Placed at the screen quarter width (pixels) and 2000 twips down.
   WaitingWindow(const QString& caption, int screenQuarterWidth, QWidget* parent = nullptr);
 
-  QString dots() const { return lblDots_->text(); }
+  QString dots() const { return dots_->text(); }
   QTimer& timer() { return timer_; }
 
  public slots:
   void tick();
 
  private:
-  QLabel* lblDots_;
+  QLabel* dots_;
   QTimer timer_;
 };
 

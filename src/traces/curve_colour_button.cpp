@@ -1,7 +1,7 @@
 #include "traces/curve_colour_button.h"
 
 #include "platform/dialogs.h"
-#include "shell/app_state.h"
+#include "traces/curve_colours.h"
 
 namespace kestrune {
 

@@ -1,20 +1,19 @@
 #include "traces/scope_window.h"
 
-#include <QCloseEvent>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QPointer>
 #include <QVBoxLayout>
 
 #include "common/numeric_text.h"
+#include "link/drive_sequence.h"
 #include "link/registers.h"
-#include "shell/shell_view.h"
+#include "settings/settings_image.h"
+#include "ui/messages.h"
+#include "ui/widgets.h"
 
 namespace kestrune {
 
 namespace {
-
-constexpr int kTwipsPerPixel = 15;
 
 QPushButton* legendSquare(QWidget* parent, const char* name, QColor colour, const char* text) {
   auto* b = new QPushButton(text, parent);
@@ -29,7 +28,7 @@ QPushButton* legendSquare(QWidget* parent, const char* name, QColor colour, cons
 
 TraceViewOptions scopeViewOptions() {
   TraceViewOptions o;
-  o.plotSize = {9015 / kTwipsPerPixel, 6000 / kTwipsPerPixel};
+  o.plotSize = twipsSize(9015, 6000);
   o.curves = {{kPosErr, QColor(255, 36, 255)},
               {kVelocity, QColor(128, 255, 128)},
               {kCurrent, QColor(255, 0, 0)}};
@@ -38,41 +37,33 @@ TraceViewOptions scopeViewOptions() {
   return o;
 }
 
+constexpr int kStartStopPollLimit = 802;
+
 }  // namespace
 
 ScopeWindow::ScopeWindow(AppState& app, Dialogs& dialogs, QWidget* parent)
-    : QDialog(parent,
-              Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      app_(app),
-      dialogs_(dialogs) {
+    : ToolDialog(app, dialogs, {kMarkScope, 1000}, parent) {
   setObjectName("Form5");
   setWindowTitle("Scope");
   buildControls();
   // A fixed border, as a tool window of the instrument: the size given in twips, grown only if
   // the font needs more room.
-  setFixedSize(QSize(12900 / kTwipsPerPixel, 7740 / kTwipsPerPixel).expandedTo(minimumSizeHint()));
-  move(3000 / kTwipsPerPixel, 2000 / kTwipsPerPixel);
-}
-
-ScopeWindow::~ScopeWindow() {
-  if (marksRaised_) {
-    app_.openWindowMarks[kMarkScope] = false;
-    app_.ToolWindowOpen = false;
-  }
+  setFixedSize(twipsSize(12900, 7740).expandedTo(minimumSizeHint()));
+  move(twipsPoint(3000, 2000));
 }
 
 void ScopeWindow::buildControls() {
-  auto* frame2 = new QFrame(this);
-  frame2->setObjectName("Frame2");
-  view_ = new TraceView(app_.traces, &app_.curveColours, scopeViewOptions(), frame2);
+  auto* plotFrame = new QFrame(this);
+  plotFrame->setObjectName("Frame2");
+  view_ = new TraceView(app_.traces, &app_.curveColours, scopeViewOptions(), plotFrame);
   view_->setMouseGate([this] { return app_.DriveIdle(); });
-  auto* plotLayout = new QVBoxLayout(frame2);
+  auto* plotLayout = new QVBoxLayout(plotFrame);
   plotLayout->setContentsMargins(0, 0, 0, 0);
   plotLayout->addWidget(view_);
 
-  auto* frame1 = new QFrame(this);
-  frame1->setObjectName("Frame1");
-  auto* strip = new QHBoxLayout(frame1);
+  auto* controlStrip = new QFrame(this);
+  controlStrip->setObjectName("Frame1");
+  auto* strip = new QHBoxLayout(controlStrip);
   const char* captions[] = {nullptr, "Current", "Velocity", "Position Error"};
   struct Legend {
     const char* name;
@@ -84,152 +75,127 @@ void ScopeWindow::buildControls() {
                             {"Command4(0)", QColor(0, 255, 0), ""},
                             {"Command4(1)", QColor(128, 0, 128), "..."}};
   for (int i = 1; i <= 3; ++i) {
-    check1_[i] = new QCheckBox(captions[i], frame1);
-    check1_[i]->setObjectName(QString("Check1(%1)").arg(i));
-    check1_[i]->setChecked(true);
-    connect(check1_[i], &QCheckBox::clicked, this, &ScopeWindow::channelClicked);
-    strip->addWidget(legendSquare(frame1, legends[i].name, legends[i].colour, legends[i].text));
-    strip->addWidget(check1_[i]);
+    channelBoxes_[i] = new QCheckBox(captions[i], controlStrip);
+    channelBoxes_[i]->setObjectName(QString("Check1(%1)").arg(i));
+    channelBoxes_[i]->setChecked(true);
+    connect(channelBoxes_[i], &QCheckBox::clicked, this, &ScopeWindow::channelClicked);
+    strip->addWidget(
+        legendSquare(controlStrip, legends[i].name, legends[i].colour, legends[i].text));
+    strip->addWidget(channelBoxes_[i]);
   }
   strip->addStretch();
-  label2_ = new QLabel("TraceTime:", frame1);
-  label2_->setObjectName("Label2");
-  combo1_ = new QComboBox(frame1);
-  combo1_->setObjectName("Combo1");
-  strip->addWidget(label2_);
-  strip->addWidget(combo1_);
-  command1_ = new QPushButton("Start", frame1);
-  command1_->setObjectName("Command1");
-  command1_->setDefault(true);
-  connect(command1_, &QPushButton::clicked, this, [this] {
-    if (command1_->text() == "Start")
+  traceTimeLabel_ = namedLabel(controlStrip, "Label2", "TraceTime:");
+  traceTimeBox_ = new QComboBox(controlStrip);
+  traceTimeBox_->setObjectName("Combo1");
+  strip->addWidget(traceTimeLabel_);
+  strip->addWidget(traceTimeBox_);
+  startStopButton_ = new QPushButton("Start", controlStrip);
+  startStopButton_->setObjectName("Command1");
+  startStopButton_->setDefault(true);
+  connect(startStopButton_, &QPushButton::clicked, this, [this] {
+    if (startStopButton_->text() == "Start")
       startClicked();
     else
       stopClicked();
   });
-  strip->addWidget(command1_);
-  check2_ = new QCheckBox("frequency characteristics", frame1);
-  check2_->setObjectName("Check2");
-  check2_->setEnabled(false);
-  connect(check2_, &QCheckBox::clicked, this, &ScopeWindow::frequencyClicked);
-  strip->addWidget(check2_);
+  strip->addWidget(startStopButton_);
+  frequencyBox_ = new QCheckBox("frequency characteristics", controlStrip);
+  frequencyBox_->setObjectName("Check2");
+  frequencyBox_->setEnabled(false);
+  connect(frequencyBox_, &QCheckBox::clicked, this, &ScopeWindow::frequencyClicked);
+  strip->addWidget(frequencyBox_);
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(4, 4, 4, 4);
-  layout->addWidget(frame2, 1);
-  layout->addWidget(frame1);
+  layout->addWidget(plotFrame, 1);
+  layout->addWidget(controlStrip);
 
-  timer1_ = new QTimer(this);
-  timer1_->setObjectName("Timer1");
-  timer1_->setInterval(50);
-  connect(timer1_, &QTimer::timeout, this, &ScopeWindow::timer1Tick);
-  err_ = new QTimer(this);
-  err_->setObjectName("err");
-  err_->setInterval(1000);
-  connect(err_, &QTimer::timeout, this, &ScopeWindow::errTick);
+  captureTimer_ = new QTimer(this);
+  captureTimer_->setObjectName("Timer1");
+  captureTimer_->setInterval(50);
+  connect(captureTimer_, &QTimer::timeout, this, &ScopeWindow::onCaptureTick);
 }
 
-int ScopeWindow::openModal() {
-  setModal(true);
-  QTimer::singleShot(0, this, &ScopeWindow::load);
-  return exec();
-}
-
-void ScopeWindow::load() {
-  // Closed before the opening got its turn: nothing to open, and no marks to raise.
-  if (closed_) return;
-  blockFailed_ = stopRequest_ = frequencyMode_ = drawingMark_ = false;
+void ScopeWindow::opening() {
+  stopRequest_ = frequencyMode_ = false;
+  view_->setCurvesAllowed(false);
   app_.traces.clearDecoded();
   // The Scope's position axis is always the position error; Position Mode may have left the
   // shared selector on feedback or reference.
   app_.traces.positionAxisSelector = 0;
-  app_.DriveIdle() = false;
-  openingFailed_ = false;
-  app_.openWindowMarks[kMarkScope] = true;
-  app_.ToolWindowOpen = true;
-  marksRaised_ = true;
-  combo1_->clear();
-  for (const TraceTimeChoice& c : kTraceTimes) combo1_->addItem(c.text, c.code);
-  combo1_->setCurrentIndex(kDefaultTraceTimeIndex);
+  DriveSequence sequence(app_.link);
+  raiseMarks();
+  traceTimeBox_->clear();
+  for (const TraceTimeChoice& c : kTraceTimes) traceTimeBox_->addItem(c.text, c.code);
+  traceTimeBox_->setCurrentIndex(kDefaultTraceTimeIndex);
   view_->setLabels(emptyPlotLabels(3, systemDecimalSeparator()));
 
-  QPointer<ScopeWindow> self(this);
+  const Presence presence = this->presence();
   DriveLink& link = app_.link;
   bool ok = link.exchange(Exchange::read(reg::kEncoderResolution));
-  if (!self || closed_) return;
+  if (presence.gone()) return;
   if (ok) {
     const float resolution = static_cast<float>(link.replyWord(0).value_or(0));
     app_.traces.encoderResolution = resolution;
-    app_.image[20] = resolution;
+    app_.image[kEntryEncoderResolution] = resolution;
     ok = link.exchange(Exchange::write(reg::kCaptureChannels, reg::kCaptureChannelSelection));
-    if (!self || closed_) return;
+    if (presence.gone()) return;
   }
-  if (ok) {
-    app_.DriveIdle() = true;
-  } else {
+  if (!ok) {
     // Reported a second later, once the window is on screen.
-    openingFailed_ = true;
-    err_->start();
+    sequence.keepBusy();
+    deferFailureReport();
   }
-}
-
-void ScopeWindow::errTick() {
-  err_->stop();
-  if (!openingFailed_) return;
-  dialogs_.message({kCommFailureText, MessageIcon::Error, kCommFailureTitle});
-  app_.DriveIdle() = true;
-  close();
 }
 
 int ScopeWindow::selectedCode() const {
-  return combo1_->currentData().isValid() ? combo1_->currentData().toInt() : 20;
+  return traceTimeBox_->currentData().isValid() ? traceTimeBox_->currentData().toInt() : 20;
 }
 
 void ScopeWindow::setIdleControlsEnabled(bool enabled) {
-  for (int i = 1; i <= 3; ++i) check1_[i]->setEnabled(enabled);
-  combo1_->setEnabled(enabled);
-  label2_->setEnabled(enabled);
+  for (int i = 1; i <= 3; ++i) channelBoxes_[i]->setEnabled(enabled);
+  traceTimeBox_->setEnabled(enabled);
+  traceTimeLabel_->setEnabled(enabled);
 }
 
 void ScopeWindow::startClicked() {
-  command1_->setText("Stop");
+  startStopButton_->setText("Stop");
   setIdleControlsEnabled(false);
-  check2_->setEnabled(false);
+  frequencyBox_->setEnabled(false);
   stopRequest_ = false;
   app_.traces.traceTimeCode = selectedCode();
   app_.traces.zoom[0].timeDivision = static_cast<float>(app_.traces.traceTimeCode * 10);
 
-  QPointer<ScopeWindow> self(this);
+  const Presence presence = this->presence();
   DriveLink& link = app_.link;
   const bool ok = link.exchange(Exchange::write(reg::kTraceTimeCode, app_.traces.traceTimeCode));
-  if (!self || closed_) return;
+  if (presence.gone()) return;
   if (!ok) {
     communicationFailure();
     return;
   }
   link.delay(link.replyTime());
-  if (!self || closed_ || stopRequest_) return;
-  timer1_->start();
+  if (presence.gone() || stopRequest_) return;
+  captureTimer_->start();
 }
 
 void ScopeWindow::stopClicked() {
-  command1_->setText("Start");
+  startStopButton_->setText("Start");
   setIdleControlsEnabled(true);
-  check2_->setEnabled(true);
+  frequencyBox_->setEnabled(true);
   stopRequest_ = true;
-  timer1_->stop();
+  captureTimer_->stop();
 }
 
-void ScopeWindow::timer1Tick() {
+void ScopeWindow::onCaptureTick() {
   // Ticks that fall due while a cycle waits for the drive start nothing.
-  if (cycleRunning_ || closed_) return;
+  if (cycleRunning_ || isClosed()) return;
   cycleRunning_ = true;
   QPointer<ScopeWindow> self(this);
   CaptureOptions options;
-  options.pollLimit = 802;
+  options.pollLimit = kStartStopPollLimit;
   options.stopRequested = [self](CapturePoint) { return !self || self->stopRequest_; };
-  options.abandoned = [self] { return !self || self->closed_; };
-  blockFailed_ = false;
+  options.abandoned = [self] { return !self || self->isClosed(); };
   const CaptureOutcome outcome = runCaptureCycle(app_.link, app_.traces, options);
   if (!self) return;
   cycleRunning_ = false;
@@ -242,7 +208,6 @@ void ScopeWindow::handleCycle(CaptureOutcome outcome) {
     case CaptureOutcome::Closing:
       return;
     case CaptureOutcome::Failed:
-      blockFailed_ = true;
       communicationFailure();
       return;
     case CaptureOutcome::Stopped:
@@ -250,34 +215,31 @@ void ScopeWindow::handleCycle(CaptureOutcome outcome) {
       break;
     case CaptureOutcome::Decoded:
       app_.DriveIdle() = true;
-      app_.traces.currentOn = check1_[1]->isChecked();
-      app_.traces.velocityOn = check1_[2]->isChecked();
-      app_.traces.posErrOn = check1_[3]->isChecked();
-      drawingMark_ = true;
+      app_.traces.currentOn = channelBoxes_[1]->isChecked();
+      app_.traces.velocityOn = channelBoxes_[2]->isChecked();
+      app_.traces.posErrOn = channelBoxes_[3]->isChecked();
       view_->setCurvesAllowed(true);
       relabel();
       draw();
       if (!stopRequest_) return;
       break;
   }
-  timer1_->stop();
+  captureTimer_->stop();
   app_.DriveIdle() = true;
 }
 
 void ScopeWindow::communicationFailure() {
   // The timer goes first so that no tick runs while the message is up.
-  timer1_->stop();
-  dialogs_.message({kCommFailureText, MessageIcon::Error, kCommFailureTitle});
-  app_.DriveIdle() = true;
-  close();
+  captureTimer_->stop();
+  reportCommFailureAndClose();
 }
 
 void ScopeWindow::channelClicked() {
-  app_.traces.currentOn = check1_[1]->isChecked();
-  app_.traces.velocityOn = check1_[2]->isChecked();
-  app_.traces.posErrOn = check1_[3]->isChecked();
+  app_.traces.currentOn = channelBoxes_[1]->isChecked();
+  app_.traces.velocityOn = channelBoxes_[2]->isChecked();
+  app_.traces.posErrOn = channelBoxes_[3]->isChecked();
   // Before the first capture the scales are empty: keep the labels of the empty plot.
-  if (drawingMark_) relabel();
+  relabel();
   draw();
 }
 
@@ -287,11 +249,11 @@ void ScopeWindow::frequencyClicked(bool ticked) {
     // and as the last capture was taken.
     if (selectedCode() > 10 || app_.traces.traceTimeCode > 10) {
       dialogs_.message({"Please input a value of 100ms - 1s", MessageIcon::Error, "Invalid Value"});
-      check2_->setChecked(false);
+      frequencyBox_->setChecked(false);
       return;
     }
     setIdleControlsEnabled(false);
-    command1_->setEnabled(false);
+    startStopButton_->setEnabled(false);
     frequencyMode_ = true;
     std::copy_n(app_.traces.velocityRpm.begin() + 70, kFftPoints, frequencySamples_.begin());
     frequencyCharacteristic(frequencySamples_, app_.traces.spectrumMagnitude);
@@ -300,7 +262,7 @@ void ScopeWindow::frequencyClicked(bool ticked) {
     draw();
   } else {
     setIdleControlsEnabled(true);
-    command1_->setEnabled(true);
+    startStopButton_->setEnabled(true);
     frequencyMode_ = false;
     view_->setSpectrum(std::nullopt);
     view_->setAxisVisible(Axis::Velocity, true);
@@ -311,11 +273,11 @@ void ScopeWindow::frequencyClicked(bool ticked) {
 }
 
 void ScopeWindow::relabel() {
-  if (drawingMark_) view_->relabel();
+  if (view_->curvesAllowed()) view_->relabel();
 }
 
 void ScopeWindow::draw() {
-  if (drawingMark_) {
+  if (view_->curvesAllowed()) {
     if (frequencyMode_) {
       view_->title(Axis::Current)->setText("Energy(J)");
       view_->title(Axis::Time)->setText("Frequency(Hz)");
@@ -329,28 +291,22 @@ void ScopeWindow::draw() {
 }
 
 void ScopeWindow::toggleAcquisition() {
-  if (timer1_->isActive())
-    timer1_->stop();
+  if (captureTimer_->isActive())
+    captureTimer_->stop();
   else
-    timer1_->start();
+    captureTimer_->start();
 }
 
-void ScopeWindow::closeEvent(QCloseEvent* event) {
-  if (!app_.DriveIdle()) {
-    event->ignore();
-    if (command1_->text() == "Stop")
-      dialogs_.message({"Please click the Stop button first before you can close this screen",
-                        MessageIcon::Error, kProgramTitle});
-    return;
-  }
-  timer1_->stop();
-  err_->stop();
-  app_.openWindowMarks[kMarkScope] = false;
-  app_.ToolWindowOpen = false;
-  marksRaised_ = false;
-  closed_ = true;
-  // Hiding ends the dialog's loop; the opener deletes the window once it has returned.
-  event->accept();
+bool ScopeWindow::mayClose() {
+  if (app_.DriveIdle()) return true;
+  if (startStopButton_->text() == "Stop")
+    dialogs_.message({"Please click the Stop button first before you can close this screen",
+                      MessageIcon::Error, kProgramTitle});
+  return false;
+}
+
+void ScopeWindow::closing() {
+  captureTimer_->stop();
 }
 
 }  // namespace kestrune

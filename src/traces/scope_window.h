@@ -5,51 +5,38 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 #include <array>
 
 #include "analysis/frequency_characteristic.h"
-#include "platform/dialogs.h"
-#include "shell/app_state.h"
 #include "traces/capture_cycle.h"
 #include "traces/trace_view.h"
+#include "ui/tool_dialog.h"
 
 namespace kestrune {
 
-class ScopeWindow final : public QDialog {
+class ScopeWindow final : public ToolDialog {
   Q_OBJECT
  public:
   ScopeWindow(AppState& app, Dialogs& dialogs, QWidget* parent = nullptr);
-  ~ScopeWindow() override;
 
-  // Opens the window modally: runs the opening exchanges inside the dialog's own loop and
-  // returns when it has closed. The caller sets ToolWindowOpen first and deletes the window
-  // afterwards (deleteLater).
-  int openModal();
-
-  // The main window's "Scope" command while the Scope is open: switches Timer1 off when it
-  // runs and on when it does not.
+  // The main window's "Scope" command while the Scope is open: switches the capture timer off
+  // when it runs and on when it does not.
   void toggleAcquisition();
-  bool acquisitionRunning() const { return timer1_->isActive(); }
-
-  // True once the window has closed (after a failure or at the engineer's request).
-  bool isClosed() const { return closed_; }
+  bool acquisitionRunning() const { return captureTimer_->isActive(); }
   TraceView* view() const { return view_; }
 
  public slots:
-  // The opening: read the encoder resolution, select the capture channels.
-  void load();
-  // Timer1: one capture cycle.
-  void timer1Tick();
-  // err: the deferred report of a failed opening.
-  void errTick();
+  // The capture timer (Timer1): one capture cycle.
+  void onCaptureTick();
 
  protected:
-  void closeEvent(QCloseEvent* event) override;
-  void reject() override { close(); }
+  // Reads the encoder resolution and selects the capture channels.
+  void opening() override;
+  bool mayClose() override;
+  void closing() override;
 
  private:
   void buildControls();
@@ -63,27 +50,19 @@ class ScopeWindow final : public QDialog {
   void draw();
   void relabel();
   int selectedCode() const;
-  bool sequenceGone() const { return closed_; }
 
-  AppState& app_;
-  Dialogs& dialogs_;
   TraceView* view_ = nullptr;
-  std::array<QCheckBox*, 4> check1_{};  // 1 current, 2 velocity, 3 position error
-  QComboBox* combo1_ = nullptr;
-  QLabel* label2_ = nullptr;
-  QPushButton* command1_ = nullptr;
-  QCheckBox* check2_ = nullptr;
-  QTimer* timer1_ = nullptr;
-  QTimer* err_ = nullptr;
+  // The channel boxes Check1(1..3): current, velocity, position error.
+  std::array<QCheckBox*, 4> channelBoxes_{};
+  QComboBox* traceTimeBox_ = nullptr;
+  QLabel* traceTimeLabel_ = nullptr;
+  QPushButton* startStopButton_ = nullptr;
+  QCheckBox* frequencyBox_ = nullptr;
+  QTimer* captureTimer_ = nullptr;
 
   bool stopRequest_ = false;
-  bool blockFailed_ = false;
   bool frequencyMode_ = false;
-  bool drawingMark_ = false;
-  bool openingFailed_ = false;
   bool cycleRunning_ = false;
-  bool closed_ = false;
-  bool marksRaised_ = false;
   FftBlock frequencySamples_{};
 };
 

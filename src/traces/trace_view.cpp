@@ -4,8 +4,9 @@
 #include <QPainter>
 
 #include "common/numeric_text.h"
-#include "shell/app_state.h"
+#include "traces/curve_colours.h"
 #include "traces/trace_decoding.h"
+#include "ui/widgets.h"
 
 namespace kestrune {
 
@@ -64,12 +65,6 @@ namespace {
 const QColor kCurrentLabelColour{255, 0, 0};
 const QColor kVelocityLabelColour{0, 128, 0};
 const QColor kPositionLabelColour{255, 128, 255};
-
-void setTextColour(QLabel* l, const QColor& c) {
-  QPalette p = l->palette();
-  p.setColor(QPalette::WindowText, c);
-  l->setPalette(p);
-}
 
 }  // namespace
 

@@ -94,8 +94,8 @@ TEST_F(ConnectToSim, VelocityModeDisablesTheLoopTuningCommands) {
     ASSERT_EQ(open(), ConnectOutcome::Connected);
     EXPECT_EQ(view.isEnabled(Command::CurrentLoop), c.loopsKept);
     EXPECT_EQ(view.isEnabled(Command::PositionLoop), c.loopsKept);
-    EXPECT_EQ(view.isEnabled(Command::Button4), c.loopsKept);
-    EXPECT_TRUE(view.isEnabled(Command::Button5));
+    EXPECT_EQ(view.isEnabled(Command::CurrentLoopButton), c.loopsKept);
+    EXPECT_TRUE(view.isEnabled(Command::PositionLoopButton));
     EXPECT_TRUE(view.isEnabled(Command::Scope));
   }
 }

@@ -109,7 +109,8 @@ TEST_F(ConnectWindowTest, OpenConnectsReadsAllSettingsAndCloseDisablesAgain) {
     if (WaitingWindow* w = window.waitingWindow(); w && w->isVisible())
       waitingCaption = w->windowTitle();
     loopsDisabledDuringRead = !window.isEnabled(Command::CurrentLoop) &&
-                              !window.isEnabled(Command::Button4) && !form->frame()->isVisible();
+                              !window.isEnabled(Command::CurrentLoopButton) &&
+                              !form->frame()->isVisible();
   });
   openPort(form)->click();
 

@@ -108,19 +108,19 @@ TEST_F(MainWindowTest, CommandsWithoutTheirWindowStayDisabled) {
   // The Scope is built in; the other tool windows are not yet.
   for (Command c :
        {Command::FileOpen, Command::Save, Command::SaveAs, Command::Download, Command::Reset,
-        Command::Scope, Command::Button1, Command::Button2, Command::Button6})
+        Command::Scope, Command::OpenFileButton, Command::SaveFileButton, Command::ScopeButton})
     EXPECT_TRUE(window.isEnabled(c)) << static_cast<int>(c);
-  for (Command c :
-       {Command::Properties, Command::CurrentLoop, Command::PositionLoop, Command::ErrorLog,
-        Command::Button3, Command::Button4, Command::Button5, Command::Button7})
+  for (Command c : {Command::Properties, Command::CurrentLoop, Command::PositionLoop,
+                    Command::ErrorLog, Command::PropertiesButton, Command::CurrentLoopButton,
+                    Command::PositionLoopButton, Command::ErrorLogButton})
     EXPECT_FALSE(window.isEnabled(c)) << static_cast<int>(c);
 
   int opened = 0;
   window.installToolWindow(ToolWindow::ErrorLog, {[&] { ++opened; }, {}, {}, {}});
   EXPECT_TRUE(window.isEnabled(Command::ErrorLog));
-  EXPECT_TRUE(window.isEnabled(Command::Button7));
+  EXPECT_TRUE(window.isEnabled(Command::ErrorLogButton));
   port.open("COM1", 38400, nullptr);
-  window.action(Command::Button7)->trigger();
+  window.action(Command::ErrorLogButton)->trigger();
   EXPECT_EQ(opened, 1);
   EXPECT_TRUE(state.ToolWindowOpen);
   // What a closed port disables stays disabled when the window becomes available later.

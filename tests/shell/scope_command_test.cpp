@@ -19,6 +19,10 @@
 namespace kestrune {
 namespace {
 
+ScopeWindow* scopeOf(const MainWindow& window) {
+  return qobject_cast<ScopeWindow*>(window.toolWindow(ToolWindow::Scope));
+}
+
 class ScopeCommand : public ::testing::Test {
  protected:
   ScopeCommand()
@@ -44,7 +48,7 @@ TEST_F(ScopeCommand, OpensPausesResumesAndClearsItsMarks) {
   bool checked = false;
   // Runs inside the Scope's modal loop, once its opening exchanges are over.
   std::function<void()> whenOpen = [&] {
-    ScopeWindow* scope = window.scopeWindow();
+    ScopeWindow* scope = scopeOf(window);
     if (!scope || !state.DriveIdle() || !state.openWindowMarks[kMarkScope]) {
       QTimer::singleShot(0, whenOpen);
       return;
@@ -75,8 +79,8 @@ TEST_F(ScopeCommand, OpensPausesResumesAndClearsItsMarks) {
 TEST_F(ScopeCommand, ClosedBeforeItsOpeningRanLeavesNoMarksAndNoExchanges) {
   // Queued ahead of the window's own opening step.
   QTimer::singleShot(0, [&] {
-    ASSERT_NE(window.scopeWindow(), nullptr);
-    window.scopeWindow()->close();
+    ASSERT_NE(scopeOf(window), nullptr);
+    scopeOf(window)->close();
   });
   window.action(Command::Scope)->trigger();
   QCoreApplication::processEvents();

@@ -9,6 +9,7 @@
 #include "tests/support/fake_dialogs.h"
 #include "tests/support/scripted_port.h"
 #include "tests/support/virtual_clock.h"
+#include "ui/messages.h"
 
 namespace kestrune {
 namespace {

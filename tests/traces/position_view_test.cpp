@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "shell/app_state.h"
+#include "state/app_state.h"
 #include "tests/support/fake_dialogs.h"
 #include "traces/autoscale.h"
 #include "traces/cursor_readout_bar.h"

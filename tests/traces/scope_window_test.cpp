@@ -87,7 +87,7 @@ TEST_F(Scope, ControlsCarryTheirNames) {
 
 TEST_F(Scope, OpeningReadsTheResolutionAndSelectsTheChannels) {
   app.traces.velocityRpm.fill(5);
-  w->load();
+  w->runOpening();
   EXPECT_EQ(app.traces.encoderResolution, 10000);
   EXPECT_EQ(app.image[20], 10000);
   EXPECT_EQ(drive.reg(reg::kCaptureChannels), 145);
@@ -107,11 +107,11 @@ TEST_F(Scope, OpeningReadsTheResolutionAndSelectsTheChannels) {
 
 TEST_F(Scope, SilentDriveAtOpeningReportsOnceAfterASecondAndCloses) {
   drive.faults().silent = true;
-  w->load();
+  w->runOpening();
   EXPECT_TRUE(dialogs.messages.empty());
   EXPECT_TRUE(child<QTimer>("err")->isActive());
   EXPECT_FALSE(app.DriveIdle());
-  w->errTick();
+  w->flushDeferredReport();
   ASSERT_EQ(dialogs.messages.size(), 1u);
   EXPECT_EQ(dialogs.messages[0].text, kCommFailureText);
   EXPECT_EQ(dialogs.messages[0].title, kCommFailureTitle);
@@ -125,29 +125,29 @@ TEST_F(Scope, SilentDriveAtOpeningReportsOnceAfterASecondAndCloses) {
 }
 
 TEST_F(Scope, StartWritesTheTraceTimeAndEachTickDrawsACapture) {
-  w->load();
+  w->runOpening();
   start();
   EXPECT_EQ(drive.reg(reg::kTraceTimeCode), 5);
   EXPECT_EQ(app.traces.traceTimeCode, 5);
   EXPECT_TRUE(child<QTimer>("Timer1")->isActive());
   EXPECT_EQ(child<QPushButton>("Command1")->text(), "Stop");
   EXPECT_FALSE(child<QComboBox>("Combo1")->isEnabled());
-  w->timer1Tick();
+  w->onCaptureTick();
   EXPECT_EQ(reads(806), 1);
   EXPECT_TRUE(app.DriveIdle());
   EXPECT_TRUE(child<QTimer>("Timer1")->isActive());
   EXPECT_EQ(child<QLabel>("Label4(10)")->text(), "500");
   EXPECT_EQ(child<QLabel>("Label9")->text(), "Current(A)");
   EXPECT_EQ(app.traces.posErr[0], drive.buffer()[0]);
-  w->timer1Tick();
+  w->onCaptureTick();
   EXPECT_EQ(reads(806), 2);
 }
 
 TEST_F(Scope, PositionAxisIsThePositionErrorWhateverPositionModeLeftBehind) {
   app.traces.positionAxisSelector = 2;  // Position Mode last showed the reference
-  w->load();
+  w->runOpening();
   start();
-  w->timer1Tick();
+  w->onCaptureTick();
   const ChannelScale& err = app.traces.scale[kPosErr];
   ASSERT_NE(err.fullScale, app.traces.scale[kPosRef].fullScale);
   EXPECT_EQ(child<QLabel>("Label5(10)")->text(), QString::number(err.fullScale));
@@ -155,13 +155,13 @@ TEST_F(Scope, PositionAxisIsThePositionErrorWhateverPositionModeLeftBehind) {
 }
 
 TEST_F(Scope, StopWhilePollingReadsNoBuffer) {
-  w->load();
+  w->runOpening();
   start();
-  w->timer1Tick();
+  w->onCaptureTick();
   const auto shown = app.traces.posErr;
   const int pollsBefore = reads(reg::kCaptureStatus);
   when([&] { return reads(reg::kCaptureStatus) > pollsBefore; }, [&] { clickStop(); });
-  w->timer1Tick();
+  w->onCaptureTick();
   EXPECT_GT(reads(reg::kCaptureStatus), pollsBefore);
   EXPECT_EQ(reads(256), 1);  // only the first capture's buffer
   EXPECT_EQ(app.traces.posErr, shown);
@@ -172,12 +172,12 @@ TEST_F(Scope, StopWhilePollingReadsNoBuffer) {
 }
 
 TEST_F(Scope, StopAfterTheBufferDropsTheCapture) {
-  w->load();
+  w->runOpening();
   start();
-  w->timer1Tick();
+  w->onCaptureTick();
   const auto shown = app.traces.captureWords;
   when([&] { return reads(806) > 1; }, [&] { clickStop(); });
-  w->timer1Tick();
+  w->onCaptureTick();
   EXPECT_EQ(reads(806), 2);
   EXPECT_EQ(app.traces.captureWords, shown);
   EXPECT_FALSE(child<QTimer>("Timer1")->isActive());
@@ -185,10 +185,10 @@ TEST_F(Scope, StopAfterTheBufferDropsTheCapture) {
 }
 
 TEST_F(Scope, CloseIsRefusedWhileACaptureRuns) {
-  w->load();
+  w->runOpening();
   start();
   clock.after(100, [&] { w->close(); });
-  w->timer1Tick();
+  w->onCaptureTick();
   ASSERT_EQ(dialogs.messages.size(), 1u);
   EXPECT_EQ(dialogs.messages[0].text,
             "Please click the Stop button first before you can close this screen");
@@ -205,10 +205,10 @@ TEST_F(Scope, CloseIsRefusedWhileACaptureRuns) {
 }
 
 TEST_F(Scope, CommunicationFailureInACycleClosesTheWindow) {
-  w->load();
+  w->runOpening();
   start();
   when([&] { return reads(356) > 0; }, [&] { drive.faults().silent = true; });
-  w->timer1Tick();
+  w->onCaptureTick();
   ASSERT_EQ(dialogs.messages.size(), 1u);
   EXPECT_EQ(dialogs.messages[0].text, kCommFailureText);
   EXPECT_TRUE(w->isClosed());
@@ -216,14 +216,14 @@ TEST_F(Scope, CommunicationFailureInACycleClosesTheWindow) {
   EXPECT_EQ(reads(406), 12);
   EXPECT_EQ(reads(456), 0);
   const size_t sent = drive.requests().size();
-  w->timer1Tick();  // a stray tick after the close
+  w->onCaptureTick();  // a stray tick after the close
   EXPECT_EQ(drive.requests().size(), sent);
 }
 
 TEST_F(Scope, FrequencyCharacteristicIsRefusedAboveOneSecond) {
-  w->load();
+  w->runOpening();
   start(" 1000ms");
-  w->timer1Tick();
+  w->onCaptureTick();
   clickStop();
   chooseTraceTime("1200ms");
   auto* check2 = child<QCheckBox>("Check2");
@@ -237,9 +237,9 @@ TEST_F(Scope, FrequencyCharacteristicIsRefusedAboveOneSecond) {
 }
 
 TEST_F(Scope, FrequencyCharacteristicOfTheLastVelocityTrace) {
-  w->load();
+  w->runOpening();
   start(" 1000ms");
-  w->timer1Tick();
+  w->onCaptureTick();
   clickStop();
   auto velocity = app.traces.velocityRpm;
   child<QCheckBox>("Check2")->click();
@@ -266,7 +266,7 @@ TEST_F(Scope, FrequencyCharacteristicOfTheLastVelocityTrace) {
 }
 
 TEST_F(Scope, MainWindowPausesAndResumesAcquisition) {
-  w->load();
+  w->runOpening();
   start();
   ASSERT_TRUE(w->acquisitionRunning());
   w->toggleAcquisition();
@@ -276,9 +276,9 @@ TEST_F(Scope, MainWindowPausesAndResumesAcquisition) {
 }
 
 TEST_F(Scope, ChannelBoxesSwitchCurves) {
-  w->load();
+  w->runOpening();
   start();
-  w->timer1Tick();
+  w->onCaptureTick();
   clickStop();
   child<QCheckBox>("Check1(2)")->click();
   EXPECT_FALSE(app.traces.velocityOn);
@@ -394,9 +394,9 @@ TEST_F(Scope, PlotAxesAndControlStripAllFitTheWindow) {
 }
 
 TEST_F(Scope, FrequencyModeLeavesOnlyItsTwoAxesAndKeepsThePlotInPlace) {
-  w->load();
+  w->runOpening();
   start(" 1000ms");
-  w->timer1Tick();
+  w->onCaptureTick();
   clickStop();
   const QRect before = w->view()->screenRect();
   child<QCheckBox>("Check2")->click();
@@ -423,9 +423,9 @@ TEST(AxisLabelStride, ThinsLabelsOnlyWhenTheyWouldTouch) {
 }
 
 TEST_F(Scope, ZoomedCurvesStayInsideTheWhiteFrame) {
-  w->load();
+  w->runOpening();
   start();
-  w->timer1Tick();
+  w->onCaptureTick();
   clickStop();
   // Curves far outside the view, as after a deep zoom into one corner.
   for (int ch : {kPosErr, kVelocity, kCurrent})

@@ -2,11 +2,11 @@
 // Everything that lives for the whole run, created once in main and handed to each window by
 // reference. A test builds its own, next to its own simulated drive.
 
-#include <QColor>
 #include <array>
 
 #include "link/drive_link.h"
 #include "settings/settings_image.h"
+#include "traces/curve_colours.h"
 #include "traces/trace_state.h"
 
 namespace kestrune {
@@ -20,15 +20,6 @@ struct PulseGeneratorSettings {
   float accelerationRps2 = 200;
   float distancePulses = 40000;
   float intervalMs = 100;
-};
-
-// Position Mode curve colours (the user can change them; they return to these on close).
-struct CurveColours {
-  QColor posErr{0xFC, 0x80, 0xFF};
-  QColor posBak{0x82, 0x00, 0xFF};
-  QColor posRef{0x84, 0x80, 0xFF};
-  QColor velocity{0x80, 0xFF, 0x80};
-  QColor current{0xFF, 0x00, 0x00};
 };
 
 struct AppState {

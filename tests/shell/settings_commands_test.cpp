@@ -16,6 +16,7 @@
 #include "sim/sim_port.h"
 #include "tests/support/fake_dialogs.h"
 #include "tests/support/virtual_clock.h"
+#include "ui/messages.h"
 
 namespace kestrune {
 namespace {

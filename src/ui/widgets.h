@@ -1,0 +1,33 @@
+#pragma once
+// Small helpers every window uses to build its controls: twips as the window geometry is
+// given, named labels, text and back colours.
+
+#include <QColor>
+#include <QLabel>
+#include <QPoint>
+#include <QSize>
+#include <QString>
+
+namespace kestrune {
+
+// Window positions and sizes are given in twips; at 96 dpi a pixel is 15 twips.
+constexpr int kTwipsPerPixel = 15;
+constexpr int twips(int t) {
+  return t / kTwipsPerPixel;
+}
+inline QSize twipsSize(int width, int height) {
+  return {twips(width), twips(height)};
+}
+inline QPoint twipsPoint(int x, int y) {
+  return {twips(x), twips(y)};
+}
+
+// A label carrying its given control name. A point size of 0 keeps the window's font size.
+QLabel* namedLabel(QWidget* parent, const char* name, const QString& text, int pointSize = 0,
+                   bool bold = false);
+// Gives `widget` a text (foreground) colour.
+void setTextColour(QWidget* widget, const QColor& colour);
+// Fills `widget` with a back colour, as the lamps and colour buttons are shown.
+void setBackColour(QWidget* widget, const QColor& colour);
+
+}  // namespace kestrune
