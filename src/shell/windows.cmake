@@ -16,4 +16,4 @@ add_library(kestrune_shell STATIC
   ${CMAKE_CURRENT_LIST_DIR}/toolbar_icons.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tool_window_wiring.cpp)
 target_link_libraries(kestrune_shell PUBLIC kestrune_shell_core kestrune_shell_commands
-  kestrune_traces_view kestrune_ui Qt6::Widgets)
+  kestrune_traces_view kestrune_windows kestrune_ui Qt6::Widgets)
