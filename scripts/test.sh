@@ -8,6 +8,7 @@ jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
 
 scripts/setup.sh build
+scripts/check_format.sh
 ctest --test-dir build --output-on-failure -j"$jobs"
 
 scripts/setup.sh build-asan -DKESTRUNE_SANITIZE=ON -DKESTRUNE_BENCH=OFF

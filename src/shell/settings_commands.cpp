@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "link/drive_sequence.h"
 #include "settings/config_file.h"
 #include "settings/parameter_table.h"
 #include "settings/settings_transfer.h"
@@ -20,9 +21,11 @@ QString fileNameOnly(const QString& path) {
 
 bool readDrive(AppState& state, ShellView& view, Dialogs& dialogs, QChar separator) {
   view.showWaiting(kReadingText);
-  state.DriveIdle() = false;
-  const ReadAllResult read = readAllSettings(state.link, state.image, state.DriveFlags, separator);
-  state.DriveIdle() = true;
+  ReadAllResult read;
+  {
+    DriveSequence sequence(state.link);
+    read = readAllSettings(state.link, state.image, state.DriveFlags, separator);
+  }
   if (!read.ok) {
     view.setPointer(Pointer::ArrowQuestion);
     view.hideWaiting();
@@ -44,19 +47,14 @@ QString unfitEntryText(int index, float value, QChar separator) {
 // events, so a second menu click could otherwise interleave its frames with ours.
 class SettingsCommands::Busy {
  public:
-  explicit Busy(SettingsCommands& c) : c_(c) {
-    c_.busy_ = true;
-    c_.state_.DriveIdle() = false;
-  }
-  ~Busy() {
-    c_.busy_ = false;
-    c_.state_.DriveIdle() = true;
-  }
+  explicit Busy(SettingsCommands& c) : c_(c), sequence_(c.state_.link) { c_.busy_ = true; }
+  ~Busy() { c_.busy_ = false; }
   Busy(const Busy&) = delete;
   Busy& operator=(const Busy&) = delete;
 
  private:
   SettingsCommands& c_;
+  DriveSequence sequence_;
 };
 
 SettingsCommands::SettingsCommands(AppState& state, ShellView& view, Dialogs& dialogs,
