@@ -2,6 +2,7 @@
 
 #include "shell/main_window.h"
 #include "traces/scope_window.h"
+#include "windows/current_loop_window.h"
 
 namespace kestrune {
 
@@ -39,6 +40,10 @@ void installToolWindows(MainWindow& main, AppState& state, Dialogs& dialogs) {
       w->toggleAcquisition();
   };
   main.installToolWindow(ToolWindow::Scope, scope);
+
+  ToolWindowHooks currentLoop;
+  currentLoop.open = modal<CurrentLoopWindow>(main, ToolWindow::CurrentLoop, state, dialogs);
+  main.installToolWindow(ToolWindow::CurrentLoop, currentLoop);
 }
 
 }  // namespace kestrune

@@ -1,0 +1,10 @@
+# The Current Loop window: its windowless part directly, the window against the simulated drive.
+kestrune_test(test_current_loop_core
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/current_loop_core_test.cpp
+  LIBS kestrune_current_loop_window QT)
+kestrune_test(test_current_loop_window
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/current_loop_window_test.cpp
+  LIBS kestrune_current_loop_window kestrune_sim QT)
+kestrune_test(test_current_loop_command
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/current_loop_command_test.cpp
+  LIBS kestrune_shell kestrune_sim QT)
