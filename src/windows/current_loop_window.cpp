@@ -71,6 +71,8 @@ CurrentLoopWindow::CurrentLoopWindow(AppState& app, Dialogs& dialogs, QWidget* p
   setObjectName("Form1");
   setWindowTitle("Current Loop");
   buildControls();
+  // The size given in twips, grown only if the font needs more room.
+  resize(twipsSize(10200, 6000).expandedTo(minimumSizeHint()));
   move(twipsPoint(3000, 2000));
 }
 
