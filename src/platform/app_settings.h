@@ -7,6 +7,10 @@
 
 namespace kestrune {
 
+// How far apart the drive records the samples of its current step test, in ms: the period the
+// simulated drive records at.
+inline constexpr double kDefaultStepSamplePeriodMs = 0.05;
+
 class AppSettings {
  public:
   virtual ~AppSettings() = default;
@@ -16,6 +20,8 @@ class AppSettings {
   virtual QString webHost() const = 0;
   // The two addresses shown as links in the About box.
   virtual QString aboutLink(int index) const = 0;
+  // The sample period of the current step response, for its figures in milliseconds.
+  virtual double stepSamplePeriodMs() const { return kDefaultStepSamplePeriodMs; }
 };
 
 // COMn resolved to a device: the configured path, else the n-th of the system's serial

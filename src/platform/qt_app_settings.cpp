@@ -28,4 +28,11 @@ QString QtAppSettings::aboutLink(int index) const {
       .toString();
 }
 
+double QtAppSettings::stepSamplePeriodMs() const {
+  // A period that is not a positive number would turn every figure into nonsense.
+  bool ok = false;
+  const double ms = settings_.value("CurrentLoop/SamplePeriodMs").toDouble(&ok);
+  return ok && ms > 0 && ms < 1000 ? ms : kDefaultStepSamplePeriodMs;
+}
+
 }  // namespace kestrune

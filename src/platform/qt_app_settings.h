@@ -5,14 +5,15 @@
 
 namespace kestrune {
 
-// INI file of organisation "Orvane", application "Kestrune": [Ports] COM1..COM12, and [Web]
-// Host, AboutLink1, AboutLink2.
+// INI file of organisation "Orvane", application "Kestrune": [Ports] COM1..COM12, [Web]
+// Host, AboutLink1, AboutLink2, and [CurrentLoop] SamplePeriodMs.
 class QtAppSettings final : public AppSettings {
  public:
   QtAppSettings();
   std::optional<QString> portPath(int n) const override;
   QString webHost() const override;
   QString aboutLink(int index) const override;
+  double stepSamplePeriodMs() const override;
 
  private:
   mutable QSettings settings_;

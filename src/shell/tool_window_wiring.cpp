@@ -11,9 +11,11 @@ namespace {
 // Shows a window modally over the main window. It may close itself inside its own exchanges,
 // so it is deleted only once its loop has returned.
 template <class Window>
-std::function<void()> modal(MainWindow& main, ToolWindow id, AppState& state, Dialogs& dialogs) {
-  return [&main, id, &state, &dialogs] {
+std::function<void()> modal(MainWindow& main, ToolWindow id, AppState& state, Dialogs& dialogs,
+                            std::function<void(Window&)> setUp = {}) {
+  return [&main, id, &state, &dialogs, setUp] {
     auto* window = new Window(state, dialogs, &main);
+    if (setUp) setUp(*window);
     main.setOpenToolWindow(id, window);
     window->openModal();
     window->deleteLater();
@@ -42,7 +44,10 @@ void installToolWindows(MainWindow& main, AppState& state, Dialogs& dialogs) {
   main.installToolWindow(ToolWindow::Scope, scope);
 
   ToolWindowHooks currentLoop;
-  currentLoop.open = modal<CurrentLoopWindow>(main, ToolWindow::CurrentLoop, state, dialogs);
+  currentLoop.open = modal<CurrentLoopWindow>(
+      main, ToolWindow::CurrentLoop, state, dialogs, [&main](CurrentLoopWindow& w) {
+        w.setSamplePeriodMs(main.appSettings().stepSamplePeriodMs());
+      });
   main.installToolWindow(ToolWindow::CurrentLoop, currentLoop);
 }
 

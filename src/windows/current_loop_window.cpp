@@ -15,6 +15,7 @@
 #include "ui/messages.h"
 #include "ui/plot_painter.h"
 #include "ui/widgets.h"
+#include "windows/current_loop_figures.h"
 #include "windows/current_loop_painter.h"
 
 namespace kestrune {
@@ -72,7 +73,7 @@ CurrentLoopWindow::CurrentLoopWindow(AppState& app, Dialogs& dialogs, QWidget* p
   setWindowTitle("Current Loop");
   buildControls();
   // The size given in twips, grown only if the font needs more room.
-  resize(twipsSize(10200, 6000).expandedTo(minimumSizeHint()));
+  resize(twipsSize(10200, 6400).expandedTo(minimumSizeHint()));
   move(twipsPoint(3000, 2000));
 }
 
@@ -114,7 +115,15 @@ void CurrentLoopWindow::buildControls() {
     readouts_[i]->hide();
     readoutRow->addWidget(readouts_[i]);
   }
-  readoutRow->addStretch();
+  figuresLine_ = new QLabel(this);
+  figuresLine_->setObjectName("stepFigures");
+  figuresLine_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  readoutRow->addWidget(figuresLine_, 1);
+  keepReferenceBox_ = new QCheckBox("Keep as reference", this);
+  keepReferenceBox_->setObjectName("keepReference");
+  keepReferenceBox_->setEnabled(false);
+  connect(keepReferenceBox_, &QCheckBox::clicked, this, &CurrentLoopWindow::keepReferenceClicked);
+  readoutRow->addWidget(keepReferenceBox_);
 
   auto* plotColumn = new QVBoxLayout;
   plotColumn->addWidget(plot_, 1);
@@ -237,7 +246,24 @@ void CurrentLoopWindow::readResponse() {
   response_ = stepResponseFromRaw(raw);
   zoom_.reset(stepFullScale(lastTestCurrent_));
   responseShown_ = true;
+  keepReferenceBox_->setEnabled(true);
+  showFigures();
   redrawTimer_->start();
+}
+
+void CurrentLoopWindow::showFigures() {
+  figuresLine_->setText(
+      stepFiguresLine(stepFigures(response_), samplePeriodMs_, systemDecimalSeparator()));
+}
+
+// Ticked, the response shown now stays as a faint curve under the responses of later Tests, so
+// a gain change is judged before and after on one plot.
+void CurrentLoopWindow::keepReferenceClicked(bool keep) {
+  if (keep && responseShown_)
+    reference_ = response_;
+  else
+    reference_.reset();
+  redraw();
 }
 
 void CurrentLoopWindow::onRedrawTick() {
@@ -253,6 +279,7 @@ void CurrentLoopWindow::onRedrawTick() {
 void CurrentLoopWindow::redraw() {
   StepPlot frame;
   if (responseShown_) frame.response = &response_;
+  if (reference_) frame.reference = &*reference_;
   frame.view = zoom_.current();
   frame.testCurrent = lastTestCurrent_;
   frame.lineWidth = lineWidth_;

@@ -2,13 +2,16 @@
 // The Current Loop window (Form1): the drive's current-loop gains, a current step of a chosen
 // amplitude and the current the drive recorded during it, redrawn every 100 ms with a zoom.
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <array>
+#include <optional>
 
 #include "link/drive_link.h"
+#include "platform/app_settings.h"
 #include "ui/plot_surface.h"
 #include "ui/tool_dialog.h"
 #include "windows/current_loop_inputs.h"
@@ -32,6 +35,10 @@ class CurrentLoopWindow final : public ToolDialog {
   float lastKp() const { return lastKp_; }
   float lastKi() const { return lastKi_; }
   float lastTestCurrent() const { return lastTestCurrent_; }
+  // The response kept as the faint reference curve, if any.
+  const std::optional<StepResponse>& reference() const { return reference_; }
+  // How far apart the drive records the samples, for the figures in milliseconds.
+  void setSamplePeriodMs(double ms) { samplePeriodMs_ = ms; }
 
  public slots:
   // cmdTest: check, write the gains and the test current, run the step and read it back.
@@ -62,6 +69,8 @@ class CurrentLoopWindow final : public ToolDialog {
   void mouseMoved(const PlotSurface::Mouse& m);
   void mouseReleased(const PlotSurface::Mouse& m);
   void paintDrag(QPainter& painter);
+  void keepReferenceClicked(bool keep);
+  void showFigures();
 
   // Text1(0) Kp, Text1(1) Ki, Text1(2) test current.
   std::array<QLineEdit*, 3> boxes_{};
@@ -71,10 +80,15 @@ class CurrentLoopWindow final : public ToolDialog {
   // Label3(0..3): the hidden readouts of the view ("value(A):", "TimeValue(sample):", the view's
   // height and width).
   std::array<QLabel*, 4> readouts_{};
+  // Under the plot: the figures of the last response, and whether it stays as a reference.
+  QLabel* figuresLine_ = nullptr;
+  QCheckBox* keepReferenceBox_ = nullptr;
 
   float lastKp_ = 0, lastKi_ = 0, lastTestCurrent_ = 0;
   StepResponse response_{};
+  std::optional<StepResponse> reference_;
   StepResponseZoom zoom_;
+  double samplePeriodMs_ = kDefaultStepSamplePeriodMs;
   bool responseShown_ = false;
   int lineWidth_ = 1;
   bool checking_ = false;

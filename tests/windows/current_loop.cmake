@@ -8,3 +8,6 @@ kestrune_test(test_current_loop_window
 kestrune_test(test_current_loop_command
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/current_loop_command_test.cpp
   LIBS kestrune_shell kestrune_sim QT)
+# The step figures under the plot, on synthetic responses.
+kestrune_test(test_step_figures SOURCES ${CMAKE_CURRENT_LIST_DIR}/../analysis/step_figures_test.cpp
+  LIBS kestrune_analysis)

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "ui/plot_painter.h"
+#include "windows/current_loop_figures.h"
 #include "windows/current_loop_inputs.h"
 #include "windows/current_loop_painter.h"
 #include "windows/current_loop_zoom.h"
@@ -300,6 +301,22 @@ TEST_F(StepPainting, ViewRoundedPastTheLastSampleStopsThere) {
   plot.view = {12, 188, 1.5f, -2};
   paintStepResponse(image, plot);
   EXPECT_GT(count(kStepResponseColour), 0);
+}
+
+TEST(StepFiguresLine, SamplesAndMillisecondsOfEachFigure) {
+  StepFigures f;
+  f.riseSamples = 21.97;
+  f.overshootPercent = 4.25;
+  f.settlingSamples = 40;
+  EXPECT_EQ(stepFiguresLine(f, 0.05),
+            "Rise 10-90 %: 22.0 samples (1.10 ms)    Overshoot: 4.3 %    "
+            "Settling 2 %: 40 samples (2.00 ms)");
+  f.settlingSamples.reset();
+  f.riseSamples.reset();
+  EXPECT_EQ(stepFiguresLine(f, 0.05, ','),
+            "Rise 10-90 %: not within the recording    Overshoot: 4,3 %    "
+            "Settling 2 %: not within the recording");
+  EXPECT_EQ(stepFiguresLine(std::nullopt, 0.05), "No step in the response");
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "tests/support/drive_rig.h"
 #include "tests/support/fake_dialogs.h"
 #include "ui/plot_painter.h"
+#include "windows/current_loop_figures.h"
 #include "windows/current_loop_painter.h"
 
 namespace kestrune {
@@ -414,6 +415,57 @@ TEST_F(CurrentLoop, CloseDuringATestWaitsUntilTheTestHasEnded) {
   w->close();
   EXPECT_TRUE(w->isClosed());
   EXPECT_EQ(rig.writes().back(), std::make_pair(2, 0));
+}
+
+TEST_F(CurrentLoop, FiguresOfTheResponseUnderThePlot) {
+  w->runOpening();
+  QLabel* line = child<QLabel>("stepFigures");
+  EXPECT_EQ(line->text(), "");
+  type("1500", "40", "1");
+  test();
+  const auto figures = stepFigures(w->response());
+  ASSERT_TRUE(figures.has_value());
+  EXPECT_EQ(line->text(), stepFiguresLine(figures, kDefaultStepSamplePeriodMs));
+  EXPECT_TRUE(line->text().startsWith("Rise 10-90 %: ")) << line->text().toStdString();
+  w->setSamplePeriodMs(0.1);
+  test();
+  EXPECT_EQ(line->text(), stepFiguresLine(stepFigures(w->response()), 0.1));
+}
+
+TEST_F(CurrentLoop, KeptResponseStaysAsAFaintReferenceUnderLaterTests) {
+  w->runOpening();
+  auto* keep = child<QCheckBox>("keepReference");
+  EXPECT_FALSE(keep->isEnabled());
+  type("300", "40", "1");
+  test();
+  const StepResponse first = w->response();
+  ASSERT_TRUE(keep->isEnabled());
+  keep->click();
+  ASSERT_TRUE(w->reference().has_value());
+  EXPECT_EQ(*w->reference(), first);
+  type("3000", "40", "1");
+  test();
+  EXPECT_NE(w->response(), first);
+  EXPECT_EQ(*w->reference(), first);
+  w->onRedrawTick();
+  const QImage& image = w->plot()->image();
+  int faint = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) faint += image.pixelColor(x, y) == kStepReferenceColour;
+  EXPECT_GT(faint, 100);
+  keep->click();
+  EXPECT_FALSE(w->reference().has_value());
+}
+
+TEST_F(CurrentLoop, ExtraControlsSitBelowThePlotAndCoverNothing) {
+  QWidget* extras[] = {child<QLabel>("stepFigures"), child<QCheckBox>("keepReference")};
+  QWidget* specified[] = {box(0), box(1), box(2), child<QPushButton>("cmdTest"), w->plot()};
+  for (QWidget* e : extras) {
+    EXPECT_GE(e->geometry().top(), w->plot()->geometry().bottom()) << e->objectName().toStdString();
+    for (QWidget* s : specified)
+      EXPECT_FALSE(e->geometry().intersects(s->geometry()))
+          << e->objectName().toStdString() << " " << s->objectName().toStdString();
+  }
 }
 
 }  // namespace
