@@ -7,7 +7,7 @@ namespace kestrune {
 namespace {
 
 const char* const kNotReached = "not within the recording";
-const char* const kGap = "    ";
+const char* const kGap = "   ";
 
 QString duration(std::optional<double> samples, int decimals, double periodMs, QChar sep) {
   if (!samples) return kNotReached;

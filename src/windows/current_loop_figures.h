@@ -10,7 +10,7 @@
 
 namespace kestrune {
 
-// "Rise 10-90 %: 6.2 samples (0.31 ms)    Overshoot: 4.5 %    Settling 2 %: 18 samples
+// "Rise 10-90 %: 6.2 samples (0.31 ms)   Overshoot: 4.5 %   Settling 2 %: 18 samples
 // (0.90 ms)", with "not within the recording" for a figure the response never reaches.
 QString stepFiguresLine(const std::optional<StepFigures>& figures, double samplePeriodMs,
                         QChar separator = '.');

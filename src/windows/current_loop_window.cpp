@@ -73,7 +73,7 @@ CurrentLoopWindow::CurrentLoopWindow(AppState& app, Dialogs& dialogs, QWidget* p
   setWindowTitle("Current Loop");
   buildControls();
   // The size given in twips, grown only if the font needs more room.
-  resize(twipsSize(10200, 6400).expandedTo(minimumSizeHint()));
+  resize(twipsSize(12000, 6800).expandedTo(minimumSizeHint()));
   move(twipsPoint(3000, 2000));
 }
 
@@ -118,16 +118,21 @@ void CurrentLoopWindow::buildControls() {
   figuresLine_ = new QLabel(this);
   figuresLine_->setObjectName("stepFigures");
   figuresLine_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  // A long line of figures must not widen the window, and so move the plot, after a Test.
+  figuresLine_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   readoutRow->addWidget(figuresLine_, 1);
   keepReferenceBox_ = new QCheckBox("Keep as reference", this);
   keepReferenceBox_->setObjectName("keepReference");
   keepReferenceBox_->setEnabled(false);
   connect(keepReferenceBox_, &QCheckBox::clicked, this, &CurrentLoopWindow::keepReferenceClicked);
-  readoutRow->addWidget(keepReferenceBox_);
+  auto* referenceRow = new QHBoxLayout;
+  referenceRow->addWidget(keepReferenceBox_);
+  referenceRow->addStretch();
 
   auto* plotColumn = new QVBoxLayout;
   plotColumn->addWidget(plot_, 1);
   plotColumn->addLayout(readoutRow);
+  plotColumn->addLayout(referenceRow);
 
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(8, 8, 8, 8);
@@ -252,8 +257,10 @@ void CurrentLoopWindow::readResponse() {
 }
 
 void CurrentLoopWindow::showFigures() {
-  figuresLine_->setText(
-      stepFiguresLine(stepFigures(response_), samplePeriodMs_, systemDecimalSeparator()));
+  const QString line =
+      stepFiguresLine(stepFigures(response_), samplePeriodMs_, systemDecimalSeparator());
+  figuresLine_->setText(line);
+  figuresLine_->setToolTip(line);
 }
 
 // Ticked, the response shown now stays as a faint curve under the responses of later Tests, so

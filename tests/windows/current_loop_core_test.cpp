@@ -309,12 +309,12 @@ TEST(StepFiguresLine, SamplesAndMillisecondsOfEachFigure) {
   f.overshootPercent = 4.25;
   f.settlingSamples = 40;
   EXPECT_EQ(stepFiguresLine(f, 0.05),
-            "Rise 10-90 %: 22.0 samples (1.10 ms)    Overshoot: 4.3 %    "
+            "Rise 10-90 %: 22.0 samples (1.10 ms)   Overshoot: 4.3 %   "
             "Settling 2 %: 40 samples (2.00 ms)");
   f.settlingSamples.reset();
   f.riseSamples.reset();
   EXPECT_EQ(stepFiguresLine(f, 0.05, ','),
-            "Rise 10-90 %: not within the recording    Overshoot: 4,3 %    "
+            "Rise 10-90 %: not within the recording   Overshoot: 4,3 %   "
             "Settling 2 %: not within the recording");
   EXPECT_EQ(stepFiguresLine(std::nullopt, 0.05), "No step in the response");
 }

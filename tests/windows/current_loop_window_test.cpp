@@ -458,6 +458,14 @@ TEST_F(CurrentLoop, KeptResponseStaysAsAFaintReferenceUnderLaterTests) {
 }
 
 TEST_F(CurrentLoop, ExtraControlsSitBelowThePlotAndCoverNothing) {
+  w->runOpening();
+  const QRect plotBefore = w->plot()->geometry();
+  const QSize windowBefore = w->size();
+  test();
+  QApplication::processEvents();
+  // The figures' line does not make room for itself by moving the plot.
+  EXPECT_EQ(w->size(), windowBefore);
+  EXPECT_EQ(w->plot()->geometry(), plotBefore);
   QWidget* extras[] = {child<QLabel>("stepFigures"), child<QCheckBox>("keepReference")};
   QWidget* specified[] = {box(0), box(1), box(2), child<QPushButton>("cmdTest"), w->plot()};
   for (QWidget* e : extras) {
