@@ -35,7 +35,7 @@ PortTable PortTable::resolve(const AppSettings& settings, const QStringList& sys
 
 namespace {
 
-ConnectOutcome fail(const ConnectContext& ctx) {
+ConnectOutcome fail(const ShellContext& ctx) {
   SerialPort& port = ctx.state.link.port();
   ctx.state.DriveIdle() = true;
   ctx.dialogs.message({kConnectFailureText, MessageIcon::Error, kConnectFailureTitle});
@@ -43,7 +43,7 @@ ConnectOutcome fail(const ConnectContext& ctx) {
   return ConnectOutcome::Failed;
 }
 
-ConnectOutcome abandon(const ConnectContext& ctx) {
+ConnectOutcome abandon(const ShellContext& ctx) {
   ctx.state.DriveIdle() = true;
   if (ctx.state.link.port().isOpen()) ctx.state.link.port().close();
   return ConnectOutcome::Abandoned;
@@ -61,7 +61,7 @@ bool probeAnswered(DriveLink& link, uint16_t reg) {
 
 }  // namespace
 
-ConnectOutcome openConnection(const ConnectContext& ctx, const std::optional<QString>& device,
+ConnectOutcome openConnection(const ShellContext& ctx, const std::optional<QString>& device,
                               const LineChoice& line, const std::function<bool()>& abandoned) {
   AppState& state = ctx.state;
   DriveLink& link = state.link;
@@ -97,14 +97,14 @@ ConnectOutcome openConnection(const ConnectContext& ctx, const std::optional<QSt
   return ConnectOutcome::Connected;
 }
 
-void completeConnection(const ConnectContext& ctx, const std::function<void()>& readDrive) {
+void completeConnection(const ShellContext& ctx, const std::function<void()>& readDrive) {
   if (readDrive) readDrive();
   if (!ctx.state.link.port().isOpen()) return;
   ctx.view.setEnabled(Command::PositionLoop, true);
   ctx.view.setEnabled(Command::ErrorLog, true);
 }
 
-void closeConnection(const ConnectContext& ctx) {
+void closeConnection(const ShellContext& ctx) {
   if (ctx.state.link.port().isOpen()) ctx.state.link.port().close();
   setDriveCommandsEnabled(ctx.view, false);
 }

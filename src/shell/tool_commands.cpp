@@ -7,14 +7,14 @@ namespace kestrune {
 
 namespace {
 
-void openExclusive(const ToolCommandContext& ctx, const ToolWindowHooks& hooks) {
+void openExclusive(const ShellContext& ctx, const ToolWindowHooks& hooks) {
   // Without its window the command must not leave ToolWindowOpen set: nothing would clear it.
   if (!hooks.open) return;
   ctx.state.ToolWindowOpen = true;
   hooks.open();
 }
 
-void runProperties(const ToolCommandContext& ctx, const ToolDecision& d, Origin origin,
+void runProperties(const ShellContext& ctx, const ToolDecision& d, Origin origin,
                    const ToolWindowHooks& hooks) {
   if (d.verdict == ToolVerdict::PortClosed) {
     showCommFailure(ctx.dialogs);
@@ -26,8 +26,7 @@ void runProperties(const ToolCommandContext& ctx, const ToolDecision& d, Origin 
   if (show) show();
 }
 
-void runExclusive(const ToolCommandContext& ctx, const ToolDecision& d,
-                  const ToolWindowHooks& hooks) {
+void runExclusive(const ShellContext& ctx, const ToolDecision& d, const ToolWindowHooks& hooks) {
   switch (d.verdict) {
     case ToolVerdict::PortClosed:
       showCommFailure(ctx.dialogs);
@@ -46,7 +45,7 @@ void runExclusive(const ToolCommandContext& ctx, const ToolDecision& d,
   }
 }
 
-void runPlain(const ToolCommandContext& ctx, const ToolDecision& d, const ToolWindowHooks& hooks) {
+void runPlain(const ShellContext& ctx, const ToolDecision& d, const ToolWindowHooks& hooks) {
   if (d.verdict == ToolVerdict::PortClosed)
     showCommFailure(ctx.dialogs);
   else if (hooks.open)
@@ -71,7 +70,7 @@ ToolDecision decideToolCommand(ToolWindow window, const AppState& state, bool po
   return {ToolVerdict::CloseOthers, row.refusal};
 }
 
-ToolDecision runToolCommand(const ToolCommandContext& ctx, ToolWindow window, Origin origin,
+ToolDecision runToolCommand(const ShellContext& ctx, ToolWindow window, Origin origin,
                             const ToolWindowHooks& hooks) {
   const ToolWindowRow& row = toolWindowRow(window);
   const bool fromToolbar = origin == Origin::Toolbar;

@@ -14,6 +14,7 @@
 #include "settings/parameter_table.h"
 #include "sim/sim_drive.h"
 #include "sim/sim_port.h"
+#include "tests/shell/fake_shell_view.h"
 #include "tests/support/fake_dialogs.h"
 #include "tests/support/virtual_clock.h"
 #include "ui/messages.h"
@@ -21,29 +22,9 @@
 namespace kestrune {
 namespace {
 
+using test::FakeShellView;
+
 using Bytes = std::vector<uint8_t>;
-
-class FakeShellView final : public ShellView {
- public:
-  void setEnabled(Command c, bool on) override { enabled[c] = on; }
-  bool isEnabled(Command c) const override {
-    auto it = enabled.find(c);
-    return it != enabled.end() && it->second;
-  }
-  void setCaptionFile(const QString& name) override { captions.push_back(name); }
-  void setPointer(Pointer p) override { pointer = p; }
-  void showWaiting(const QString& text) override {
-    waitingTexts.push_back(text);
-    waiting = true;
-  }
-  void hideWaiting() override { waiting = false; }
-
-  std::map<Command, bool> enabled;
-  std::vector<QString> captions;  // every caption change, in order
-  Pointer pointer = Pointer::Default;
-  std::vector<QString> waitingTexts;
-  bool waiting = false;
-};
 
 const QString kSourceDir = QStringLiteral(KESTRUNE_SOURCE_DIR);
 
@@ -156,7 +137,7 @@ TEST_F(SettingsCommandsTest, ReadDriveThatLosesTheDriveAtStepTwentyKeepsLaterEnt
   }
   EXPECT_EQ(readSteps()[19].reg, 0x2F);
   expectOnlyMessage(kCommFailureText, MessageIcon::Error, kCommFailureTitle);
-  EXPECT_EQ(view.pointer, Pointer::ArrowQuestion);
+  EXPECT_EQ(view.pointer(), Pointer::ArrowQuestion);
   EXPECT_FALSE(view.waiting);
   EXPECT_TRUE(view.enabled.empty());
   // Twelve attempts at the failing register, then nothing more.
@@ -207,7 +188,7 @@ TEST_F(SettingsCommandsTest, DownloadWritesTheImageInOrderThenStores) {
   EXPECT_EQ(dialogs.messages[1].title, kProgramTitle);
   EXPECT_EQ(view.waitingTexts.back(), kDownloadingText);
   EXPECT_FALSE(view.waiting);
-  EXPECT_EQ(view.pointer, Pointer::Default);
+  EXPECT_EQ(view.pointer(), Pointer::Default);
 }
 
 TEST_F(SettingsCommandsTest, WriteSequenceWaitsFiftyMillisecondsBetweenWrites) {
@@ -493,7 +474,7 @@ TEST_F(SettingsCommandsTest, BrokenFactoryFileEndsTheResetBeforeAnyWrite) {
     EXPECT_TRUE(drive.requests().empty()) << c.what;
     for (int i = 0; i < kParameterCount; ++i) EXPECT_EQ(state.image[i], 5) << c.what << i;
     EXPECT_FALSE(view.waiting) << c.what;
-    EXPECT_EQ(view.pointer, Pointer::Default) << c.what;
+    EXPECT_EQ(view.pointer(), Pointer::Default) << c.what;
   }
 }
 
