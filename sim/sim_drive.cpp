@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "link/crc16.h"
 #include "sim/factory_settings.h"
+#include "sim/frame_crc.h"
 #include "sim/motor_model.h"
 
 namespace kestrune::sim {
@@ -28,12 +28,6 @@ bool isConfigRegister(int a) {
 // Registers that keep what is written to them without being part of the stored settings.
 bool isControlRegister(int a) {
   return a == 2 || a == 4 || a == 9 || a == 17 || (a >= 20 && a <= 27);
-}
-
-void appendCrc(std::vector<uint8_t>& frame) {
-  const uint16_t crc = crc16(frame.data(), frame.size());
-  frame.push_back(static_cast<uint8_t>(crc & 0xFF));
-  frame.push_back(static_cast<uint8_t>(crc >> 8));
 }
 
 }  // namespace
@@ -89,9 +83,7 @@ Reply SimDrive::respond(const std::vector<uint8_t>& frame, int64_t nowMs) {
 }
 
 bool SimDrive::frameIsForUs(const std::vector<uint8_t>& frame) const {
-  if (frame.size() != 8 || frame[0] != station) return false;
-  const uint16_t crc = crc16(frame.data(), 6);
-  return frame[6] == (crc & 0xFF) && frame[7] == (crc >> 8);
+  return frame.size() == 8 && frame[0] == station && frameCrcMatches(frame);
 }
 
 bool SimDrive::answersNow() {
@@ -118,7 +110,7 @@ std::vector<uint8_t> SimDrive::read(int start, int count) {
     reply.push_back(static_cast<uint8_t>(w >> 8));
     reply.push_back(static_cast<uint8_t>(w & 0xFF));
   }
-  appendCrc(reply);
+  appendFrameCrc(reply);
   return reply;
 }
 
@@ -158,7 +150,7 @@ std::vector<uint8_t> SimDrive::write(int address, uint16_t value) {
                              static_cast<uint8_t>(address & 0xFF),
                              static_cast<uint8_t>(value >> 8),
                              static_cast<uint8_t>(value & 0xFF)};
-  appendCrc(reply);
+  appendFrameCrc(reply);
   return reply;
 }
 
@@ -228,12 +220,12 @@ void SimDrive::applyReplyFaults(uint8_t function, std::vector<uint8_t>& reply) c
   if (faults_.wrongEcho && function == 6) {
     reply[5] = static_cast<uint8_t>(reply[5] + 1);
     reply.resize(n - 2);
-    appendCrc(reply);
+    appendFrameCrc(reply);
   }
   if (faults_.wrongByteCount && function == 3) {
     reply[2] = static_cast<uint8_t>(reply[2] + 2);
     reply.resize(n - 2);
-    appendCrc(reply);
+    appendFrameCrc(reply);
   }
   if (faults_.badCrc) reply[n - 1] ^= 0x5A;
   if (faults_.extraByte) reply.push_back(0x00);
