@@ -8,25 +8,20 @@ namespace kestrune::sim {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr double kBusVolts = 310.0;
 // What one count of each gain register means in the servo's units. Chosen so the factory
-// gains give a position loop of about 60 rad/s, a velocity loop of about 400 rad/s and a
-// current loop of a few hundred hertz on this motor with its load.
+// gains give a position loop of about 60 rad/s and a velocity loop of about 400 rad/s on this
+// motor with its load.
 constexpr double kPositionKp = 0.5;     // 1/s per count
 constexpr double kPositionKi = 0.5;     // 1/s^2 per count
 constexpr double kPositionKd = 0.0005;  // s per count
 constexpr double kVelocityKp = 2.5e-4;  // A per rad/s per count
 constexpr double kVelocityKi = 0.75;    // A per rad per count
-constexpr double kCurrentKp = 0.012;    // V per A per count
-constexpr double kCurrentKi = 90.0;     // V per A s per count
 constexpr double kLoadToRotorInertia = 3.0;
 constexpr double kCoulombFriction = 0.03;  // N m
 constexpr double kViscousFriction = 1e-4;  // N m per rad/s
 // The machine the drive sits in moves back and forth when nobody runs a test.
 constexpr double kDemoPeakRpm = 300.0;
 constexpr double kDemoPeriodSeconds = 1.6;
-constexpr double kStepSampleSeconds = 50e-6;
-constexpr int kStepStartSample = 10;
 
 double word(const std::array<uint16_t, 256>& r, int address) {
   return r[address];
@@ -246,28 +241,6 @@ void MotorModel::armCapture(int samples, int periodSteps) {
   capture_.samples = std::clamp(samples, 0, kSamples);
   capture_.period = std::max(1, periodSteps);
   capture_.lastPulse = static_cast<int64_t>(std::floor(pulses_));
-}
-
-std::array<int16_t, MotorModel::kSamples> MotorModel::currentStepResponse(int ampWord) {
-  // PI current loop on the winding's resistance and inductance, the voltage applied one
-  // control period late as in a real drive, integrated finer than the sample period.
-  const double kp = word(regs_, 0) * kCurrentKp, ki = word(regs_, 1) * kCurrentKi;
-  const double r = std::max(0.01, word(regs_, 247) / 100.0);
-  const double l = std::max(1e-4, word(regs_, 248) / 100.0 / 1000.0);
-  const double amps = ampWord / 1024.0;
-  constexpr int kSub = 8;
-  double i = 0, integral = 0, applied = 0;
-  std::array<int16_t, kSamples> out{};
-  for (int k = 0; k < kSamples; ++k) {
-    const double ref = k >= kStepStartSample ? amps : 0.0;
-    const double e = ref - i;
-    integral = std::clamp(integral + ki * e * kStepSampleSeconds, -kBusVolts, kBusVolts);
-    const double u = std::clamp(kp * e + integral, -kBusVolts, kBusVolts);
-    for (int s = 0; s < kSub; ++s) i += (applied - r * i) / l * (kStepSampleSeconds / kSub);
-    applied = u;
-    out[k] = toWord(i * 1024.0 + noise(1.5));
-  }
-  return out;
 }
 
 }  // namespace kestrune::sim

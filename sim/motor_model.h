@@ -44,9 +44,6 @@ class MotorModel {
   // Position error (pulses), velocity (pulses per sample period), current (1/1024 A).
   const std::array<int16_t, 600>& captureWords() const { return capture_.words; }
 
-  // The current loop's answer to a step of ampWord/1024 A: 200 samples 50 us apart.
-  std::array<int16_t, kSamples> currentStepResponse(int ampWord);
-
  private:
   struct Loop {
     double kp, ki, kd, vp, vi, kvff, kaff;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "sim/current_step.h"
 #include "sim/factory_settings.h"
 #include "sim/frame_crc.h"
 #include "sim/motor_model.h"
@@ -44,6 +45,7 @@ SimDrive::~SimDrive() = default;
 
 void SimDrive::seed(uint32_t value) {
   motor_->seed(value);
+  stepNoise_.seed(value);
 }
 
 bool SimDrive::pulseRunActive() const {
@@ -194,8 +196,9 @@ void SimDrive::eraseHistory(bool all) {
 
 void SimDrive::runStepTest() {
   stepTestMode_ = true;
-  const auto response = motor_->currentStepResponse(working_[4]);
-  std::copy(response.begin(), response.end(), buffer_.begin());
+  const auto loop = CurrentLoopSettings::fromRegisters(working_);
+  const auto record = recordCurrentStep(loop, working_[4] / 1024.0, stepNoise_);
+  std::copy(record.words.begin(), record.words.end(), buffer_.begin());
 }
 
 void SimDrive::armCapture(int samples) {

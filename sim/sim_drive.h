@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -91,6 +92,7 @@ class SimDrive {
   std::vector<std::vector<uint8_t>> requests_;
   std::vector<std::pair<int, uint16_t>> writes_;
   std::unique_ptr<MotorModel> motor_;
+  std::mt19937 stepNoise_{1u};
   bool stepTestMode_ = false;
   bool captureArmed_ = false;
   bool captureDone_ = false;

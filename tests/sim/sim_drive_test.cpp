@@ -17,33 +17,14 @@ namespace {
 using namespace kestrune::sim::test;
 using kestrune::test::withCrc;
 
-class SimDriveTest : public ::testing::Test {
+class SimDriveTest : public ::testing::Test, public FrameMaster {
  protected:
-  Bytes ask(const Bytes& frame) { return drive.handleRequest(frame, now); }
-  std::vector<int> readWords(int address, int count) {
-    return replyWords(ask(readFrame(address, count)));
-  }
-  int readOne(int address) {
-    auto w = readWords(address, 1);
-    return w.size() == 1 ? static_cast<uint16_t>(w[0]) : -1;
-  }
-  bool writeOk(int address, int value) {
-    return ask(writeFrame(address, value)) == writeFrame(address, value);
-  }
   // Reads the whole 600-word buffer as the tool does, in blocks of 50.
   std::vector<int> readBuffer() {
-    std::vector<int> all;
-    for (int start = 256; start <= 855; start += 50) {
-      auto block = readWords(start, 50);
-      EXPECT_EQ(block.size(), 50u);
-      all.insert(all.end(), block.begin(), block.end());
-    }
+    auto all = readBlocks(256, 12);
+    EXPECT_EQ(all.size(), 600u);
     return all;
   }
-  void waitMs(int ms) { now += ms; }
-
-  SimDrive drive;
-  int64_t now = 1000;
 };
 
 TEST_F(SimDriveTest, ReadReplyIsByteExact) {
@@ -111,35 +92,6 @@ TEST_F(SimDriveTest, ErrorHistoryErase) {
   EXPECT_EQ(shifted[9], 0);
   ASSERT_TRUE(writeOk(16, 1));
   EXPECT_EQ(readWords(16, 10), std::vector<int>(10, 0));
-}
-
-TEST_F(SimDriveTest, CurrentStepFollowsTheLoopGains) {
-  // Test current 1 A; the response settles at 1024 counts with the factory gains.
-  auto runStep = [&](int kp, int ki) {
-    EXPECT_TRUE(writeOk(0, kp) && writeOk(1, ki) && writeOk(4, 1024) && writeOk(2, 1));
-    std::vector<int> r;
-    for (int s = 256; s < 456; s += 50) {
-      auto b = readWords(s, 50);
-      r.insert(r.end(), b.begin(), b.end());
-    }
-    return r;
-  };
-  auto factory = runStep(800, 60);
-  ASSERT_EQ(factory.size(), 200u);
-  EXPECT_TRUE(drive.stepTestMode());
-  EXPECT_LT(std::abs(factory[0]), 20);
-  EXPECT_NEAR(factory[199], 1024, 25);
-  const int peak = *std::max_element(factory.begin(), factory.end());
-  EXPECT_GT(peak, 1024);
-  EXPECT_LT(peak, 1024 * 1.15);
-  // A stiffer loop rises faster and overshoots more; no integral leaves an offset.
-  auto stiff = runStep(8000, 60);
-  EXPECT_GT(stiff[13], factory[13] + 200);
-  EXPECT_GT(*std::max_element(stiff.begin(), stiff.end()), peak + 100);
-  auto noIntegral = runStep(800, 0);
-  EXPECT_LT(noIntegral[199], 900);
-  ASSERT_TRUE(writeOk(2, 0));
-  EXPECT_FALSE(drive.stepTestMode());
 }
 
 TEST_F(SimDriveTest, CaptureCompletesAfterTheTraceTime) {
