@@ -165,6 +165,8 @@ void SimDrive::applyWrite(int a, uint16_t v) {
       if (v == 0) stepTestMode_ = false;
       break;
     case 9:
+      // Any motion command also resets a servo that switched itself off.
+      motor_->clearAlarm();
       if (v == 2) startPulseRun();
       if (v == 0) motor_->stopMotion();
       break;

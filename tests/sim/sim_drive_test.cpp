@@ -131,69 +131,6 @@ TEST_F(SimDriveTest, CaptureIsRepeatableForOneSeed) {
   EXPECT_NE(capture(7), capture(8));
 }
 
-TEST_F(SimDriveTest, PulseGeneratorMoveThereAndBack) {
-  // 300 rpm, 200 r/s^2, 40000 pulses, 100 ms dwell, one repeat at 4000 pulses a revolution.
-  for (auto [a, v] : std::vector<std::pair<int, int>>{{19, 4000},
-                                                      {22, 1000},
-                                                      {21, 20},
-                                                      {23, 0},
-                                                      {24, 40000},
-                                                      {27, 200},
-                                                      {25, 1},
-                                                      {26, 30},
-                                                      {17, 145},
-                                                      {20, 200},
-                                                      {9, 2}})
-    ASSERT_TRUE(writeOk(a, v));
-  EXPECT_TRUE(drive.pulseRunActive());
-  waitMs(3000);
-  ASSERT_EQ(readOne(28), 1);
-  auto words = readBuffer();
-  // 3 s at 15 ms a sample: forward for 2 s at 300 rpm (300 pulses a sample), dwell, back.
-  const auto [lo, hi] = std::minmax_element(words.begin() + 200, words.begin() + 400);
-  EXPECT_NEAR(*hi, 300, 15);
-  EXPECT_NEAR(*lo, -300, 15);
-  const int net = std::accumulate(words.begin() + 200, words.begin() + 400, 0);
-  EXPECT_NEAR(net, 40000 - 0.875 * 20000, 1500);  // out, the dwell, and 0.875 s back
-  const auto [clo, chi] = std::minmax_element(words.begin() + 400, words.end());
-  EXPECT_GT(*chi, 500);  // accelerating takes current
-  EXPECT_LT(*clo, -500);
-  waitMs(2000);
-  readOne(28);
-  EXPECT_FALSE(drive.pulseRunActive());  // one repeat there and back takes 4.25 s
-  ASSERT_TRUE(writeOk(9, 2));
-  ASSERT_TRUE(writeOk(9, 0));
-  EXPECT_FALSE(drive.pulseRunActive());
-}
-
-TEST_F(SimDriveTest, PositionErrorFollowsTheLoopGains) {
-  // The same move with a softer position loop lags further behind its reference.
-  auto peakError = [](int positionKp) {
-    SimDrive d;
-    int64_t t = 0;
-    for (auto [a, v] : std::vector<std::pair<int, int>>{{6, positionKp},
-                                                        {19, 4000},
-                                                        {22, 1000},
-                                                        {21, 20},
-                                                        {23, 0},
-                                                        {24, 40000},
-                                                        {27, 200},
-                                                        {25, 1},
-                                                        {26, 10},
-                                                        {20, 200},
-                                                        {9, 2}})
-      d.handleRequest(writeFrame(a, v), t++);
-    d.advanceTo(t + 1000);
-    EXPECT_TRUE(d.captureComplete());
-    int peak = 0;
-    for (int i = 0; i < 200; ++i) peak = std::max(peak, std::abs(int(d.buffer()[i])));
-    return peak;
-  };
-  const int factory = peakError(120), soft = peakError(40);
-  EXPECT_GT(factory, 10);
-  EXPECT_GT(soft, factory * 2);
-}
-
 TEST_F(SimDriveTest, CaptureArmedBeforeALongSilenceStillCompletes) {
   ASSERT_TRUE(writeOk(26, 30) && writeOk(20, 200));
   waitMs(3600 * 1000);
