@@ -43,8 +43,14 @@ CurrentStepRecord recordCurrentStep(const CurrentLoopSettings& loop, double amps
     integral = std::clamp(integral + loop.ki * e * CurrentStepRecord::kSampleSeconds, -kBusVolts,
                           kBusVolts);
     const double u = std::clamp(loop.kp * e + integral, -kBusVolts, kBusVolts);
-    for (int s = 0; s < kSubsteps; ++s) i += (applied - loop.resistance * i) / loop.inductance * dt;
+    for (int s = 0; s < kSubsteps; ++s) {
+      // A tripped bridge is off: the winding's current freewheels against the bus to zero.
+      const double volts = rec.overCurrent ? (i > 0 ? -kBusVolts : kBusVolts) : applied;
+      const double next = i + (volts - loop.resistance * i) / loop.inductance * dt;
+      i = rec.overCurrent && next * i <= 0 ? 0.0 : next;
+    }
     applied = u;
+    if (loop.peakLimit > 0 && std::abs(i) > loop.peakLimit) rec.overCurrent = true;
     rec.words[k] = toWord(i * 1024.0 + noise(rng));
   }
   return rec;

@@ -18,7 +18,16 @@ constexpr int kBufferStart = 256;
 // A drive that has seen some service: the most recent entry over-current with an EEPROM
 // error, older ones a following error, a low voltage, an encoder error and an over-current.
 constexpr std::array<uint16_t, SimDrive::kHistoryEntries> kPresetHistory{
-    0x0201, 0x0040, 0x0004, 0x0010, 0x0001, 0, 0, 0, 0, 0};
+    kOverCurrentFault | kEepromFault,
+    kFollowingErrorFault,
+    kLowVoltageFault,
+    kEncoderFault,
+    kOverCurrentFault,
+    0,
+    0,
+    0,
+    0,
+    0};
 
 bool isConfigRegister(int a) {
   return a == 0 || a == 1 || (a >= 6 && a <= 8) || (a >= 13 && a <= 15) || a == 18 || a == 19 ||
@@ -55,6 +64,7 @@ bool SimDrive::pulseRunActive() const {
 void SimDrive::advanceTo(int64_t nowMs) {
   nowMs_ = std::max(nowMs_, nowMs);
   motor_->advanceTo(nowMs_);
+  if (motor_->takeFollowingError()) recordFault(kFollowingErrorFault);
   if (captureArmed_ && !captureDone_ && motor_->captureDone()) {
     const auto& words = motor_->captureWords();
     std::copy(words.begin(), words.end(), buffer_.begin());
@@ -196,11 +206,17 @@ void SimDrive::eraseHistory(bool all) {
   history_.back() = 0;
 }
 
+void SimDrive::recordFault(uint16_t bits) {
+  std::rotate(history_.rbegin(), history_.rbegin() + 1, history_.rend());
+  history_[0] = bits;
+}
+
 void SimDrive::runStepTest() {
   stepTestMode_ = true;
   const auto loop = CurrentLoopSettings::fromRegisters(working_);
   const auto record = recordCurrentStep(loop, working_[4] / 1024.0, stepNoise_);
   std::copy(record.words.begin(), record.words.end(), buffer_.begin());
+  if (record.overCurrent) recordFault(kOverCurrentFault);
 }
 
 void SimDrive::armCapture(int samples) {
