@@ -196,5 +196,37 @@ TEST_F(SimPortTest, CaptureThroughTheLink) {
   EXPECT_EQ(link.replyWord(0), 1);
 }
 
+TEST_F(SimPortTest, FirstTraceOfARunIsReadyAtTheSecondPoll) {
+  // The Position Mode window arms, starts the run and polls the status once a trace length;
+  // the drive hands over from the machine's motion quickly enough that the trace armed for the
+  // run is there at the second poll, whatever the trace time.
+  for (int code : {1, 5, 20, 30}) {
+    SCOPED_TRACE(code);
+    clock.delay(700);  // the machine moves under its normal command
+    for (auto [a, v] : std::vector<std::pair<int, int>>{{19, 10000},
+                                                        {22, 2500},
+                                                        {21, 50},
+                                                        {23, 0},
+                                                        {24, 40000},
+                                                        {27, 200},
+                                                        {25, 1},
+                                                        {26, code},
+                                                        {17, 145},
+                                                        {20, 200},
+                                                        {9, 2}})
+      ASSERT_TRUE(link.exchange(Exchange::write(a, v)));
+    int polls = 0;
+    for (;;) {
+      int attempts = 0;
+      ASSERT_TRUE(link.exchange(Exchange::read(28), attempts));
+      ++polls;
+      if (link.replyWord(0) == 1 || polls > 3) break;
+      clock.delay(code * 100);
+    }
+    EXPECT_LE(polls, 2);
+    ASSERT_TRUE(link.exchange(Exchange::write(9, 0)));
+  }
+}
+
 }  // namespace
 }  // namespace kestrune::sim
