@@ -1,6 +1,7 @@
 #include "cli/drive_session.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QSaveFile>
 #include <algorithm>
@@ -172,14 +173,21 @@ class Session {
 
   void write() {
     const auto& r = request_;
-    if (!link().writeRegisterWithRetries(r.reg, r.value)) {
-      fail(QStringLiteral("writing %1 = %2: %3 after 4 attempts")
+    // The store command keeps the drive busy burning its EEPROM before it echoes; sent with the
+    // plain write's timing its echo would come too late, and every retry would store again.
+    const bool store = r.reg == reg::kStoreToEeprom && r.value == 1;
+    if (store ? !storeSettings(link()) : !link().writeRegisterWithRetries(r.reg, r.value)) {
+      fail(QStringLiteral("writing %1 = %2: %3 after %4 attempts")
                .arg(registerText(r.reg))
                .arg(r.value)
-               .arg(linkFault()));
+               .arg(linkFault(), store ? QStringLiteral("12") : QStringLiteral("4")));
       return;
     }
-    succeed(QStringLiteral("%1 = %2 written").arg(registerText(r.reg)).arg(r.value));
+    succeed(QStringLiteral("%1 = %2 written%3")
+                .arg(registerText(r.reg))
+                .arg(r.value)
+                .arg(store ? QStringLiteral(": the drive stored its settings permanently")
+                           : QString()));
     result_.json = {{"register", r.reg}, {"value", r.value}};
   }
 
@@ -413,6 +421,17 @@ QString prepareRequest(Request& request, const QString& defaultsFile, QChar sepa
                                    : fault;
   }
   request.image = read.image;
+  return {};
+}
+
+QString checkOutputFolders(const std::vector<PortTarget>& targets) {
+  for (const PortTarget& t : targets) {
+    if (t.outputFile.isEmpty()) continue;
+    const QFileInfo folder(QFileInfo(t.outputFile).absolutePath());
+    if (!folder.isDir() || !folder.isWritable())
+      return QStringLiteral("cannot write %1: the folder %2 does not exist or is not writable")
+          .arg(t.outputFile, folder.filePath());
+  }
   return {};
 }
 

@@ -37,6 +37,10 @@ QString prepareRequest(Request& request, const QString& defaultsFile, QChar sepa
 // "line.ovd line 12 ("1F&abc"): the value is not a number"
 QString configFaultText(const ConfigRead& read, const QString& path);
 
+// Refuses, before the drives are touched, files that could not be written afterwards: empty when
+// every output file's folder exists and is writable.
+QString checkOutputFolders(const std::vector<PortTarget>& targets);
+
 PortResult runOnDrive(SerialPort& port, Clock& clock, const PortTarget& target,
                       const Request& request, PortProgress& progress, QChar separator);
 

@@ -67,6 +67,11 @@ int main(int argc, char** argv) {
   QtAppSettings settings;
   const QStringList systemPorts = namesComPort(options.ports) ? systemSerialPorts() : QStringList();
   const std::vector<PortTarget> targets = resolveTargets(options, settings, systemPorts);
+  if (const QString refused = checkOutputFolders(targets); !refused.isEmpty()) {
+    printLines(stderr, {QStringLiteral("kestrune-cli: ") + refused +
+                        QStringLiteral("; no drive was touched")});
+    return 1;
+  }
   const ProgressTick tick = progressTick(options);
   const std::vector<PortResult> results = runOnPorts(targets, options.request, separator, tick);
   if (tick) std::fputs("\r\033[K", stderr);

@@ -2,7 +2,11 @@
 // output, its messages and its exit status.
 #include "tests/cli/cli_process.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <QJsonArray>
@@ -95,6 +99,76 @@ TEST(CliProcess, TwoPortsAtOncePrintOneLineEach) {
   EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
   EXPECT_EQ(r.outLines(), (QStringList{a + ": fault history erased; now no faults recorded",
                                        c + ": fault history erased; now no faults recorded"}));
+}
+
+// Standard error on a terminal: the progress line is drawn over itself and wiped at the end.
+// Returns what the terminal received and the exit status.
+std::pair<std::string, int> runOnTerminal(CliBench& bench, const QStringList& args) {
+  int master = -1, slave = -1;
+  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return {"", -1};
+  const std::string exe = KESTRUNE_CLI;
+  std::vector<std::string> words{exe};
+  for (const QString& a : args) words.push_back(a.toStdString());
+  const std::string config = bench.path("config").toStdString();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, STDOUT_FILENO);
+    dup2(slave, STDERR_FILENO);
+    ::close(master);
+    std::vector<char*> argv;
+    for (auto& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    execv(exe.c_str(), argv.data());
+    _exit(127);
+  }
+  ::close(slave);
+  std::string seen;
+  char buffer[512];
+  ssize_t n = 0;
+  while ((n = ::read(master, buffer, sizeof buffer)) > 0)
+    seen.append(buffer, static_cast<size_t>(n));
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ::close(master);
+  return {seen, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+TEST(CliProcess, AProgressLineOnATerminalOnly) {
+  CliBench bench;
+  const QString drive = bench.startDrive("kd440");
+  ASSERT_FALSE(drive.isEmpty());
+  const QString csv = bench.path("capture.csv");
+  auto [terminal, status] =
+      runOnTerminal(bench, {"--port", drive, "capture", "--time", "100", "--csv", csv});
+  EXPECT_EQ(status, 0) << terminal;
+  EXPECT_NE(terminal.find("\rkd440: done\x1b[K"), std::string::npos) << terminal;
+  EXPECT_EQ(terminal.substr(terminal.size() - 4), "\r\x1b[K") << terminal;
+  EXPECT_TRUE(QFile::exists(csv));
+
+  // Quiet: only the message of a drive that does not answer, no progress line.
+  const QString silent = bench.startDrive("silent", {"--fault", "silent"});
+  ASSERT_FALSE(silent.isEmpty());
+  std::tie(terminal, status) = runOnTerminal(bench, {"--quiet", "--port", silent, "capture"});
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(terminal.rfind("kestrune-cli: " + silent.toStdString() + ": no drive answers", 0), 0u)
+      << terminal;
+  EXPECT_EQ(terminal.find("\x1b[K"), std::string::npos) << terminal;
+  // A short command shows none either.
+  std::tie(terminal, status) = runOnTerminal(bench, {"--port", drive, "read", "0"});
+  EXPECT_EQ(terminal, "");
+}
+
+TEST(CliProcess, ADumpIntoAMissingFolderIsRefusedAtOnce) {
+  CliBench bench;
+  const QString drive = bench.startDrive("kd440");
+  ASSERT_FALSE(drive.isEmpty());
+  const CliRun r = bench.run({"--port", drive, "dump", "missing/line.ovd"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_TRUE(r.err.startsWith("kestrune-cli: cannot write missing/line.ovd: the folder "))
+      << r.err.toStdString();
+  EXPECT_TRUE(r.err.endsWith("; no drive was touched\n"));
 }
 
 TEST(CliProcess, AWrongCommandLineExitsWithTwo) {

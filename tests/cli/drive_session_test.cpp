@@ -84,6 +84,19 @@ TEST_F(CliOnSim, WriteSetsTheRegister) {
   EXPECT_EQ(commandRequests(), (std::vector<Request>{{6, 31, 1234}}));
   EXPECT_EQ(rig.drive.reg(31), 1234);
   EXPECT_EQ(result.summary, "31 (0x1F) = 1234 written");
+  EXPECT_LT(rig.clock.totalDelayed(), 1000);  // the connect check and one write
+}
+
+// Register 12 = 1 is the permanent store: it gets the store's long wait for the echo, once.
+TEST_F(CliOnSim, WritingTheStoreCommandWaitsForTheDrive) {
+  cli::Request r = command(CommandKind::Write);
+  r.reg = 12;
+  r.value = 1;
+  const PortResult result = run(r);
+  ASSERT_TRUE(result.ok) << result.error.toStdString();
+  EXPECT_EQ(commandRequests(), (std::vector<Request>{{6, 12, 1}}));
+  EXPECT_GT(rig.clock.totalDelayed(), 1500);
+  EXPECT_EQ(result.summary, "12 (0xC) = 1 written: the drive stored its settings permanently");
 }
 
 TEST_F(CliOnSim, ErrorsReadsTheTenEntriesAtOnce) {
@@ -334,6 +347,18 @@ TEST(CliTargets, ComNamesGoThroughThePreferencesAndPathsAsTheyAre) {
   EXPECT_EQ(resolveTargets(o, settings, {})[0].outputFile, "line.ovd");
   o.request.kind = CommandKind::Read;
   EXPECT_TRUE(resolveTargets(o, settings, {})[0].outputFile.isEmpty());
+}
+
+TEST(CliTargets, OutputFilesNeedAFolderToGoTo) {
+  QTemporaryDir dir;
+  const QString here = QDir(dir.path()).filePath("line-COM1.ovd");
+  const QString nowhere = QDir(dir.path()).filePath("missing/line-COM2.ovd");
+  EXPECT_EQ(checkOutputFolders({{"COM1", QString("/dev/a"), here}, {"COM3", std::nullopt, {}}}),
+            QString());
+  EXPECT_EQ(
+      checkOutputFolders({{"COM1", QString("/dev/a"), here}, {"COM2", QString("/dev/b"), nowhere}}),
+      "cannot write " + nowhere + ": the folder " + QDir(dir.path()).filePath("missing") +
+          " does not exist or is not writable");
 }
 
 }  // namespace
