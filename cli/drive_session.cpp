@@ -128,13 +128,19 @@ class Session {
     }
   }
 
-  // Why the last exchange failed, in the drive's terms.
-  QString linkFault() {
+  // Why the last exchange failed, in the drive's terms, and after how many attempts (0: not
+  // said).
+  QString linkFault(int attempts = 0) {
     const LinkState& s = link().state();
     if (watched_.lineLost()) return QStringLiteral("no reply: the line went away");
-    if (s.LinkErrorCount >= 12) return QStringLiteral("no reply");
-    if (s.CountMismatch) return QStringLiteral("a reply with the wrong byte count");
-    return QStringLiteral("a late or damaged reply (station, function, CRC or echo wrong)");
+    QString fault;
+    if (s.LinkErrorCount >= 12)
+      fault = QStringLiteral("no reply");
+    else if (s.CountMismatch)
+      fault = QStringLiteral("a reply with the wrong byte count");
+    else
+      fault = QStringLiteral("a late or damaged reply (station, function, CRC or echo wrong)");
+    return attempts > 0 ? fault + QStringLiteral(" after %1 attempts").arg(attempts) : fault;
   }
 
   QString lastRequestText() { return registerText(watched_.lastRegister()); }
@@ -156,7 +162,7 @@ class Session {
                                 ? QStringLiteral("register %1").arg(registerText(r.reg))
                                 : QStringLiteral("registers %1 to %2")
                                       .arg(registerText(r.reg), registerText(r.reg + r.count - 1));
-      fail(QStringLiteral("reading %1: %2 after 4 attempts").arg(which, linkFault()));
+      fail(QStringLiteral("reading %1: %2").arg(which, linkFault(4)));
       return;
     }
     std::vector<uint16_t> values;
@@ -177,10 +183,10 @@ class Session {
     // plain write's timing its echo would come too late, and every retry would store again.
     const bool store = r.reg == reg::kStoreToEeprom && r.value == 1;
     if (store ? !storeSettings(link()) : !link().writeRegisterWithRetries(r.reg, r.value)) {
-      fail(QStringLiteral("writing %1 = %2: %3 after %4 attempts")
+      fail(QStringLiteral("writing %1 = %2: %3")
                .arg(registerText(r.reg))
                .arg(r.value)
-               .arg(linkFault(), store ? QStringLiteral("12") : QStringLiteral("4")));
+               .arg(linkFault(store ? 12 : 4)));
       return;
     }
     succeed(QStringLiteral("%1 = %2 written%3")
@@ -196,10 +202,10 @@ class Session {
     SettingsImage image = state_.image;
     const ReadAllResult read = readAllSettings(link(), image, state_.DriveFlags, separator_);
     if (!read.ok) {
-      fail(QStringLiteral("reading the settings stopped at step %1 of 44, register %2: %3 after "
-                          "12 attempts; no file written")
+      fail(QStringLiteral("reading the settings stopped at step %1 of 44, register %2: %3; no "
+                          "file written")
                .arg(read.failedStep)
-               .arg(registerText(read.failedRegister), linkFault()));
+               .arg(registerText(read.failedRegister), linkFault(12)));
       return;
     }
     if (!saveConfigFile(target_.outputFile, image, separator_)) {
@@ -231,9 +237,9 @@ class Session {
     }
     progress_.begin(Phase::Storing);
     if (!storeSettings(link())) {
-      fail(QStringLiteral("the drive did not confirm the permanent store, register %1: %2 after "
-                          "12 attempts; its working settings hold %3")
-               .arg(registerText(reg::kStoreToEeprom), linkFault(), request_.file));
+      fail(QStringLiteral("the drive did not confirm the permanent store, register %1: %2; its "
+                          "working settings hold %3")
+               .arg(registerText(reg::kStoreToEeprom), linkFault(12), request_.file));
       return;
     }
     succeed(
@@ -245,11 +251,10 @@ class Session {
   bool readHistory(FaultHistory* history) {
     const auto h = readFaultHistory(link());
     if (!h)
-      return fail(QStringLiteral("reading the fault history, registers %1 to %2: %3 after 5 "
-                                 "attempts")
+      return fail(QStringLiteral("reading the fault history, registers %1 to %2: %3")
                       .arg(registerText(kFaultHistoryRegister),
                            registerText(kFaultHistoryRegister + kFaultHistoryEntries - 1),
-                           linkFault()));
+                           linkFault(kFaultHistoryAttempts)));
     *history = *h;
     return true;
   }
@@ -264,8 +269,8 @@ class Session {
 
   void eraseErrors() {
     if (!eraseFaultHistory(link(), FaultErase::All)) {
-      fail(QStringLiteral("erasing the fault history, register %1 = 1: %2 after 5 attempts")
-               .arg(registerText(kFaultHistoryRegister), linkFault()));
+      fail(QStringLiteral("erasing the fault history, register %1 = 1: %2")
+               .arg(registerText(kFaultHistoryRegister), linkFault(kFaultHistoryAttempts)));
       return;
     }
     // Read back what the drive holds now: a fault that is still present is recorded again.
@@ -280,7 +285,7 @@ class Session {
   bool prepareCapture(TraceState& traces) {
     if (!link().exchange(Exchange::read(reg::kEncoderResolution)))
       return fail(QStringLiteral("reading the encoder resolution, register %1: %2")
-                      .arg(registerText(reg::kEncoderResolution), linkFault()));
+                      .arg(registerText(reg::kEncoderResolution), linkFault(12)));
     traces.encoderResolution = static_cast<float>(link().replyWord(0).value_or(0));
     if (traces.encoderResolution <= 0)
       return fail(QStringLiteral("the encoder resolution, register %1, reads 0: the velocity "
@@ -291,7 +296,7 @@ class Session {
           {reg::kTraceTimeCode, traces.traceTimeCode}}) {
       if (!link().exchange(Exchange::write(r, static_cast<float>(v))))
         return fail(
-            QStringLiteral("writing %1 = %2: %3").arg(registerText(r)).arg(v).arg(linkFault()));
+            QStringLiteral("writing %1 = %2: %3").arg(registerText(r)).arg(v).arg(linkFault(12)));
     }
     link().delay(link().replyTime());
     return true;
@@ -310,7 +315,7 @@ class Session {
                  .arg(registerText(reg::kCaptureStatus)));
       else
         fail(QStringLiteral("capture failed at register %1: %2")
-                 .arg(lastRequestText(), linkFault()));
+                 .arg(lastRequestText(), linkFault(12)));
       return;
     }
     const int traceMs = traces.traceTimeCode * 100;

@@ -20,6 +20,7 @@ class WatchedPort final : public SerialPort {
 
   bool open(const QString& device, int baud, QString* error) override;
   void close() override {
+    lost_ = lineLost();
     closedByCaller_ = true;
     inner_.close();
   }
@@ -32,7 +33,7 @@ class WatchedPort final : public SerialPort {
   // The system's reason when the last open failed, empty otherwise.
   const QString& openError() const { return openError_; }
   // The port closed itself after it had opened (the line went away), rather than being closed.
-  bool lineLost() const { return opened_ && !closedByCaller_ && !inner_.isOpen(); }
+  bool lineLost() const { return lost_ || (opened_ && !closedByCaller_ && !inner_.isOpen()); }
   // Function code and register of the last request sent (0, -1 before the first).
   int lastFunction() const { return lastFunction_; }
   int lastRegister() const { return lastRegister_; }
@@ -45,6 +46,7 @@ class WatchedPort final : public SerialPort {
   int filled_ = 0;
   bool opened_ = false;
   bool closedByCaller_ = false;
+  bool lost_ = false;
   int lastFunction_ = 0;
   int lastRegister_ = -1;
 };

@@ -270,6 +270,39 @@ TEST_F(CliOnSim, ADriveThatStopsAfterTheConnectCheckNamesTheRegister) {
   EXPECT_EQ(rig.count(3, 31), 4);
 }
 
+// A line whose other end goes away (a USB adapter pulled) once the given number of requests
+// has gone out: the port closes itself, as the real one does.
+class UnpluggedPort final : public SerialPort {
+ public:
+  UnpluggedPort(SerialPort& inner, int requests) : inner_(inner), bytesLeft_(8 * requests) {}
+  bool open(const QString& d, int baud, QString* e) override { return inner_.open(d, baud, e); }
+  void close() override { inner_.close(); }
+  bool isOpen() const override { return inner_.isOpen(); }
+  int bytesAvailable() override { return inner_.bytesAvailable(); }
+  std::vector<uint8_t> readAll() override { return inner_.readAll(); }
+  void writeByte(uint8_t byte) override {
+    inner_.writeByte(byte);
+    if (--bytesLeft_ == 0) inner_.close();
+  }
+  void clear() override { inner_.clear(); }
+
+ private:
+  SerialPort& inner_;
+  int bytesLeft_;
+};
+
+TEST_F(CliOnSim, ALineThatGoesAwayMidCommandIsSaidSo) {
+  UnpluggedPort port(rig.port, kConnectRequests + 1);
+  const PortTarget target{"COM1", QString("/dev/ttyKD0"), {}};
+  const PortResult result =
+      runOnDrive(port, rig.clock, target, command(CommandKind::Errors), progress, QChar('.'));
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(result.error.toStdString(),
+            "reading the fault history, registers 16 (0x10) to 25 (0x19): no reply: the line went "
+            "away");
+  EXPECT_EQ(rig.count(3, 16), 1);  // a closed line is not retried
+}
+
 TEST_F(CliOnSim, APortThatCannotOpenOrIsNotConfigured) {
   rig.port.setMissing("/dev/ttyKD0");
   PortResult result = run(command(CommandKind::Errors));
