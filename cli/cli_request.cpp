@@ -17,18 +17,25 @@ struct CommandSpec {
   int minArgs;
   int maxArgs;
   const char* usage;
+  const char* help;
 };
 
 constexpr CommandSpec kCommands[] = {
-    {CommandKind::Read, "read", 1, 2, "read REG [COUNT]"},
-    {CommandKind::Write, "write", 2, 2, "write REG VALUE"},
-    {CommandKind::Dump, "dump", 1, 1, "dump FILE"},
-    {CommandKind::Load, "load", 1, 1, "load FILE"},
-    {CommandKind::Download, "download", 1, 1, "download FILE"},
-    {CommandKind::Reset, "reset", 0, 0, "reset [--defaults FILE]"},
-    {CommandKind::Errors, "errors", 0, 0, "errors"},
-    {CommandKind::EraseErrors, "erase-errors", 0, 0, "erase-errors"},
-    {CommandKind::Capture, "capture", 0, 0, "capture [--time MS] [--csv FILE]"},
+    {CommandKind::Read, "read", 1, 2, "read REG [COUNT]",
+     "read the registers REG to REG+COUNT-1 (COUNT 1 to 127, default 1)"},
+    {CommandKind::Write, "write", 2, 2, "write REG VALUE", "write VALUE to register REG"},
+    {CommandKind::Dump, "dump", 1, 1, "dump FILE",
+     "read all settings into the configuration file FILE"},
+    {CommandKind::Load, "load", 1, 1, "load FILE",
+     "write the configuration file FILE to the drive's working settings"},
+    {CommandKind::Download, "download", 1, 1, "download FILE",
+     "write FILE to the drive and store it permanently"},
+    {CommandKind::Reset, "reset", 0, 0, "reset [--defaults FILE]",
+     "write the factory defaults (default.ini beside the program) and store them"},
+    {CommandKind::Errors, "errors", 0, 0, "errors", "print the drive's ten-entry fault history"},
+    {CommandKind::EraseErrors, "erase-errors", 0, 0, "erase-errors", "erase the fault history"},
+    {CommandKind::Capture, "capture", 0, 0, "capture [--time MS] [--csv FILE]",
+     "one capture (default 2000 ms), decoded: CSV to FILE or standard output"},
 };
 
 const CommandSpec* findCommand(const QString& word) {
@@ -317,20 +324,8 @@ QString usageText() {
       "                    COMMAND [ARGUMENTS]\n"
       "\n"
       "Commands:\n");
-  const char* const help[] = {
-      "read the registers REG to REG+COUNT-1 (COUNT 1 to 127, default 1)",
-      "write VALUE to register REG",
-      "read all settings into the configuration file FILE",
-      "write the configuration file FILE to the drive's working settings",
-      "write FILE to the drive and store it permanently",
-      "write the factory defaults (default.ini beside the program) and store them",
-      "print the drive's ten-entry fault history",
-      "erase the fault history",
-      "one capture (default 2000 ms), decoded: CSV to FILE or standard output",
-  };
-  int i = 0;
   for (const CommandSpec& c : kCommands)
-    text += QStringLiteral("  %1\n      %2\n").arg(c.usage, help[i++]);
+    text += QStringLiteral("  %1\n      %2\n").arg(c.usage, c.help);
   text += QStringLiteral(
               "\n"
               "REG and VALUE are decimal or hexadecimal (0x1F). NAME is COM1 to COM12 (as in the "
