@@ -23,6 +23,12 @@ void printLines(FILE* to, const QStringList& lines) {
   std::fflush(to);
 }
 
+int print(const Printed& printed) {
+  printLines(stdout, printed.out);
+  printLines(stderr, printed.err);
+  return printed.exitStatus;
+}
+
 bool namesComPort(const QStringList& ports) {
   for (const QString& p : ports)
     if (portLabel(p) == p && p.startsWith(QLatin1String("COM"))) return true;
@@ -58,26 +64,17 @@ int main(int argc, char** argv) {
   const QChar separator = systemDecimalSeparator();
   const QString defaults = QDir(QCoreApplication::applicationDirPath()).filePath("default.ini");
   if (const QString refused = prepareRequest(options.request, defaults, separator);
-      !refused.isEmpty()) {
-    printLines(stderr, {QStringLiteral("kestrune-cli: ") + refused +
-                        QStringLiteral("; no drive was touched")});
-    return 1;
-  }
+      !refused.isEmpty())
+    return print(printRefusal(refused, options));
 
   QtAppSettings settings;
   const QStringList systemPorts = namesComPort(options.ports) ? systemSerialPorts() : QStringList();
   const std::vector<PortTarget> targets = resolveTargets(options, settings, systemPorts);
-  if (const QString refused = checkOutputFolders(targets); !refused.isEmpty()) {
-    printLines(stderr, {QStringLiteral("kestrune-cli: ") + refused +
-                        QStringLiteral("; no drive was touched")});
-    return 1;
-  }
+  if (const QString refused = checkOutputFolders(targets); !refused.isEmpty())
+    return print(printRefusal(refused, options));
   const ProgressTick tick = progressTick(options);
   const std::vector<PortResult> results = runOnPorts(targets, options.request, separator, tick);
   if (tick) std::fputs("\r\033[K", stderr);
 
-  const Printed printed = printResults(results, options);
-  printLines(stdout, printed.out);
-  printLines(stderr, printed.err);
-  return printed.exitStatus;
+  return print(printResults(results, options));
 }

@@ -112,6 +112,21 @@ QByteArray jsonLine(const PortResult& r, CommandKind kind) {
   return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 
+Printed printRefusal(const QString& reason, const Options& options) {
+  Printed p;
+  p.exitStatus = 1;
+  const QString error = reason + QStringLiteral("; no drive was touched");
+  p.err << QStringLiteral("kestrune-cli: ") + error;
+  if (!options.json) return p;
+  for (const QString& port : options.ports) {
+    PortResult r;
+    r.port = port;
+    r.error = error;
+    p.out << QString::fromUtf8(jsonLine(r, options.request.kind));
+  }
+  return p;
+}
+
 Printed printResults(const std::vector<PortResult>& results, const Options& options) {
   Printed p;
   const CommandKind kind = options.request.kind;

@@ -33,6 +33,9 @@ struct Printed {
 // Exit status 0 only when every port succeeded, else 1.
 Printed printResults(const std::vector<PortResult>& results, const Options& options);
 QByteArray jsonLine(const PortResult& result, CommandKind kind);
+// A command refused before any drive was touched (a broken file, a missing folder): the message,
+// and with --json one failed object per port.
+Printed printRefusal(const QString& reason, const Options& options);
 
 // "31 (0x1F)"
 QString registerText(int reg);

@@ -156,6 +156,26 @@ TEST(CliOutput, JsonIsOneObjectPerPort) {
   EXPECT_EQ(p.exitStatus, 1);
 }
 
+TEST(CliOutput, ARefusalBeforeAnyDriveIsToldOnceAndPerPortInJson) {
+  Options o = optionsFor(CommandKind::Download);
+  o.ports = {"COM1", "COM2"};
+  Printed p = printRefusal("x.ovd line 3: the value is not a number", o);
+  EXPECT_EQ(p.err, QStringList{"kestrune-cli: x.ovd line 3: the value is not a number; no drive "
+                               "was touched"});
+  EXPECT_TRUE(p.out.isEmpty());
+  EXPECT_EQ(p.exitStatus, 1);
+  o.json = true;
+  p = printRefusal("x.ovd line 3: the value is not a number", o);
+  ASSERT_EQ(p.out.size(), 2);
+  const QJsonObject second = QJsonDocument::fromJson(p.out[1].toUtf8()).object();
+  EXPECT_EQ(second["port"].toString(), "COM2");
+  EXPECT_EQ(second["command"].toString(), "download");
+  EXPECT_FALSE(second["ok"].toBool());
+  EXPECT_EQ(second["error"].toString(),
+            "x.ovd line 3: the value is not a number; no drive was touched");
+  EXPECT_EQ(p.err.size(), 1);
+}
+
 TEST(CliProgress, StepsFollowTheRequestsAsTheyGoOut) {
   PortProgress progress;
   const std::vector<uint16_t> reads = readStepRegisters();
