@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QMap>
 #include <QSaveFile>
 #include <algorithm>
 
@@ -436,6 +437,19 @@ QString checkOutputFolders(const std::vector<PortTarget>& targets) {
     if (!folder.isDir() || !folder.isWritable())
       return QStringLiteral("cannot write %1: the folder %2 does not exist or is not writable")
           .arg(t.outputFile, folder.filePath());
+  }
+  return {};
+}
+
+QString checkDistinctDevices(const std::vector<PortTarget>& targets) {
+  QMap<QString, QString> portOf;
+  for (const PortTarget& t : targets) {
+    if (!t.device) continue;
+    const QString canonical = QFileInfo(*t.device).canonicalFilePath();
+    const QString key = canonical.isEmpty() ? *t.device : canonical;
+    if (portOf.contains(key))
+      return QStringLiteral("%1 and %2 are the same device, %3").arg(portOf[key], t.port, key);
+    portOf.insert(key, t.port);
   }
   return {};
 }

@@ -40,6 +40,9 @@ QString configFaultText(const ConfigRead& read, const QString& path);
 // Refuses, before the drives are touched, files that could not be written afterwards: empty when
 // every output file's folder exists and is writable.
 QString checkOutputFolders(const std::vector<PortTarget>& targets);
+// Two ports that reach the same device would mix their requests on one line: empty when every
+// device is named once (links followed).
+QString checkDistinctDevices(const std::vector<PortTarget>& targets);
 
 PortResult runOnDrive(SerialPort& port, Clock& clock, const PortTarget& target,
                       const Request& request, PortProgress& progress, QChar separator);

@@ -70,8 +70,8 @@ int main(int argc, char** argv) {
   QtAppSettings settings;
   const QStringList systemPorts = namesComPort(options.ports) ? systemSerialPorts() : QStringList();
   const std::vector<PortTarget> targets = resolveTargets(options, settings, systemPorts);
-  if (const QString refused = checkOutputFolders(targets); !refused.isEmpty())
-    return print(printRefusal(refused, options));
+  for (const QString& refused : {checkDistinctDevices(targets), checkOutputFolders(targets)})
+    if (!refused.isEmpty()) return print(printRefusal(refused, options));
   const ProgressTick tick = progressTick(options);
   const std::vector<PortResult> results = runOnPorts(targets, options.request, separator, tick);
   if (tick) std::fputs("\r\033[K", stderr);

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QTemporaryDir>
 
@@ -380,6 +381,20 @@ TEST(CliTargets, ComNamesGoThroughThePreferencesAndPathsAsTheyAre) {
   EXPECT_EQ(resolveTargets(o, settings, {})[0].outputFile, "line.ovd");
   o.request.kind = CommandKind::Read;
   EXPECT_TRUE(resolveTargets(o, settings, {})[0].outputFile.isEmpty());
+}
+
+TEST(CliTargets, TwoPortsOnOneDeviceAreRefused) {
+  QTemporaryDir dir;
+  const QString device = QDir(dir.path()).filePath("kd440");
+  const QString link = QDir(dir.path()).filePath("link");
+  QFile(device).open(QIODevice::WriteOnly);
+  ASSERT_TRUE(QFile::link(device, link));
+  const PortTarget a{"COM1", device, {}}, b{"COM2", link, {}}, c{"COM3", QString("/dev/x"), {}};
+  const PortTarget none{"COM4", std::nullopt, {}};
+  EXPECT_EQ(checkDistinctDevices({a, c, none, none}), QString());
+  EXPECT_EQ(checkDistinctDevices({a, c, b}),
+            "COM1 and COM2 are the same device, " + QFileInfo(device).canonicalFilePath());
+  EXPECT_EQ(checkDistinctDevices({c, c}), "COM3 and COM3 are the same device, /dev/x");
 }
 
 TEST(CliTargets, OutputFilesNeedAFolderToGoTo) {
