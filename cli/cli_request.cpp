@@ -11,7 +11,7 @@ namespace {
 
 constexpr int kMaxReadCount = 127;  // a reply's byte count is one byte: 2 x 127 = 254
 
-struct CommandSpec {
+struct CommandRow {
   CommandKind kind;
   const char* name;
   int minArgs;
@@ -20,7 +20,7 @@ struct CommandSpec {
   const char* help;
 };
 
-constexpr CommandSpec kCommands[] = {
+constexpr CommandRow kCommands[] = {
     {CommandKind::Read, "read", 1, 2, "read REG [COUNT]",
      "read the registers REG to REG+COUNT-1 (COUNT 1 to 127, default 1)"},
     {CommandKind::Write, "write", 2, 2, "write REG VALUE", "write VALUE to register REG"},
@@ -38,14 +38,14 @@ constexpr CommandSpec kCommands[] = {
      "one capture (default 2000 ms), decoded: CSV to FILE or standard output"},
 };
 
-const CommandSpec* findCommand(const QString& word) {
-  for (const CommandSpec& c : kCommands)
+const CommandRow* findCommand(const QString& word) {
+  for (const CommandRow& c : kCommands)
     if (word == QLatin1String(c.name)) return &c;
   return nullptr;
 }
 
-const CommandSpec& specOf(CommandKind kind) {
-  for (const CommandSpec& c : kCommands)
+const CommandRow& rowOf(CommandKind kind) {
+  for (const CommandRow& c : kCommands)
     if (c.kind == kind) return c;
   return kCommands[0];
 }
@@ -176,7 +176,7 @@ class Parser {
                    {"--defaults", CommandKind::Reset}};
     for (const auto& b : belongs) {
       if (given_.contains(QLatin1String(b.option)) && command_->kind != b.kind) {
-        error_ = QStringLiteral("%1 belongs to the %2 command").arg(b.option, specOf(b.kind).name);
+        error_ = QStringLiteral("%1 belongs to the %2 command").arg(b.option, rowOf(b.kind).name);
         return false;
       }
     }
@@ -184,7 +184,7 @@ class Parser {
   }
 
   bool checkArguments() {
-    const CommandSpec& c = *command_;
+    const CommandRow& c = *command_;
     if (arguments_.size() < c.minArgs || arguments_.size() > c.maxArgs) {
       error_ = QStringLiteral("usage: kestrune-cli [--port NAME|PATH] %1").arg(c.usage);
       return false;
@@ -299,7 +299,7 @@ class Parser {
   const QStringList& args_;
   Options options_;
   std::optional<QString> commandWord_;
-  const CommandSpec* command_ = nullptr;
+  const CommandRow* command_ = nullptr;
   QStringList arguments_;
   QStringList ports_;
   QSet<QString> given_;
@@ -311,7 +311,7 @@ class Parser {
 }  // namespace
 
 const char* commandName(CommandKind kind) {
-  return specOf(kind).name;
+  return rowOf(kind).name;
 }
 
 Parsed parseCommandLine(const QStringList& args) {
@@ -324,7 +324,7 @@ QString usageText() {
       "                    COMMAND [ARGUMENTS]\n"
       "\n"
       "Commands:\n");
-  for (const CommandSpec& c : kCommands)
+  for (const CommandRow& c : kCommands)
     text += QStringLiteral("  %1\n      %2\n").arg(c.usage, c.help);
   text += QStringLiteral(
               "\n"
