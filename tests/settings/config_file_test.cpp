@@ -118,8 +118,7 @@ class CommaLocale {
  private:
   static bool tryLocales() {
     for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8"})
-      if (std::setlocale(LC_NUMERIC, name) && *std::localeconv()->decimal_point == ',')
-        return true;
+      if (std::setlocale(LC_NUMERIC, name) && *std::localeconv()->decimal_point == ',') return true;
     return false;
   }
   std::string saved_;
@@ -152,6 +151,9 @@ TEST(ConfigFile, FaultyFilesAreRefusedWhole) {
       {"not a number", 3, "20& forty ", ConfigFault::NotANumber},
       {"number and text", 3, "20& 40x ", ConfigFault::NotANumber},
       {"too big for a single", 3, "20& 1E+39 ", ConfigFault::NotANumber},
+      {"exponent beyond any number", 5, "6& 1e99999999999999999999 ", ConfigFault::NotANumber},
+      {"digits beyond a single", 5, "6& 1000000000000000000000000000000000000000 ",
+       ConfigFault::NotANumber},
       {"inertia too big for its register", 34, "FB& 0.9 ", ConfigFault::DoesNotFit},
       {"negative gain", 0, "0&-1 ", ConfigFault::DoesNotFit},
       {"flags word too big", 22, "*& 70000 ", ConfigFault::DoesNotFit},

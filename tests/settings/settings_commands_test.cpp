@@ -337,6 +337,7 @@ TEST_F(SettingsCommandsTest, FaultyFilesChangeNothing) {
       {"bad number", QByteArray(good).replace("F7& 0 ", "F7& x ")},
       {"no ampersand", QByteArray(good).replace("F7& 0 ", "F7 0 ")},
       {"does not fit", QByteArray(good).replace("FB& 0 ", "FB& 0.9 ")},
+      {"huge exponent", QByteArray(good).replace("\n6& 0 ", "\n6& 1e99999999999999999999 ")},
   };
   dialogs.saveNames = {dir.filePath("current.ovd")};
   commands.saveAs();  // caption names current.ovd; a failed open must leave it so
@@ -477,6 +478,7 @@ TEST_F(SettingsCommandsTest, BrokenFactoryFileEndsTheResetBeforeAnyWrite) {
       {"missing", std::nullopt},
       {"50 lines", good.left(good.lastIndexOf("RatedCurrent"))},
       {"does not fit", QByteArray(good).replace("28& 0 ", "28& 7000 ")},
+      {"huge exponent", QByteArray(good).replace("\n6& 0 ", "\n6& 1e99999999999999999999 ")},
   };
   fillImage(5);
   for (const Case& c : cases) {
