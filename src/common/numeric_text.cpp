@@ -95,12 +95,12 @@ float roundToPattern(float value, int decimals) {
   return static_cast<float>(formatFixed(value, decimals).toDouble());
 }
 
-QString formatGeneral(float value, QChar separator) {
+QString formatGeneral(float value, QChar separator, int digits) {
   // to_chars is printf's "%.7G" without the C locale's separator, which Qt sets to the
   // user's at start-up; the readers of these files expect the "1.2E-05" form.
   char buf[64];
   auto res = std::to_chars(buf, buf + sizeof buf, static_cast<double>(value),
-                           std::chars_format::general, 7);
+                           std::chars_format::general, std::clamp(digits, 1, 9));
   QString out = QString::fromLatin1(buf, res.ptr - buf).toUpper();
   if (separator != QChar('.')) out.replace(QChar('.'), separator);
   return out;

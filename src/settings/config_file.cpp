@@ -37,10 +37,39 @@ ConfigRead failed(ConfigFault fault, int line) {
 
 }  // namespace
 
-QString configValueText(float value, QChar separator) {
+namespace {
+
+QString valueText(float value, QChar separator, int digits) {
   if (value == 0) value = 0;  // a negative zero is written as zero
-  const QString digits = formatGeneral(value, separator);
-  return (value < 0 ? QString() : QStringLiteral(" ")) + digits + QStringLiteral(" ");
+  const QString text = formatGeneral(value, separator, digits);
+  return (value < 0 ? QString() : QStringLiteral(" ")) + text + QStringLiteral(" ");
+}
+
+// Whether the text opens as a value that the download sends as the same word. Entries the
+// download does not write, and values that fit no register at all, have no word to keep.
+bool keepsRegisterWord(const Parameter& p, float value, const QString& text, QChar separator) {
+  if (p.writeStep == 0 || !fitsRegister(p, value)) return true;
+  const auto back = parseNumber(text, separator);
+  if (!back) return false;
+  const float single = static_cast<float>(*back);
+  return fitsRegister(p, single) &&
+         roundHalfEven(scaledValue(p, single)) == roundHalfEven(scaledValue(p, value));
+}
+
+}  // namespace
+
+QString configValueText(float value, QChar separator) {
+  return valueText(value, separator, 7);
+}
+
+QString configValueText(const Parameter& p, float value, QChar separator) {
+  // Seven digits keep most values as the engineer typed them; a value next to a rounding tie of
+  // its register (65535.496 is 65535.5 in seven digits, which rounds to 65536) needs more.
+  for (int digits = 7; digits < 9; ++digits) {
+    QString text = valueText(value, separator, digits);
+    if (keepsRegisterWord(p, value, text, separator)) return text;
+  }
+  return valueText(value, separator, 9);
 }
 
 QByteArray formatConfig(const SettingsImage& image, QChar separator) {
@@ -48,7 +77,7 @@ QByteArray formatConfig(const SettingsImage& image, QChar separator) {
   for (const Parameter& p : parameterTable()) {
     out += p.key;
     out += '&';
-    out += configValueText(image[p.index], separator).toLatin1();
+    out += configValueText(p, image[p.index], separator).toLatin1();
     out += "\r\n";
   }
   return out;

@@ -13,6 +13,8 @@
 
 namespace kestrune {
 
+struct Parameter;
+
 // The dialog filter of the open and save dialogs.
 inline constexpr const char* kConfigFileFilter = "KD440 configuration (*.ovd)";
 
@@ -33,6 +35,10 @@ struct ConfigRead {
 
 // The value text: a blank (or the minus sign), at most seven significant digits, a blank.
 QString configValueText(float value, QChar separator);
+// The value text of a parameter's entry: seven significant digits, or up to nine where seven
+// would read back as another register word, so that a saved file opens to the words it was
+// saved from.
+QString configValueText(const Parameter& p, float value, QChar separator);
 // The whole file text for the image.
 QByteArray formatConfig(const SettingsImage& image, QChar separator);
 

@@ -11,9 +11,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <clocale>
+#include <cmath>
 #include <cstdlib>
+#include <iomanip>
 #include <string>
 
+#include "common/numeric_text.h"
 #include "settings/parameter_table.h"
 
 namespace kestrune {
@@ -70,6 +73,53 @@ TEST(ConfigFile, ReadsBackWhatItWrote) {
     for (int i = 0; i < kParameterCount; ++i)
       EXPECT_EQ((*r.image)[i], sampleImage()[i]) << "entry " << i << " sep " << sep.toLatin1();
   }
+}
+
+double wordOf(const Parameter& p, float entry) {
+  return roundHalfEven(scaledValue(p, entry));
+}
+
+// Every entry the download writes, at the values on either side of each rounding boundary of
+// its register (word 0, 1, 65534, 65535 and the ties between them): what Save writes opens again
+// to the same register word. 65535.496 once became " 65535.5 ", which opens as 65536.
+TEST(ConfigFile, SavedValuesOpenAgainToTheSameRegisterWords) {
+  SettingsImage tie;
+  tie[0] = 65535.496f;
+  const ConfigRead r = readText(formatConfig(tie, '.'));
+  ASSERT_TRUE(r.image);
+  EXPECT_EQ(wordOf(parameter(0), (*r.image)[0]), 65535);
+
+  int checked = 0;
+  for (int index : writeOrder()) {
+    const Parameter& p = parameter(index);
+    for (double boundary : {-0.5, 0.5, 1.5, 32767.5, 65534.5, 65535.5}) {
+      float entry = static_cast<float>(boundary / p.scale);
+      for (int k = 0; k < 40; ++k) entry = std::nextafter(entry, -HUGE_VALF);
+      for (int k = 0; k < 80; ++k, entry = std::nextafter(entry, HUGE_VALF)) {
+        if (!fitsRegister(p, entry)) continue;
+        SettingsImage image = sampleImage();
+        image[index] = entry;
+        for (QChar sep : {QChar('.'), QChar(',')}) {
+          const ConfigRead back = readText(formatConfig(image, sep), {}, sep);
+          ASSERT_TRUE(back.image) << "entry " << index << " = " << entry;
+          ASSERT_EQ(wordOf(p, (*back.image)[index]), wordOf(p, entry))
+              << "entry " << index << " = " << std::setprecision(9) << entry << " written as "
+              << configValueText(p, entry, sep).toStdString();
+          ++checked;
+        }
+      }
+    }
+  }
+  EXPECT_GT(checked, 44 * 6 * 80);  // most values near a boundary fit their register
+}
+
+// Values that seven digits already carry keep their seven-digit text.
+TEST(ConfigFile, ExtraDigitsOnlyWhereSevenDoNotKeepTheWord) {
+  EXPECT_EQ(configValueText(parameter(0), 65535.496f, '.'), " 65535.496 ");
+  EXPECT_EQ(configValueText(parameter(0), 65534.5f, '.'), " 65534.5 ");
+  EXPECT_EQ(configValueText(parameter(34), 0.00012f, '.'), " 0.00012 ");
+  EXPECT_EQ(configValueText(parameter(30), 1.0f / 3.0f, '.'), " 0.3333333 ");
+  EXPECT_EQ(configValueText(parameter(23), 123456.7f, '.'), " 123456.7 ");  // not written
 }
 
 TEST(ConfigFile, ReaderTakesEntriesByLineAndToleratesTheFileForms) {

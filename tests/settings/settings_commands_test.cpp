@@ -293,6 +293,7 @@ TEST_F(SettingsCommandsTest, SavedFileOpensBackIntoTheImageAndTheDrive) {
   state.image[30] = 1.5f;
   state.image[34] = 0.00012f;
   state.image[40] = 3;
+  state.image[0] = 65535.496f;  // seven digits would save it as 65535.5, which rounds to 65536
   const SettingsImage saved = state.image;
   dialogs.saveNames = {dir.filePath("drive.ovd")};
   commands.saveAs();
@@ -307,6 +308,7 @@ TEST_F(SettingsCommandsTest, SavedFileOpensBackIntoTheImageAndTheDrive) {
   EXPECT_EQ(state.image.entries, saved.entries);
   EXPECT_EQ(drive.writes().size() - writesBefore, 44u);  // no store
   EXPECT_EQ(drive.reg(0xFB), 12);
+  EXPECT_EQ(drive.reg(0), 65535);
   expectOnlyMessage(kOpenSucceededText, MessageIcon::Information, kProgramTitle);
   EXPECT_EQ(dialogs.filters.front(), kConfigFileFilter);
   EXPECT_EQ(view.waitingTexts.back(), kOpeningText);
