@@ -223,6 +223,91 @@ TEST(ConfigFile, FaultyFilesAreRefusedWhole) {
   }
 }
 
+// A configuration file is 51 short lines: a huge file or a huge line is refused before it is
+// read whole, so a stray multi-megabyte file cannot stall the tool or take its memory.
+TEST(ConfigFile, HugeFilesAndLinesAreRefused) {
+  const QByteArray good = formatConfig(sampleImage(), '.');
+  QByteArray tooLarge = good;
+  while (tooLarge.size() <= kMaxConfigFileBytes) tooLarge += "padding&0\r\n";
+  QByteArray longLine = good;
+  longLine.replace("\n6& 185 ", "\n6&" + QByteArray(100000, ' ') + "185 ");
+  QByteArray justShort = good;  // the longest line that is still read
+  justShort.replace("\n6& 185 ", "\n6&" + QByteArray(kMaxConfigLineChars - 6, ' ') + "185 ");
+  QByteArray justLong = good;
+  justLong.replace("\n6& 185 ", "\n6&" + QByteArray(kMaxConfigLineChars - 5, ' ') + "185 ");
+
+  EXPECT_TRUE(readText(good).image);
+  EXPECT_TRUE(readText(justShort).image);
+  const ConfigRead large = readText(tooLarge);
+  EXPECT_FALSE(large.image);
+  EXPECT_EQ(large.fault, ConfigFault::TooLarge);
+  for (const QByteArray& text : {longLine, justLong}) {
+    const ConfigRead r = readText(text);
+    EXPECT_FALSE(r.image);
+    EXPECT_EQ(r.fault, ConfigFault::LineTooLong);
+    EXPECT_EQ(r.line, 5);
+  }
+}
+
+// A device without a size (a pipe, a device file) that delivers one endless line: the reader
+// stops after the longest line it accepts instead of gathering the whole line first.
+class EndlessLine final : public QIODevice {
+ public:
+  EndlessLine() { open(QIODevice::ReadOnly); }
+  bool isSequential() const override { return true; }
+  qint64 bytesAvailable() const override { return 1024 + QIODevice::bytesAvailable(); }
+  qint64 delivered = 0;
+
+ protected:
+  qint64 readData(char* data, qint64 maxSize) override {
+    std::fill(data, data + maxSize, ' ');
+    delivered += maxSize;
+    return maxSize;
+  }
+  qint64 writeData(const char*, qint64) override { return -1; }
+};
+
+TEST(ConfigFile, AnEndlessLineIsRefusedAfterTheLongestLineAllowed) {
+  EndlessLine device;
+  const ConfigRead r = readConfig(device, {}, '.');
+  EXPECT_EQ(r.fault, ConfigFault::LineTooLong);
+  EXPECT_EQ(r.line, 0);
+  EXPECT_LT(device.delivered, 64 * 1024);  // QIODevice reads ahead in chunks of 16 kB
+}
+
+TEST(ConfigFile, ARefusedFileSaysWhichLineAndWhy) {
+  QStringList l = lines(formatConfig(sampleImage(), '.'));
+  const auto with = [&](int line, const QString& text) {
+    QStringList copy = l;
+    copy[line] = text;
+    return readText((copy.join("\r\n") + "\r\n").toLatin1());
+  };
+  struct Case {
+    ConfigRead read;
+    const char* detail;
+  } cases[] = {
+      {readText(""), "The file is empty; a configuration file has 51 lines."},
+      {readText((l.mid(0, 50).join("\r\n") + "\r\n").toLatin1()),
+       "The file ends after line 50; a configuration file has 51 lines."},
+      {with(7, "8 20"), "Line 8 has no \"&\" between the key and the value."},
+      {with(3, "20& forty "), "Line 4: \"forty\" is not a number."},
+      {with(5, "6& 1e99999999999999999999 "),
+       "Line 6: \"1e99999999999999999999\" is too large for any setting."},
+      {with(34, "FB& 0.9 "), "Line 35 (Motor Inertia): 0.9 does not fit the drive's register."},
+      {with(6, "7&" + QString(300, ' ') + "1"), "Line 7 is longer than 256 characters."},
+  };
+  for (const Case& c : cases) {
+    EXPECT_FALSE(c.read.image) << c.detail;
+    EXPECT_EQ(c.read.detail.toStdString(), c.detail);
+  }
+  QByteArray huge(kMaxConfigFileBytes + 1, ' ');
+  EXPECT_EQ(readText(huge).detail.toStdString(),
+            "The file is larger than 1 MB; a configuration file is 51 short lines.");
+  const ConfigRead missing = loadConfigFile("/no/such/folder/drive.ovd", {}, '.');
+  EXPECT_EQ(missing.detail.toStdString(),
+            "/no/such/folder/drive.ovd cannot be opened: No such file or directory.");
+}
+
 TEST(ConfigFile, ViewsAndUnwrittenEntriesNeedNotFitARegister) {
   QStringList l = lines(formatConfig(sampleImage(), '.'));
   l[23] = "*& 123456 ";

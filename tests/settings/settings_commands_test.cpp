@@ -340,6 +340,9 @@ TEST_F(SettingsCommandsTest, FaultyFilesChangeNothing) {
       {"no ampersand", QByteArray(good).replace("F7& 0 ", "F7 0 ")},
       {"does not fit", QByteArray(good).replace("FB& 0 ", "FB& 0.9 ")},
       {"huge exponent", QByteArray(good).replace("\n6& 0 ", "\n6& 1e99999999999999999999 ")},
+      {"a file of 2 MB", good + QByteArray(2 * 1024 * 1024, '\n')},
+      {"a line of 100 kB",
+       QByteArray(good).replace("\n6& 0 ", "\n6&" + QByteArray(100000, ' ') + "0 ")},
   };
   dialogs.saveNames = {dir.filePath("current.ovd")};
   commands.saveAs();  // caption names current.ovd; a failed open must leave it so
