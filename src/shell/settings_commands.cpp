@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStringList>
 
 #include "settings/config_file.h"
 #include "settings/parameter_table.h"
@@ -11,9 +12,29 @@ namespace kestrune {
 
 namespace {
 
-void showCommFailure(Dialogs& dialogs) {
-  dialogs.message({kCommFailureText, MessageIcon::Error, kCommFailureTitle});
+void showCommFailure(Dialogs& dialogs, const QString& detail = QString()) {
+  Message m{kCommFailureText, MessageIcon::Error, kCommFailureTitle};
+  m.detail = detail;
+  dialogs.message(m);
 }
+
+QString registerList(const std::vector<uint16_t>& regs) {
+  QStringList names;
+  for (uint16_t r : regs)
+    names << QStringLiteral("0x%1").arg(QString::number(r, 16).toUpper().rightJustified(2, '0'));
+  return QStringLiteral("%1 %2").arg(regs.size() == 1 ? "register" : "registers",
+                                     names.join(QStringLiteral(", ")));
+}
+
+// "The drive did not take 2 of the 44 settings (registers 0x00, 0x1F)."
+QString notTakenText(const WriteSequenceResult& writes, const char* what) {
+  return QStringLiteral("The drive did not take %1 of the %2 %3 (%4).")
+      .arg(writes.failedRegisters.size())
+      .arg(writeOrder().size())
+      .arg(what, registerList(writes.failedRegisters));
+}
+
+constexpr const char* kResetKeptText = "The tool keeps the settings it had before the reset.";
 
 QString fileNameOnly(const QString& path) {
   return QFileInfo(path).fileName();
@@ -76,8 +97,10 @@ bool SettingsCommands::readDrive() {
   return kestrune::readDrive(state_, view_, dialogs_, separator_);
 }
 
-void SettingsCommands::inform(const QString& text, MessageIcon icon) {
-  dialogs_.message({text, icon, kProgramTitle});
+void SettingsCommands::inform(const QString& text, MessageIcon icon, const QString& detail) {
+  Message m{text, icon, kProgramTitle};
+  m.detail = detail;
+  dialogs_.message(m);
 }
 
 bool SettingsCommands::refusedForToolWindow() {
@@ -98,22 +121,13 @@ bool SettingsCommands::imageFitsRegisters() {
   return false;
 }
 
-// The write sequence under the hourglass and the waiting window; true when every write went
-// through.
-bool SettingsCommands::writeImage(const char* waitingText) {
+// The write sequence under the hourglass and the waiting window.
+WriteSequenceResult SettingsCommands::writeImage(const char* waitingText) {
   view_.setPointer(Pointer::Hourglass);
   view_.showWaiting(waitingText);
-  const bool ok = runWriteSequence(state_.link, state_.image).ok();
+  WriteSequenceResult result = runWriteSequence(state_.link, state_.image);
   view_.hideWaiting();
-  return ok;
-}
-
-void SettingsCommands::storeAndReport(const char* successText) {
-  if (!storeSettings(state_.link)) {
-    showCommFailure(dialogs_);
-    return;
-  }
-  inform(successText, MessageIcon::Information);
+  return result;
 }
 
 void SettingsCommands::openFile() {
@@ -122,22 +136,23 @@ void SettingsCommands::openFile() {
   if (!path) return;
   const ConfigRead read = loadConfigFile(*path, state_.image, separator_);
   if (!read.image) {
-    inform(kOpenFailedText, MessageIcon::Error);
+    inform(kOpenFailedText, MessageIcon::Error, read.detail);
     return;
   }
   Busy busy(*this);
   state_.image = *read.image;
-  const bool written = writeImage(kOpeningText);
+  const WriteSequenceResult written = writeImage(kOpeningText);
   view_.setPointer(Pointer::Default);
   // The image holds the file's values whether or not the drive took them all, so the caption
   // names the file; the message tells the engineer the drive did not.
   view_.setCaptionFile(fileNameOnly(*path));
   file_.currentFile = *path;
   view_.setEnabled(Command::FileClose, true);
-  if (written)
+  if (written.ok())
     inform(kOpenSucceededText, MessageIcon::Information);
   else
-    showCommFailure(dialogs_);
+    showCommFailure(dialogs_, notTakenText(written, "settings") +
+                                  QStringLiteral(" The tool holds the file's values."));
 }
 
 bool SettingsCommands::writeFile(const QString& path) {
@@ -182,10 +197,15 @@ void SettingsCommands::download() {
   if (!imageFitsRegisters()) return;
   if (!confirmed(kDownloadQuestion, kDownloadQuestionTitle)) return;
   Busy busy(*this);
-  if (writeImage(kDownloadingText))
-    storeAndReport(kDownloadSucceededText);
+  const WriteSequenceResult written = writeImage(kDownloadingText);
+  if (!written.ok())
+    inform(
+        kDownloadFailedText, MessageIcon::Error,
+        notTakenText(written, "settings") + QStringLiteral(" The tool's settings are unchanged."));
+  else if (!storeSettings(state_.link))
+    showCommFailure(dialogs_, QStringLiteral("The drive did not store the new settings."));
   else
-    inform(kDownloadFailedText, MessageIcon::Error);
+    inform(kDownloadSucceededText, MessageIcon::Information);
   view_.setPointer(Pointer::Default);
 }
 
@@ -198,17 +218,34 @@ void SettingsCommands::reset() {
   const QString path = QDir(programFolder_).filePath(kDefaultsFileName);
   const ConfigRead defaults = loadConfigFile(path, state_.image, separator_);
   if (!defaults.image) {
-    inform(kDefaultsBrokenText, MessageIcon::Error);
+    const QString detail =
+        defaults.fault == ConfigFault::CannotOpen
+            ? defaults.detail
+            : QDir::toNativeSeparators(path) + QStringLiteral(": ") + defaults.detail;
+    inform(kDefaultsBrokenText, MessageIcon::Error, detail);
     view_.hideWaiting();
     view_.setPointer(Pointer::Default);
     return;
   }
+  // The image takes the defaults only once the drive has them all, stored: a reset that stops
+  // half-way leaves the tool's settings as they were, as a failed download does.
+  const SettingsImage before = state_.image;
   state_.image = *defaults.image;
-  if (writeImage(kResettingText))
-    storeAndReport(kResetSucceededText);
-  else
-    inform(kDownloadFailedText, MessageIcon::Error);
+  const WriteSequenceResult written = writeImage(kResettingText);
   view_.setPointer(Pointer::Default);
+  if (!written.ok()) {
+    state_.image = before;
+    inform(kDownloadFailedText, MessageIcon::Error,
+           notTakenText(written, "factory settings") + " " + kResetKeptText);
+    return;
+  }
+  if (!storeSettings(state_.link)) {
+    state_.image = before;
+    showCommFailure(dialogs_, QStringLiteral("The drive did not store the factory settings. ") +
+                                  kResetKeptText);
+    return;
+  }
+  inform(kResetSucceededText, MessageIcon::Information);
   view_.setCaptionFile(QString());
   file_.currentFile.clear();
 }

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 #include <map>
 
 #include "settings/config_file.h"
@@ -352,6 +353,9 @@ TEST_F(SettingsCommandsTest, FaultyFilesChangeNothing) {
     dialogs.openNames = {writeFile("bad.ovd", c.text)};
     commands.openFile();
     expectOnlyMessage(kOpenFailedText, MessageIcon::Error, kProgramTitle);
+    // Under the message: which line and why (the reader's own tests pin each text).
+    const QString detail = dialogs.messages[0].detail;
+    EXPECT_TRUE(detail.startsWith("Line ") || detail.startsWith("The file ")) << c.what;
     for (int i = 0; i < kParameterCount; ++i) EXPECT_EQ(state.image[i], 5) << c.what << i;
     EXPECT_TRUE(drive.requests().empty()) << c.what;
     EXPECT_EQ(view.captions.size(), 1u) << c.what;
@@ -474,6 +478,48 @@ TEST_F(SettingsCommandsTest, ResetLoadsTheFactoryFileWritesAndStoresIt) {
   EXPECT_EQ(view.waitingTexts.back(), kResettingText);
 }
 
+// A reset that does not go through leaves the tool's settings as they were, as a failed download
+// does: the factory values would otherwise stand in the image although the drive lacks them.
+TEST_F(SettingsCommandsTest, AFailedResetKeepsTheImageItHadBefore) {
+  QFile::copy(kSourceDir + "/data/default.ini", dir.filePath(kDefaultsFileName));
+  const QString opened = writeFile("opened.ovd", formatConfig(state.image, '.'));
+  struct Case {
+    const char* what;
+    std::function<void()> fault;
+    QString text;
+    QString detail;
+  } cases[] = {
+      {"a write gives up", [&] { drive.faults().failNext = 4; }, kDownloadFailedText,
+       "The drive did not take 1 of the 44 factory settings (register 0x00). The tool keeps the "
+       "settings it had before the reset."},
+      {"the store gives up", [&] { drive.faults().stopAfterRequests = 44; }, kCommFailureText,
+       "The drive did not store the factory settings. The tool keeps the settings it had before "
+       "the reset."},
+  };
+  for (const Case& c : cases) {
+    drive.faults() = {};
+    dialogs.openNames = {opened};
+    commands.openFile();
+    fillImage(5);
+    state.image[34] = 0.00012f;
+    const SettingsImage before = state.image;
+    const std::vector<QString> captions = view.captions;
+    dialogs.messages.clear();
+    dialogs.answers = {Answer::Yes};
+    c.fault();
+    commands.reset();
+    EXPECT_EQ(state.image.entries, before.entries) << c.what;
+    ASSERT_EQ(dialogs.messages.size(), 2u) << c.what;
+    EXPECT_EQ(dialogs.messages[1].text, c.text) << c.what;
+    EXPECT_EQ(dialogs.messages[1].icon, MessageIcon::Error) << c.what;
+    EXPECT_EQ(dialogs.messages[1].detail.toStdString(), c.detail.toStdString()) << c.what;
+    // The reset did not happen: the file shown still matches the image.
+    EXPECT_EQ(view.captions, captions) << c.what;
+    EXPECT_EQ(commands.file().currentFile, opened) << c.what;
+    EXPECT_EQ(view.pointer, Pointer::Default) << c.what;
+  }
+}
+
 TEST_F(SettingsCommandsTest, BrokenFactoryFileEndsTheResetBeforeAnyWrite) {
   const QByteArray good = formatConfig(state.image, '.');
   struct Case {
@@ -496,6 +542,7 @@ TEST_F(SettingsCommandsTest, BrokenFactoryFileEndsTheResetBeforeAnyWrite) {
     EXPECT_EQ(dialogs.messages[1].text, kDefaultsBrokenText) << c.what;
     EXPECT_EQ(dialogs.messages[1].icon, MessageIcon::Error) << c.what;
     EXPECT_EQ(dialogs.messages[1].title, kProgramTitle) << c.what;
+    EXPECT_TRUE(dialogs.messages[1].detail.contains(kDefaultsFileName)) << c.what;
     EXPECT_TRUE(drive.requests().empty()) << c.what;
     for (int i = 0; i < kParameterCount; ++i) EXPECT_EQ(state.image[i], 5) << c.what << i;
     EXPECT_FALSE(view.waiting) << c.what;
