@@ -18,10 +18,13 @@ void showCommFailure(Dialogs& dialogs, const QString& detail = QString()) {
   dialogs.message(m);
 }
 
+QString registerName(uint16_t reg) {
+  return QStringLiteral("0x%1").arg(QString::number(reg, 16).toUpper().rightJustified(2, '0'));
+}
+
 QString registerList(const std::vector<uint16_t>& regs) {
   QStringList names;
-  for (uint16_t r : regs)
-    names << QStringLiteral("0x%1").arg(QString::number(r, 16).toUpper().rightJustified(2, '0'));
+  for (uint16_t r : regs) names << registerName(r);
   return QStringLiteral("%1 %2").arg(regs.size() == 1 ? "register" : "registers",
                                      names.join(QStringLiteral(", ")));
 }
@@ -32,6 +35,38 @@ QString notTakenText(const WriteSequenceResult& writes, const char* what) {
       .arg(writes.failedRegisters.size())
       .arg(writeOrder().size())
       .arg(what, registerList(writes.failedRegisters));
+}
+
+// Where a lost drive stopped the write sequence, e.g. "No byte came back from the drive at
+// register 0x00 (write 1 of 44); the remaining 43 writes were not tried."
+QString lostDriveText(const WriteSequenceResult& w) {
+  const QString where = QStringLiteral("at register %1 (write %2 of %3)")
+                            .arg(registerName(w.failedRegisters.back()))
+                            .arg(w.stoppedAtStep)
+                            .arg(writeOrder().size());
+  if (w.portClosed)
+    return QStringLiteral(
+               "The serial port closed %1: the device has gone. The remaining %2 "
+               "writes were not tried.")
+        .arg(where)
+        .arg(w.notTried);
+  return QStringLiteral(
+             "No byte came back from the drive %1; the remaining %2 writes were not "
+             "tried.")
+      .arg(where)
+      .arg(w.notTried);
+}
+
+// "Reading register 0x2F (read 20 of 44) failed: no reply."
+QString readFailureText(const ReadAllResult& read) {
+  const QString why = read.portClosed
+                          ? QStringLiteral("the serial port closed, the device has gone")
+                          : QString::fromLatin1(linkFaultText(read.fault));
+  return QStringLiteral("Reading register %1 (read %2 of %3) failed: %4.")
+      .arg(registerName(read.failedRegister))
+      .arg(read.failedStep)
+      .arg(readSteps().size())
+      .arg(why);
 }
 
 constexpr const char* kResetKeptText = "The tool keeps the settings it had before the reset.";
@@ -50,7 +85,7 @@ bool readDrive(AppState& state, ShellView& view, Dialogs& dialogs, QChar separat
   if (!read.ok) {
     view.setPointer(Pointer::ArrowQuestion);
     view.hideWaiting();
-    showCommFailure(dialogs);
+    showCommFailure(dialogs, readFailureText(read));
     return false;
   }
   view.hideWaiting();
@@ -148,11 +183,13 @@ void SettingsCommands::openFile() {
   view_.setCaptionFile(fileNameOnly(*path));
   file_.currentFile = *path;
   view_.setEnabled(Command::FileClose, true);
+  const QString held = QStringLiteral("The tool holds the file's values.");
   if (written.ok())
     inform(kOpenSucceededText, MessageIcon::Information);
+  else if (written.driveLost)
+    showCommFailure(dialogs_, lostDriveText(written) + " " + held);
   else
-    showCommFailure(dialogs_, notTakenText(written, "settings") +
-                                  QStringLiteral(" The tool holds the file's values."));
+    showCommFailure(dialogs_, notTakenText(written, "settings") + " " + held);
 }
 
 bool SettingsCommands::writeFile(const QString& path) {
@@ -198,10 +235,12 @@ void SettingsCommands::download() {
   if (!confirmed(kDownloadQuestion, kDownloadQuestionTitle)) return;
   Busy busy(*this);
   const WriteSequenceResult written = writeImage(kDownloadingText);
-  if (!written.ok())
-    inform(
-        kDownloadFailedText, MessageIcon::Error,
-        notTakenText(written, "settings") + QStringLiteral(" The tool's settings are unchanged."));
+  const QString unchanged = QStringLiteral("The tool's settings are unchanged.");
+  if (written.driveLost)
+    showCommFailure(dialogs_, lostDriveText(written) + " " + unchanged);
+  else if (!written.ok())
+    inform(kDownloadFailedText, MessageIcon::Error,
+           notTakenText(written, "settings") + " " + unchanged);
   else if (!storeSettings(state_.link))
     showCommFailure(dialogs_, QStringLiteral("The drive did not store the new settings."));
   else
@@ -235,8 +274,11 @@ void SettingsCommands::reset() {
   view_.setPointer(Pointer::Default);
   if (!written.ok()) {
     state_.image = before;
-    inform(kDownloadFailedText, MessageIcon::Error,
-           notTakenText(written, "factory settings") + " " + kResetKeptText);
+    if (written.driveLost)
+      showCommFailure(dialogs_, lostDriveText(written) + " " + kResetKeptText);
+    else
+      inform(kDownloadFailedText, MessageIcon::Error,
+             notTakenText(written, "factory settings") + " " + kResetKeptText);
     return;
   }
   if (!storeSettings(state_.link)) {

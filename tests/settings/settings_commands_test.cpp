@@ -85,6 +85,14 @@ class SettingsCommandsTest : public ::testing::Test {
     f.write(text);
     return f.fileName();
   }
+  // The drive answers the first write of a sequence with a bad CRC in all four attempts, then
+  // well again: a write that gives up while the drive is still there. (A silent drive ends the
+  // sequence instead.) Each attempt takes 110 ms; the pause before the second write begins at
+  // 440 ms.
+  void badAnswersToTheFirstWrite() {
+    drive.faults().badCrc = true;
+    clock.after(460, [this] { drive.faults().badCrc = false; });
+  }
   void fillImage(float value) {
     for (int i = 0; i < kParameterCount; ++i) state.image[i] = value;
   }
@@ -156,6 +164,7 @@ TEST_F(SettingsCommandsTest, ReadDriveThatLosesTheDriveAtStepTwentyKeepsLaterEnt
   }
   EXPECT_EQ(readSteps()[19].reg, 0x2F);
   expectOnlyMessage(kCommFailureText, MessageIcon::Error, kCommFailureTitle);
+  EXPECT_EQ(dialogs.messages[0].detail, "Reading register 0x2F (read 20 of 44) failed: no reply.");
   EXPECT_EQ(view.pointer, Pointer::ArrowQuestion);
   EXPECT_FALSE(view.waiting);
   EXPECT_TRUE(view.enabled.empty());
@@ -272,14 +281,16 @@ TEST_F(SettingsCommandsTest, WritesThatGiveUpAreReportedAndNothingIsStored) {
     dialogs.answers = {Answer::Yes};
     dialogs.openNames = {file};
     const size_t before = drive.writes().size();
-    drive.faults().failNext = 4;  // the first write gives up after its four attempts
+    badAnswersToTheFirstWrite();
     (commands.*c.run)();
     const std::vector<std::pair<int, uint16_t>> all = drive.writes();
     std::vector<int> regs;
     for (size_t i = before; i < all.size(); ++i) regs.push_back(all[i].first);
+    // Four attempts at the first write (the drive took them, its replies were garbled), then
+    // the sequence goes on; the store is not sent.
     std::vector<int> expected = writeOrderRegisters();
-    expected.erase(expected.begin());
-    EXPECT_EQ(regs, expected) << c.what;  // the sequence goes on, the store is not sent
+    expected.insert(expected.begin(), 3, expected.front());
+    EXPECT_EQ(regs, expected) << c.what;
     ASSERT_FALSE(dialogs.messages.empty()) << c.what;
     EXPECT_EQ(dialogs.messages.back().text, c.text) << c.what;
     EXPECT_EQ(dialogs.messages.back().icon, MessageIcon::Error) << c.what;
@@ -287,6 +298,85 @@ TEST_F(SettingsCommandsTest, WritesThatGiveUpAreReportedAndNothingIsStored) {
   // The opened file's values are in the image: the caption names it all the same.
   EXPECT_EQ(view.captions.back(), "drive.ovd");
   EXPECT_EQ(commands.file().currentFile, file);
+}
+
+// A drive that is gone (silent, or its port closed under the sequence) ends the download, the
+// opening of a file and the reset at the first write that has used up its attempts, with one
+// message; a drive that answers, however badly, keeps every write's retries.
+TEST_F(SettingsCommandsTest, ALostDriveEndsTheWriteSequenceAtOnce) {
+  QFile::copy(kSourceDir + "/data/default.ini", dir.filePath(kDefaultsFileName));
+  const QString file = dir.filePath("drive.ovd");
+  ASSERT_TRUE(saveConfigFile(file, state.image, '.'));
+  enum Fault { Silent, StopsAfterTen, PortCloses, BadCrc };
+  struct Case {
+    const char* what;
+    void (SettingsCommands::*run)();
+    Fault fault;
+    size_t requests;  // requests the drive sees
+    QString text;
+    QString detail;
+  } cases[] = {
+      {"download, silent", &SettingsCommands::download, Silent, 4, kCommFailureText,
+       "No byte came back from the drive at register 0x00 (write 1 of 44); the remaining 43 "
+       "writes were not tried. The tool's settings are unchanged."},
+      {"open, silent", &SettingsCommands::openFile, Silent, 4, kCommFailureText,
+       "No byte came back from the drive at register 0x00 (write 1 of 44); the remaining 43 "
+       "writes were not tried. The tool holds the file's values."},
+      {"reset, silent", &SettingsCommands::reset, Silent, 4, kCommFailureText,
+       "No byte came back from the drive at register 0x00 (write 1 of 44); the remaining 43 "
+       "writes were not tried. The tool keeps the settings it had before the reset."},
+      {"download, stops after ten", &SettingsCommands::download, StopsAfterTen, 14,
+       kCommFailureText,
+       "No byte came back from the drive at register 0x0F (write 11 of 44); the remaining 33 "
+       "writes were not tried. The tool's settings are unchanged."},
+      {"download, port closes", &SettingsCommands::download, PortCloses, 0, kCommFailureText,
+       "The serial port closed at register 0x00 (write 1 of 44): the device has gone. The "
+       "remaining 43 writes were not tried. The tool's settings are unchanged."},
+      {"download, bad CRC", &SettingsCommands::download, BadCrc, 44 * 4, kDownloadFailedText, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    drive.faults() = {};
+    port.open("COM1", 38400, nullptr);
+    fillImage(0);
+    const SettingsImage before = state.image;
+    const size_t requestsBefore = drive.requests().size();
+    dialogs.messages.clear();
+    dialogs.answers = {Answer::Yes};
+    dialogs.openNames = {file};
+    switch (c.fault) {
+      case Silent:
+        drive.faults().silent = true;
+        break;
+      case StopsAfterTen:
+        drive.faults().stopAfterRequests = 10;
+        break;
+      case PortCloses:
+        clock.after(5, [&] { port.close(); });
+        break;
+      case BadCrc:
+        drive.faults().badCrc = true;
+        break;
+    }
+    const int64_t start = clock.nowMs();
+    (commands.*c.run)();
+    EXPECT_EQ(drive.requests().size() - requestsBefore, c.requests);
+    ASSERT_FALSE(dialogs.messages.empty());
+    const Message& last = dialogs.messages.back();
+    EXPECT_EQ(last.text, c.text);
+    EXPECT_EQ(last.icon, MessageIcon::Error);
+    if (!c.detail.isEmpty()) {
+      EXPECT_EQ(last.detail.toStdString(), c.detail.toStdString());
+    }
+    // One message after the confirmation (opening a file asks nothing).
+    EXPECT_EQ(dialogs.messages.size(), c.run == &SettingsCommands::openFile ? 1u : 2u);
+    if (c.run != &SettingsCommands::openFile) {
+      EXPECT_EQ(state.image.entries, before.entries);
+    }
+    if (c.fault == Silent) {
+      EXPECT_LT(clock.nowMs() - start, 3000);  // four attempts, not 176
+    }
+  }
 }
 
 TEST_F(SettingsCommandsTest, SavedFileOpensBackIntoTheImageAndTheDrive) {
@@ -489,7 +579,7 @@ TEST_F(SettingsCommandsTest, AFailedResetKeepsTheImageItHadBefore) {
     QString text;
     QString detail;
   } cases[] = {
-      {"a write gives up", [&] { drive.faults().failNext = 4; }, kDownloadFailedText,
+      {"a write gives up", [&] { badAnswersToTheFirstWrite(); }, kDownloadFailedText,
        "The drive did not take 1 of the 44 factory settings (register 0x00). The tool keeps the "
        "settings it had before the reset."},
       {"the store gives up", [&] { drive.faults().stopAfterRequests = 44; }, kCommFailureText,
