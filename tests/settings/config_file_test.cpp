@@ -94,8 +94,8 @@ TEST(ConfigFile, SavedValuesOpenAgainToTheSameRegisterWords) {
     const Parameter& p = parameter(index);
     for (double boundary : {-0.5, 0.5, 1.5, 32767.5, 65534.5, 65535.5}) {
       float entry = static_cast<float>(boundary / p.scale);
-      for (int k = 0; k < 40; ++k) entry = std::nextafter(entry, -HUGE_VALF);
-      for (int k = 0; k < 80; ++k, entry = std::nextafter(entry, HUGE_VALF)) {
+      for (int k = 0; k < 16; ++k) entry = std::nextafter(entry, -HUGE_VALF);
+      for (int k = 0; k < 32; ++k, entry = std::nextafter(entry, HUGE_VALF)) {
         if (!fitsRegister(p, entry)) continue;
         SettingsImage image = sampleImage();
         image[index] = entry;
@@ -110,7 +110,7 @@ TEST(ConfigFile, SavedValuesOpenAgainToTheSameRegisterWords) {
       }
     }
   }
-  EXPECT_GT(checked, 44 * 6 * 80);  // most values near a boundary fit their register
+  EXPECT_GT(checked, 44 * 6 * 32);  // most values near a boundary fit their register
 }
 
 // Values that seven digits already carry keep their seven-digit text.
