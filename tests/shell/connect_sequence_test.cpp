@@ -24,7 +24,7 @@ int registerOf(const Bytes& frame) {
   return frame[2] * 256 + frame[3];
 }
 
-// The specified message, with what the engineer can act on as its detail.
+// The failure message of the Connect window, with what the engineer can act on as its detail.
 void expectFailureMessage(const FakeDialogs& dialogs, const char* detail = nullptr) {
   ASSERT_EQ(dialogs.messages.size(), 1u);
   EXPECT_EQ(dialogs.messages[0].text, kConnectFailureText);
