@@ -221,6 +221,17 @@ class Session {
     const bool store = request_.kind != CommandKind::Load;
     progress_.begin(Phase::WritingSettings, writeStepRegisters());
     const WriteSequenceResult written = runWriteSequence(link(), *request_.image);
+    if (written.driveLost) {
+      fail(QStringLiteral("%1 at write %2 of 44 (register %3); the remaining %4 writes were not "
+                          "tried%5")
+               .arg(written.portClosed ? QStringLiteral("the serial port closed")
+                                       : QStringLiteral("the drive stopped answering"))
+               .arg(written.stoppedAtStep)
+               .arg(registerText(written.failedRegisters.back()))
+               .arg(written.notTried)
+               .arg(store ? QStringLiteral("; nothing stored permanently") : QString()));
+      return;
+    }
     if (!written.ok()) {
       QStringList regs;
       for (uint16_t r : written.failedRegisters) regs << registerText(r);

@@ -200,11 +200,13 @@ TEST_F(CliOnSim, DownloadToADriveThatStopsAnsweringStoresNothing) {
   rig.drive.faults().stopAfterRequests = kConnectRequests + 42;
   const PortResult result = run(r);
   EXPECT_FALSE(result.ok);
-  EXPECT_EQ(result.error,
-            "2 of 44 writes did not go through after 4 attempts: 245 (0xF5), 246 (0xF6); nothing "
-            "stored permanently");
+  // The drive is gone at the 43rd write: the last one is not tried after it.
+  EXPECT_EQ(result.error.toStdString(),
+            "the drive stopped answering at write 43 of 44 (register 245 (0xF5)); the remaining 1 "
+            "writes were not tried; nothing stored permanently");
   EXPECT_EQ(rig.count(6, 12), 0);
   EXPECT_EQ(rig.count(6, 245), 4);
+  EXPECT_EQ(rig.count(6, 246), 0);
 }
 
 TEST_F(CliOnSim, CaptureArmsAwaitsReadsAndDecodes) {
