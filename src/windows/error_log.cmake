@@ -1,5 +1,4 @@
 # The Error Log: the lamps and the blink pass as values, and the window over them.
-include_guard(GLOBAL)
 add_library(kestrune_error_log_core STATIC ${CMAKE_CURRENT_LIST_DIR}/error_log_lamps.cpp)
 target_link_libraries(kestrune_error_log_core PUBLIC kestrune_settings)
 

@@ -54,7 +54,8 @@ QLabel* kindCaption(QWidget* parent, const FaultKind& kind) {
   l->setObjectName(QString("kindCaption(%1)").arg(kind.bit));
   l->setTextFormat(Qt::PlainText);  // the captions' double blanks stay
   l->setAlignment(Qt::AlignCenter);
-  l->setFrameStyle(QFrame::Box | QFrame::Plain);
+  l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  l->setMargin(3);
   l->setFixedHeight(kCellSize.height());
   setTextColour(l, QColor(255, 0, 0));
   return l;
@@ -173,6 +174,7 @@ void ErrorLogWindow::readAndPaint() {
   if (presence.gone()) return;
   if (!history) {
     // The window stays open with the lamps as they were, and nothing blinks.
+    blinking_ = false;
     blinkTimer_->stop();
     showCommFailure(dialogs_);
     return;
@@ -180,6 +182,7 @@ void ErrorLogWindow::readAndPaint() {
   paintLamps(colours_, *history);
   for (int i = 0; i < kLampCount; ++i)
     lamps_[static_cast<size_t>(i)]->setLamp(colours_[static_cast<size_t>(i)]);
+  blinking_ = true;
   blinkTimer_->start();
 }
 
@@ -204,6 +207,10 @@ void ErrorLogWindow::eraseClicked(FaultErase what) {
 
 void ErrorLogWindow::onBlinkTick() {
   if (isClosed() || !blinkPass_.begin()) return;
+  // The timer waits while the pass runs and starts again at its end, so that the lamps are lit
+  // for a whole interval between two passes; otherwise the tick that falls due during the last
+  // lamp's dark time would start the next pass at once and a lone red lamp would never light.
+  blinkTimer_->stop();
   const Presence presence = this->presence();
   for (std::optional<int> bit = nextBlinkingBit(colours_, 0); bit;
        bit = nextBlinkingBit(colours_, *bit + 1)) {
@@ -219,6 +226,8 @@ void ErrorLogWindow::onBlinkTick() {
     }
   }
   blinkPass_.end();
+  // A read that failed during the pass has stopped the blinking for good.
+  if (blinking_) blinkTimer_->start();
 }
 
 bool ErrorLogWindow::mayClose() {
@@ -227,6 +236,7 @@ bool ErrorLogWindow::mayClose() {
 }
 
 void ErrorLogWindow::closing() {
+  blinking_ = false;
   blinkTimer_->stop();
 }
 

@@ -40,7 +40,9 @@ class ErrorLogWindow final : public ToolDialog {
   LampShape* lampShape(int entry, int bit) const {
     return lamps_[static_cast<size_t>(lampIndex(entry, bit))];
   }
-  bool blinking() const { return blinkTimer_->isActive(); }
+  // After a good read and until a read fails or the window closes, a blink pass runs on every
+  // tick of Timer1.
+  bool blinking() const { return blinking_; }
 
  public slots:
   // The blink timer (Timer1): one pass over entry 0's red lamps.
@@ -55,7 +57,7 @@ class ErrorLogWindow final : public ToolDialog {
  private:
   void buildControls();
   // Reads the ten entries and colours the lamps; after five failed attempts the message, no
-  // blinking, the lamps as they were. False when the window went away meanwhile.
+  // blinking, the lamps as they were.
   void readAndPaint();
   void eraseClicked(FaultErase what);
 
@@ -65,6 +67,7 @@ class ErrorLogWindow final : public ToolDialog {
   QPushButton* eraseAllButton_ = nullptr;
   QTimer* blinkTimer_ = nullptr;
   BlinkPass blinkPass_;
+  bool blinking_ = false;
   // The read or an erase is talking to the drive: a click meanwhile starts nothing.
   bool exchangeRunning_ = false;
 };

@@ -63,6 +63,7 @@ class ErrorLog : public ::testing::Test {
       if (w->lampShape(0, b)->isHidden()) dark.push_back(b);
     return dark;
   }
+  QTimer* timer() const { return w->findChild<QTimer*>("Timer1"); }
   QPushButton* button(const char* name) {
     auto* b = w->findChild<QPushButton*>(name);
     EXPECT_NE(b, nullptr) << name;
@@ -181,8 +182,15 @@ TEST_F(ErrorLog, ANewestEntryOfOverCurrentAndEepromBlinksTopFirst) {
   EXPECT_TRUE(b->app.DriveIdle());
 
   const int64_t start = b->clock.nowMs();
+  // Timer1 waits while the pass runs, so the lamps stay lit a whole interval after it.
+  EXPECT_TRUE(timer()->isActive());
+  bool timerDuringPass = true;
+  b->clock.at(start + 300, [&] { timerDuringPass = timer()->isActive(); });
   EXPECT_EQ(blinkPass(), (std::vector<std::vector<int>>{{0}, {9}}));
   EXPECT_EQ(b->clock.nowMs() - start, 400);  // each dark for 200 ms, one after the other
+  EXPECT_FALSE(timerDuringPass);
+  EXPECT_TRUE(timer()->isActive());
+  EXPECT_GT(timer()->remainingTime(), 100);
   EXPECT_TRUE(darkLamps().empty());
   EXPECT_EQ(redLamps(), (std::vector<std::string>{"0:0", "0:9"}));
   EXPECT_TRUE(w->blinking());
@@ -398,8 +406,20 @@ TEST_F(ErrorLog, FaultMatrix) {
       expectCommFailureMessage();
       EXPECT_EQ(redLamps(), (std::vector<std::string>{"0:0", "0:9"}));
       EXPECT_FALSE(w->blinking());
+      EXPECT_FALSE(timer()->isActive());
       EXPECT_FALSE(w->isClosed());
       EXPECT_TRUE(b->app.DriveIdle());
+
+      // The same read failing while a blink pass waits: the pass ends and nothing blinks.
+      SetUp();
+      open({0x0201});
+      when([&] { return !b->drive.writes().empty(); }, [&] { fault.set(b->drive.faults()); });
+      b->clock.at(b->clock.nowMs() + 50, [&] { button("Command1(1)")->click(); });
+      w->onBlinkTick();
+      expectCommFailureMessage();
+      EXPECT_FALSE(w->blinking());
+      EXPECT_FALSE(timer()->isActive());
+      EXPECT_FALSE(w->isClosed());
     }
     if (fault.breaksErase) {
       // The erase: the message, then the window closes and clears its marks.
