@@ -28,7 +28,7 @@ namespace {
 // How a fault shows on the line, and which requests it spoils.
 struct Fault {
   const char* name;
-  std::function<void(sim::SimDrive&)> inject;
+  std::function<void(sim::SimDrive&, sim::SimPort&)> inject;
   bool spoilsReads = true;
   bool spoilsWrites = true;
   bool transient = false;  // the drive answers again after a few requests
@@ -36,15 +36,24 @@ struct Fault {
 };
 
 const Fault kFaults[] = {
-    {"silence", [](sim::SimDrive& d) { d.faults().silent = true; }},
-    {"bad CRC", [](sim::SimDrive& d) { d.faults().badCrc = true; }},
-    {"stray byte", [](sim::SimDrive& d) { d.faults().extraByte = true; }},
-    {"late last byte", [](sim::SimDrive& d) { d.faults().lateLastByteMs = 2000; }},
-    {"wrong echo", [](sim::SimDrive& d) { d.faults().wrongEcho = true; }, false, true},
-    {"wrong byte count", [](sim::SimDrive& d) { d.faults().wrongByteCount = true; }, true, false},
-    {"stops after 5 requests", [](sim::SimDrive& d) { d.faults().stopAfterRequests = 5; }, true,
-     true, false, 5},
-    {"two lost replies", [](sim::SimDrive& d) { d.faults().failNext = 2; }, true, true, true},
+    {"silence", [](sim::SimDrive& d, sim::SimPort&) { d.faults().silent = true; }},
+    {"bad CRC", [](sim::SimDrive& d, sim::SimPort&) { d.faults().badCrc = true; }},
+    {"stray byte", [](sim::SimDrive& d, sim::SimPort&) { d.faults().extraByte = true; }},
+    {"late last byte", [](sim::SimDrive& d, sim::SimPort&) { d.faults().lateLastByteMs = 2000; }},
+    {"wrong echo", [](sim::SimDrive& d, sim::SimPort&) { d.faults().wrongEcho = true; }, false,
+     true},
+    {"wrong byte count", [](sim::SimDrive& d, sim::SimPort&) { d.faults().wrongByteCount = true; },
+     true, false},
+    {"stops after 5 requests",
+     [](sim::SimDrive& d, sim::SimPort&) { d.faults().stopAfterRequests = 5; }, true, true, false,
+     5},
+    {"wrong station", [](sim::SimDrive& d, sim::SimPort&) { d.faults().wrongStation = true; }},
+    {"noise before the reply",
+     [](sim::SimDrive& d, sim::SimPort&) { d.faults().strayByteBefore = true; }},
+    {"adapter pulled after 5 requests",
+     [](sim::SimDrive&, sim::SimPort& p) { p.unplugAfterRequests(5); }, true, true, false, 5},
+    {"two lost replies", [](sim::SimDrive& d, sim::SimPort&) { d.faults().failNext = 2; }, true,
+     true, true},
 };
 
 struct Rig {
@@ -195,7 +204,7 @@ std::vector<Message> reports(const test::FakeDialogs& dialogs) {
 
 void runCase(const Sequence& s, const Fault& f) {
   Rig r;
-  f.inject(r.drive);
+  f.inject(r.drive, r.port);
   const QByteArray fileBefore = r.fileText();
   const int64_t start = r.clock.nowMs();
   const Report report = s.run(r);
