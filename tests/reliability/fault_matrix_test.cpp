@@ -20,6 +20,7 @@
 #include "tests/support/fake_dialogs.h"
 #include "tests/support/virtual_clock.h"
 #include "traces/capture_cycle.h"
+#include "windows/error_log_window.h"
 
 namespace kestrune {
 namespace {
@@ -116,6 +117,24 @@ SettingsCommands commandsOf(Rig& r) {
   return SettingsCommands(r.state, r.view, r.dialogs, r.dir.path(), '.');
 }
 
+// The Error Log on the rig's drive. With `faultAfterOpening` its opening read meets a drive
+// that still answers and the fault starts after it; then `act` runs. The window is fine when
+// it is still open and blinking.
+Report errorLog(Rig& r, bool faultAfterOpening, const std::function<void(ErrorLogWindow&)>& act) {
+  r.state.ToolWindowOpen = true;
+  ErrorLogWindow w(r.state, r.dialogs);
+  const sim::Faults fault = r.drive.faults();
+  if (faultAfterOpening) r.drive.faults() = {};
+  w.runOpening();
+  r.drive.faults() = fault;
+  act(w);
+  return Report{!w.isClosed() && w.blinking(), {}};
+}
+
+void eraseAll(ErrorLogWindow& w) {
+  w.findChild<QPushButton*>("Command1(1)")->click();
+}
+
 const Sequence kSequences[] = {
     {"connect", 3, true, false,
      [](Rig& r) {
@@ -160,6 +179,19 @@ const Sequence kSequences[] = {
                      {}};
      },
      std::nullopt, QString()},
+    {"Error Log read", 1, true, false,
+     [](Rig& r) { return errorLog(r, false, [](ErrorLogWindow&) {}); }, std::nullopt,
+     kCommFailureText},
+    {"Error Log erase", 2, true, true, [](Rig& r) { return errorLog(r, true, eraseAll); },
+     std::nullopt, kCommFailureText},
+    {"Error Log erase during a blink pass", 2, true, true,
+     [](Rig& r) {
+       return errorLog(r, true, [&r](ErrorLogWindow& w) {
+         r.clock.after(50, [&w] { eraseAll(w); });
+         w.onBlinkTick();
+       });
+     },
+     std::nullopt, kCommFailureText},
 };
 
 // Messages other than the confirmation questions.
