@@ -35,15 +35,35 @@ PortTable PortTable::resolve(const AppSettings& settings, const QStringList& sys
 
 namespace {
 
-ConnectOutcome fail(const ConnectContext& ctx) {
+ConnectOutcome fail(const ShellContext& ctx, const QString& detail) {
   SerialPort& port = ctx.state.link.port();
   ctx.state.DriveIdle() = true;
-  ctx.dialogs.message({kConnectFailureText, MessageIcon::Error, kConnectFailureTitle});
+  Message m{kConnectFailureText, MessageIcon::Error, kConnectFailureTitle};
+  m.detail = detail;
+  ctx.dialogs.message(m);
   if (port.isOpen()) port.close();
   return ConnectOutcome::Failed;
 }
 
-ConnectOutcome abandon(const ConnectContext& ctx) {
+QString portName(const LineChoice& line) {
+  return QStringLiteral("COM%1").arg(line.portNumber);
+}
+
+// The port opened but the drive did not answer one of the connect reads, and why.
+QString noAnswerText(const LineChoice& line, const QString& device, const DriveLink& link,
+                     uint16_t reg) {
+  const QString why = link.state().lastFault == LinkFault::Rejected
+                          ? QStringLiteral("the serial port closed, the device has gone")
+                          : QString::fromLatin1(linkFaultText(link.state().lastFault));
+  return QStringLiteral(
+             "%1 (%2) is open, but the drive at station %3 did not answer register "
+             "0x%4: %5.")
+      .arg(portName(line), device)
+      .arg(line.driveAddress)
+      .arg(QString::number(reg, 16).toUpper(), why);
+}
+
+ConnectOutcome abandon(const ShellContext& ctx) {
   ctx.state.DriveIdle() = true;
   if (ctx.state.link.port().isOpen()) ctx.state.link.port().close();
   return ConnectOutcome::Abandoned;
@@ -61,14 +81,20 @@ bool probeAnswered(DriveLink& link, uint16_t reg) {
 
 }  // namespace
 
-ConnectOutcome openConnection(const ConnectContext& ctx, const std::optional<QString>& device,
+ConnectOutcome openConnection(const ShellContext& ctx, const std::optional<QString>& device,
                               const LineChoice& line, const std::function<bool()>& abandoned) {
   AppState& state = ctx.state;
   DriveLink& link = state.link;
   auto gone = [&] { return abandoned && abandoned(); };
 
-  if (!device || device->isEmpty()) return fail(ctx);
-  if (!link.port().open(*device, baudRateOf(line.settingsText), nullptr)) return fail(ctx);
+  if (!device || device->isEmpty())
+    return fail(ctx, QStringLiteral("%1 has no serial device behind it: the system lists fewer "
+                                    "serial devices, and none is set for it under [Ports] in "
+                                    "Kestrune.ini.")
+                         .arg(portName(line)));
+  QString openError;
+  if (!link.port().open(*device, baudRateOf(line.settingsText), &openError))
+    return fail(ctx, QStringLiteral("%1: %2").arg(portName(line), openError));
   link.state().DriveAddress = line.driveAddress;
   link.state().BaudFactor = baudFactorOf(line.settingsText);
   state.DriveIdle() = false;
@@ -76,7 +102,7 @@ ConnectOutcome openConnection(const ConnectContext& ctx, const std::optional<QSt
   for (uint16_t reg : {reg::kIdentification1, reg::kIdentification2}) {
     const bool answered = probeAnswered(link, reg);
     if (gone()) return abandon(ctx);
-    if (!answered) return fail(ctx);
+    if (!answered) return fail(ctx, noAnswerText(line, *device, link, reg));
   }
 
   // The flags word counts only from a read that succeeded: a read that gave up leaves an older
@@ -84,7 +110,7 @@ ConnectOutcome openConnection(const ConnectContext& ctx, const std::optional<QSt
   const bool flagsRead = link.readRegistersWithRetries(reg::kFlags, 1);
   if (gone()) return abandon(ctx);
   const auto flags = link.replyWord(0);
-  if (!flagsRead || !flags) return fail(ctx);
+  if (!flagsRead || !flags) return fail(ctx, noAnswerText(line, *device, link, reg::kFlags));
 
   state.DriveFlags = *flags;
   state.image[kEntryFlags] = *flags;
@@ -97,14 +123,14 @@ ConnectOutcome openConnection(const ConnectContext& ctx, const std::optional<QSt
   return ConnectOutcome::Connected;
 }
 
-void completeConnection(const ConnectContext& ctx, const std::function<void()>& readDrive) {
+void completeConnection(const ShellContext& ctx, const std::function<void()>& readDrive) {
   if (readDrive) readDrive();
   if (!ctx.state.link.port().isOpen()) return;
   ctx.view.setEnabled(Command::PositionLoop, true);
   ctx.view.setEnabled(Command::ErrorLog, true);
 }
 
-void closeConnection(const ConnectContext& ctx) {
+void closeConnection(const ShellContext& ctx) {
   if (ctx.state.link.port().isOpen()) ctx.state.link.port().close();
   setDriveCommandsEnabled(ctx.view, false);
 }

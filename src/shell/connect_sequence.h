@@ -11,7 +11,7 @@
 
 #include "platform/app_settings.h"
 #include "platform/dialogs.h"
-#include "shell/shell_view.h"
+#include "shell/shell_context.h"
 #include "state/app_state.h"
 
 namespace kestrune {
@@ -48,23 +48,17 @@ inline constexpr const char* kConnectFailureText =
     "the right serial port.";
 inline constexpr const char* kConnectFailureTitle = "Communication Error";
 
-struct ConnectContext {
-  AppState& state;
-  ShellView& view;
-  Dialogs& dialogs;
-};
-
 // Opens the port and checks the drive. `abandoned` is asked after every wait-bearing step; when
 // it says yes the sequence closes the port and returns without touching the drive again.
-ConnectOutcome openConnection(const ConnectContext& ctx, const std::optional<QString>& device,
+ConnectOutcome openConnection(const ShellContext& ctx, const std::optional<QString>& device,
                               const LineChoice& line,
                               const std::function<bool()>& abandoned = nullptr);
 
 // What follows a standing connection, once the window has hidden itself: the read of all
 // settings, then the two commands that need only an open port.
-void completeConnection(const ConnectContext& ctx, const std::function<void()>& readDrive);
+void completeConnection(const ShellContext& ctx, const std::function<void()>& readDrive);
 
 // "Close" in the Connect window: the port closes and every drive command is disabled.
-void closeConnection(const ConnectContext& ctx);
+void closeConnection(const ShellContext& ctx);
 
 }  // namespace kestrune

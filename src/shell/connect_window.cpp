@@ -127,7 +127,7 @@ void ConnectWindow::openLine() {
   QPointer<ConnectWindow> self(this);
   busy_ = true;
   openPort_->setEnabled(false);
-  const ConnectContext ctx{services_.state, services_.view, services_.dialogs};
+  const ShellContext ctx{services_.state, services_.view, services_.dialogs};
   const ConnectOutcome outcome = openConnection(ctx, services_.ports.device(line_.portNumber),
                                                 line_, [self] { return !self || self->closed_; });
   if (!self) return;

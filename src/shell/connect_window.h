@@ -11,10 +11,7 @@
 
 namespace kestrune {
 
-struct ConnectServices {
-  AppState& state;
-  ShellView& view;
-  Dialogs& dialogs;
+struct ConnectServices : ShellContext {
   PortTable ports;
   std::function<void()> readDrive;
 };

@@ -67,10 +67,6 @@ MainWindow::MainWindow(AppState& state, Dialogs& dialogs, const AppSettings& set
   for (auto& [c, a] : actions_) refresh(c);
 
   settingsCommands_ = std::make_unique<SettingsCommands>(state_, *this, dialogs_, programFolder);
-  SettingsCommands& sc = *settingsCommands_;
-  commands_ = {[&sc] { sc.readDrive(); }, [&sc] { sc.openFile(); },  [&sc] { sc.save(); },
-               [&sc] { sc.saveAs(); },    [&sc] { sc.closeFile(); }, [&sc] { sc.download(); },
-               [&sc] { sc.reset(); }};
   endProgram = [] { QCoreApplication::quit(); };
   installToolWindows(*this, state_, dialogs_);
 }
@@ -151,12 +147,12 @@ void MainWindow::buildMenus() {
   separator(help, "HelpSeperator1");
   on(item(help, "mnuAbout", "About Orvane Kestrune..."), [this] { aboutCommand(); });
 
-  on(action(Command::FileOpen), [this] { run(commands_.fileOpen); });
-  on(action(Command::Save), [this] { run(commands_.save); });
-  on(action(Command::SaveAs), [this] { run(commands_.saveAs); });
-  on(action(Command::FileClose), [this] { run(commands_.fileClose); });
-  on(action(Command::Download), [this] { run(commands_.download); });
-  on(action(Command::Reset), [this] { run(commands_.reset); });
+  on(action(Command::FileOpen), [this] { run(&SettingsCommands::openFile); });
+  on(action(Command::Save), [this] { run(&SettingsCommands::save); });
+  on(action(Command::SaveAs), [this] { run(&SettingsCommands::saveAs); });
+  on(action(Command::FileClose), [this] { run(&SettingsCommands::closeFile); });
+  on(action(Command::Download), [this] { run(&SettingsCommands::download); });
+  on(action(Command::Reset), [this] { run(&SettingsCommands::reset); });
   for (const ToolWindowRow& row : kToolWindowTable)
     on(action(row.menu), [this, w = row.window] { toolCommand(w, Origin::Menu); });
 }
@@ -181,9 +177,9 @@ void MainWindow::buildToolbar() {
     bind(buttons[i], a);
   }
   connect(action(Command::OpenFileButton), &QAction::triggered, this,
-          [this] { run(commands_.fileOpen); });
+          [this] { run(&SettingsCommands::openFile); });
   connect(action(Command::SaveFileButton), &QAction::triggered, this,
-          [this] { run(commands_.save); });
+          [this] { run(&SettingsCommands::save); });
   for (const ToolWindowRow& row : kToolWindowTable) {
     connect(action(row.button), &QAction::triggered, this,
             [this, w = row.window] { toolCommand(w, Origin::Toolbar); });
@@ -262,11 +258,11 @@ void MainWindow::hideWaiting() {
 }
 
 void MainWindow::readDrive() {
-  run(commands_.readDrive);
+  settingsCommands_->readDrive();
 }
 
-void MainWindow::run(const std::function<void()>& command) {
-  if (command) command();
+void MainWindow::run(void (SettingsCommands::*command)()) {
+  (settingsCommands_.get()->*command)();
 }
 
 void MainWindow::lineLost() {

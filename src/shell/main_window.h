@@ -24,12 +24,6 @@ class ConnectWindow;
 class WaitingWindow;
 class ToolDialog;
 
-// The commands behind the File and Drive menus that run without a window of their own.
-struct ShellCommands {
-  std::function<void()> readDrive;
-  std::function<void()> fileOpen, save, saveAs, fileClose, download, reset;
-};
-
 class MainWindow final : public QMainWindow, public ShellView {
   Q_OBJECT
  public:
@@ -52,8 +46,6 @@ class MainWindow final : public QMainWindow, public ShellView {
   bool isAvailable(Command command) const;
   // Wires a tool window into its menu item and toolbar button and makes both available.
   void installToolWindow(ToolWindow window, ToolWindowHooks hooks);
-  // Preset with the settings commands; a test may replace one.
-  ShellCommands& commands() { return commands_; }
   SettingsCommands& settingsCommands() { return *settingsCommands_; }
 
   // Reads all settings from the drive; the Connect window calls it once a drive answers.
@@ -96,7 +88,8 @@ class MainWindow final : public QMainWindow, public ShellView {
   void separator(QMenu* menu, const char* name);
   void bind(Command command, QAction* action);
   void refresh(Command command);
-  void run(const std::function<void()>& command);
+  // Runs one of the File and Drive commands that need no window of their own.
+  void run(void (SettingsCommands::*command)());
   void closeOtherWindows();
 
   AppState& state_;
@@ -108,7 +101,6 @@ class MainWindow final : public QMainWindow, public ShellView {
   std::map<Command, bool> requested_, available_;
   std::array<ToolWindowHooks, 5> tools_;
   std::unique_ptr<SettingsCommands> settingsCommands_;
-  ShellCommands commands_;
   QPointer<ConnectWindow> connect_;
   QPointer<WaitingWindow> waiting_;
   QPointer<AboutBox> about_;

@@ -7,14 +7,14 @@ namespace kestrune {
 
 namespace {
 
-void openExclusive(const ToolCommandContext& ctx, const ToolWindowHooks& hooks) {
+void openExclusive(const ShellContext& ctx, const ToolWindowHooks& hooks) {
   // Without its window the command must not leave ToolWindowOpen set: nothing would clear it.
   if (!hooks.open) return;
   ctx.state.ToolWindowOpen = true;
   hooks.open();
 }
 
-void runProperties(const ToolCommandContext& ctx, const ToolDecision& d, Origin origin,
+void runProperties(const ShellContext& ctx, const ToolDecision& d, Origin origin,
                    const ToolWindowHooks& hooks) {
   if (d.verdict == ToolVerdict::PortClosed) {
     showCommFailure(ctx.dialogs);
@@ -22,12 +22,12 @@ void runProperties(const ToolCommandContext& ctx, const ToolDecision& d, Origin 
     ctx.view.hideWaiting();
     return;
   }
+  if (d.verdict != ToolVerdict::Open) return;
   const auto& show = origin == Origin::Toolbar ? hooks.openModeless : hooks.open;
   if (show) show();
 }
 
-void runExclusive(const ToolCommandContext& ctx, const ToolDecision& d,
-                  const ToolWindowHooks& hooks) {
+void runExclusive(const ShellContext& ctx, const ToolDecision& d, const ToolWindowHooks& hooks) {
   switch (d.verdict) {
     case ToolVerdict::PortClosed:
       showCommFailure(ctx.dialogs);
@@ -42,14 +42,15 @@ void runExclusive(const ToolCommandContext& ctx, const ToolDecision& d,
       ctx.dialogs.message({d.closeOthersText, MessageIcon::None, kProgramTitle});
       break;
     case ToolVerdict::AlreadyOpen:
+    case ToolVerdict::SequenceRunning:
       break;
   }
 }
 
-void runPlain(const ToolCommandContext& ctx, const ToolDecision& d, const ToolWindowHooks& hooks) {
+void runPlain(const ShellContext& ctx, const ToolDecision& d, const ToolWindowHooks& hooks) {
   if (d.verdict == ToolVerdict::PortClosed)
     showCommFailure(ctx.dialogs);
-  else if (hooks.open)
+  else if (d.verdict == ToolVerdict::Open && hooks.open)
     hooks.open();
 }
 
@@ -64,6 +65,9 @@ const ToolWindowRow& toolWindowRow(ToolWindow window) {
 ToolDecision decideToolCommand(ToolWindow window, const AppState& state, bool portOpen,
                                bool checkPort) {
   const ToolWindowRow& row = toolWindowRow(window);
+  // The settings sequences run behind a window that is not a tool window: a tool window opened
+  // now would send its requests in the middle of theirs.
+  if (state.link.state().SequenceDepth > 0) return {ToolVerdict::SequenceRunning, {}};
   if (checkPort && !portOpen) return {ToolVerdict::PortClosed, {}};
   if (!row.mark || !state.ToolWindowOpen) return {ToolVerdict::Open, {}};
   if (state.openWindowMarks[*row.mark])
@@ -71,7 +75,7 @@ ToolDecision decideToolCommand(ToolWindow window, const AppState& state, bool po
   return {ToolVerdict::CloseOthers, row.refusal};
 }
 
-ToolDecision runToolCommand(const ToolCommandContext& ctx, ToolWindow window, Origin origin,
+ToolDecision runToolCommand(const ShellContext& ctx, ToolWindow window, Origin origin,
                             const ToolWindowHooks& hooks) {
   const ToolWindowRow& row = toolWindowRow(window);
   const bool fromToolbar = origin == Origin::Toolbar;

@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "platform/dialogs.h"
-#include "shell/shell_view.h"
+#include "shell/shell_context.h"
 #include "state/app_state.h"
 
 namespace kestrune {
@@ -59,6 +59,7 @@ enum class ToolVerdict {
   AlreadyOpen,        // its own window is the open one: nothing to do
   ToggleAcquisition,  // the Scope is the open one: pause or resume it
   CloseOthers,        // another exclusive window is open: ask the engineer to close it
+  SequenceRunning,    // a download, open, reset or read of all settings runs: nothing happens
 };
 
 struct ToolDecision {
@@ -81,14 +82,8 @@ struct ToolWindowHooks {
 
 enum class Origin { Menu, Toolbar };
 
-struct ToolCommandContext {
-  AppState& state;
-  ShellView& view;
-  Dialogs& dialogs;
-};
-
 // Runs the command of a menu item or toolbar button. Returns the decision it acted on.
-ToolDecision runToolCommand(const ToolCommandContext& ctx, ToolWindow window, Origin origin,
+ToolDecision runToolCommand(const ShellContext& ctx, ToolWindow window, Origin origin,
                             const ToolWindowHooks& hooks);
 
 }  // namespace kestrune

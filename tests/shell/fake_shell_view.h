@@ -10,29 +10,34 @@ namespace kestrune::test {
 
 class FakeShellView final : public ShellView {
  public:
-  void setEnabled(Command command, bool enabled) override { enabled_[command] = enabled; }
+  void setEnabled(Command command, bool on) override { enabled[command] = on; }
   bool isEnabled(Command command) const override {
-    auto it = enabled_.find(command);
-    return it != enabled_.end() && it->second;
+    auto it = enabled.find(command);
+    return it != enabled.end() && it->second;
   }
-  void setCaptionFile(const QString& fileName) override { caption = fileName; }
+  void setCaptionFile(const QString& fileName) override { captions.push_back(fileName); }
   void setPointer(Pointer p) override { pointers.push_back(p); }
-  void showWaiting(const QString& text) override { waiting.push_back(text); }
-  void hideWaiting() override { ++hides; }
+  void showWaiting(const QString& text) override {
+    waitingTexts.push_back(text);
+    waiting = true;
+  }
+  void hideWaiting() override {
+    waiting = false;
+    ++hides;
+  }
 
   void enableAll() {
-    for (Command c : kDriveCommands) enabled_[c] = true;
-    enabled_[Command::FileClose] = true;
+    for (Command c : kDriveCommands) enabled[c] = true;
+    enabled[Command::FileClose] = true;
   }
   Pointer pointer() const { return pointers.empty() ? Pointer::Default : pointers.back(); }
 
-  QString caption;
-  std::vector<Pointer> pointers;
-  std::vector<QString> waiting;
+  std::map<Command, bool> enabled;
+  std::vector<QString> captions;  // every caption change, in order
+  std::vector<Pointer> pointers;  // every pointer change, in order
+  std::vector<QString> waitingTexts;
+  bool waiting = false;  // the Process in Progress window is up
   int hides = 0;
-
- private:
-  std::map<Command, bool> enabled_;
 };
 
 }  // namespace kestrune::test
