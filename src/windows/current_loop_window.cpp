@@ -239,12 +239,21 @@ void CurrentLoopWindow::readResponse() {
   DriveSequence sequence(app_.link);
   const Presence presence = this->presence();
   StepRawBuffer raw{};
+  bool reported = false;
   for (int b = 0; b < kStepBlocks; ++b) {
     const int start = stepBlockStart(b);
-    // A block that fails keeps its zeros; the blocks after it are still read.
-    const bool ok = paced(unpaced(Exchange::read(start, kStepBlockWords), kLongWrite));
+    const bool ok = app_.link.exchange(unpaced(Exchange::read(start, kStepBlockWords), kLongWrite));
     if (presence.gone()) return;
-    if (!ok) continue;
+    if (!ok) {
+      // A block that fails keeps its zeros and the blocks after it are still read; the engineer
+      // is told once per Test. A drive that has gone altogether would only make every further
+      // block wait out its attempts, so the reading stops there.
+      redrawTimer_->stop();
+      if (!reported) showCommFailure(dialogs_);
+      reported = true;
+      if (app_.link.driveLost()) break;
+      continue;
+    }
     for (int j = 0; j < kStepBlockWords; ++j)
       raw[stepRawIndex(start, j)] = static_cast<int16_t>(app_.link.replyWord(j).value_or(0));
   }

@@ -20,6 +20,7 @@
 #include "tests/support/fake_dialogs.h"
 #include "tests/support/virtual_clock.h"
 #include "traces/capture_cycle.h"
+#include "windows/current_loop_window.h"
 #include "windows/error_log_window.h"
 
 namespace kestrune {
@@ -131,6 +132,31 @@ Report errorLog(Rig& r, bool faultAfterOpening, const std::function<void(ErrorLo
   return Report{!w.isClosed() && w.blinking(), {}};
 }
 
+// The Current Loop on the rig's drive: its opening (read of Kp and Ki), a Test, or its closing.
+// Its two gain entries of the image follow what it last read or wrote, so they change.
+// With `faultAfterOpening` the opening meets a drive that still answers. Fine means the
+// window's part went through: the boxes filled, the whole response read, the closing written.
+enum class CurrentLoopPart { Opening, Test, Closing };
+Report currentLoop(Rig& r, CurrentLoopPart part) {
+  CurrentLoopWindow w(r.state, r.dialogs);
+  const sim::Faults fault = r.drive.faults();
+  if (part != CurrentLoopPart::Opening) r.drive.faults() = {};
+  w.runOpening();
+  r.drive.faults() = fault;
+  const size_t before = r.dialogs.messages.size();
+  switch (part) {
+    case CurrentLoopPart::Opening:
+      return Report{!w.findChild<QLineEdit*>("Text1(1)")->text().isEmpty(), {}};
+    case CurrentLoopPart::Test:
+      w.onTestClicked();
+      return Report{r.dialogs.messages.size() == before && r.drive.stepTestMode(), {}};
+    case CurrentLoopPart::Closing:
+      w.close();
+      return Report{w.isClosed() && r.dialogs.messages.size() == before, {}};
+  }
+  return Report{false, {}};
+}
+
 void eraseAll(ErrorLogWindow& w) {
   w.findChild<QPushButton*>("Command1(1)")->click();
 }
@@ -192,6 +218,15 @@ const Sequence kSequences[] = {
        });
      },
      std::nullopt, kCommFailureText},
+    {"Current Loop opening", 2, true, false,
+     [](Rig& r) { return currentLoop(r, CurrentLoopPart::Opening); }, std::nullopt,
+     kCommFailureText, false},
+    {"Current Loop Test", 8, true, true,
+     [](Rig& r) { return currentLoop(r, CurrentLoopPart::Test); }, std::nullopt, kCommFailureText,
+     false},
+    {"Current Loop closing", 1, false, true,
+     [](Rig& r) { return currentLoop(r, CurrentLoopPart::Closing); }, std::nullopt,
+     kCommFailureText, false},
 };
 
 // Messages other than the confirmation questions.

@@ -290,7 +290,7 @@ TEST_F(CurrentLoop, DriveSilentAtTheFirstWriteEndsTheTestThere) {
   EXPECT_TRUE(app.DriveIdle());
 }
 
-TEST_F(CurrentLoop, DriveSilentMidReadShowsEachFailedBlockAsZeros) {
+TEST_F(CurrentLoop, DriveSilentMidReadReportsOnceAndShowsTheRestAsZeros) {
   w->runOpening();
   test();  // a first response, so the timer runs when the drive goes silent
   ASSERT_TRUE(child<QTimer>("DataSource")->isActive());
@@ -301,15 +301,31 @@ TEST_F(CurrentLoop, DriveSilentMidReadShowsEachFailedBlockAsZeros) {
     timerStopped = !child<QTimer>("DataSource")->isActive();
   };
   test();
-  ASSERT_EQ(dialogs.messages.size(), 3u);
-  for (const Message& m : dialogs.messages) EXPECT_EQ(m.text, kCommFailureText);
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0].text, kCommFailureText);
   EXPECT_TRUE(timerStopped);
   EXPECT_EQ(rig.count(3, 306), 1 + 12);
-  EXPECT_EQ(rig.count(3, 406), 1 + 12);
+  // A silent drive is not asked for the last two blocks as well.
+  EXPECT_EQ(rig.count(3, 356), 1);
+  EXPECT_EQ(rig.count(3, 406), 1);
   for (int k = 0; k < 50; ++k) ASSERT_FLOAT_EQ(w->response()[k], rig.drive.buffer()[k] / 1024.0f);
   for (int k = 50; k < kStepSamples; ++k) ASSERT_EQ(w->response()[k], 0) << k;
+  // The Test still ends as usual: the timer draws the response with its zeros.
   EXPECT_TRUE(child<QTimer>("DataSource")->isActive());
   EXPECT_TRUE(child<QPushButton>("cmdTest")->isEnabled());
+  EXPECT_TRUE(app.DriveIdle());
+  EXPECT_EQ(w->zoom().level(), 0);
+}
+
+TEST_F(CurrentLoop, BlocksAnsweredBadlyAreEachTriedAndReportedOnce) {
+  w->runOpening();
+  // Once the step runs, every read reply carries a wrong byte count.
+  when([&] { return rig.count(6, 2) > 0; }, [&] { rig.drive.faults().wrongByteCount = true; });
+  test();
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  for (int start : {256, 306, 356, 406}) EXPECT_EQ(rig.count(3, start), 12) << start;
+  for (int k = 0; k < kStepSamples; ++k) ASSERT_EQ(w->response()[k], 0) << k;
+  EXPECT_TRUE(child<QTimer>("DataSource")->isActive());
   EXPECT_TRUE(app.DriveIdle());
 }
 
