@@ -67,10 +67,12 @@ class FakeAppSettings final : public AppSettings {
   }
   QString webHost() const override { return host; }
   QString aboutLink(int index) const override { return index == 0 ? link1 : link2; }
+  double stepSamplePeriodMs() const override { return samplePeriodMs; }
 
   std::map<int, QString> ports;
   QString host = "https://www.orvane.example";
   QString link1 = "https://www.orvane.example", link2 = "https://usa.orvane.example";
+  double samplePeriodMs = kDefaultStepSamplePeriodMs;
 };
 
 }  // namespace kestrune::test

@@ -11,3 +11,6 @@ kestrune_test(test_current_loop_command
 # The step figures under the plot, on synthetic responses.
 kestrune_test(test_step_figures SOURCES ${CMAKE_CURRENT_LIST_DIR}/../analysis/step_figures_test.cpp
   LIBS kestrune_analysis)
+# The preference the figures take their sample period from.
+kestrune_test(test_sample_period_setting
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/sample_period_setting_test.cpp LIBS kestrune_platform_qt)

@@ -14,6 +14,7 @@
 #include "sim/sim_port.h"
 #include "tests/support/fake_dialogs.h"
 #include "tests/support/virtual_clock.h"
+#include "windows/current_loop_figures.h"
 #include "windows/current_loop_window.h"
 
 namespace kestrune {
@@ -85,6 +86,19 @@ TEST_P(CurrentLoopCommand, ClosedPortShowsTheCommunicationFailureAndOpensNothing
   EXPECT_EQ(dialogs.messages[0].icon, MessageIcon::Error);
   EXPECT_EQ(open(), nullptr);
   EXPECT_TRUE(drive.requests().empty());
+}
+
+TEST_P(CurrentLoopCommand, FiguresUseTheSamplePeriodOfThePreferences) {
+  settings.samplePeriodMs = 0.2;
+  QString shown, expected;
+  whileOpen([&](CurrentLoopWindow& w) {
+    w.onTestClicked();
+    shown = w.findChild<QLabel*>("stepFigures")->text();
+    expected = stepFiguresLine(stepFigures(w.response()), 0.2);
+  });
+  window.action(GetParam())->trigger();
+  EXPECT_FALSE(shown.isEmpty());
+  EXPECT_EQ(shown, expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(MenuAndToolbar, CurrentLoopCommand,
