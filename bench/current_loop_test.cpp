@@ -1,9 +1,11 @@
 // One Test of the Current Loop window against kd440-sim on a pseudo-terminal at 38400 baud, in
 // real time: the gains, the test current and the step written, the response read in four
 // blocks. Wall time against the nominal time of the waits the Test asks for, and the CPU time
-// of this process.
+// of this process; then the CPU the window costs while it sits open with its redraw timer.
 #include <QApplication>
+#include <QEventLoop>
 #include <QLineEdit>
+#include <QTimer>
 #include <cstdio>
 #include <vector>
 
@@ -53,6 +55,16 @@ int main(int argc, char** argv) {
   }
   std::printf("current_loop_test: response at sample 150: %.3f A (test current 1 A)\n",
               window.response()[150]);
+
+  // The window sitting open after the Test, its DataSource timer redrawing every 100 ms.
+  QEventLoop idle;
+  QTimer::singleShot(3000, &idle, &QEventLoop::quit);
+  const double wall0 = bench::wallMs(), cpu0 = bench::processCpuMs();
+  idle.exec();
+  const double wall = bench::wallMs() - wall0, cpu = bench::processCpuMs() - cpu0;
+  std::printf(
+      "current_loop_idle: %.0f ms open with the redraw timer, cpu %.1f ms (%.2f%% of wall)\n", wall,
+      cpu, 100 * cpu / wall);
   window.close();
   return 0;
 }
