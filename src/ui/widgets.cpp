@@ -1,8 +1,32 @@
 #include "ui/widgets.h"
 
 #include <QPalette>
+#include <QScreen>
+#include <QWidget>
+#include <algorithm>
 
 namespace kestrune {
+
+QRect fittedGeometry(QRect wanted, QSize minimum, QRect available, QMargins frame) {
+  const QSize room = available.size().shrunkBy(frame);
+  const QSize size = wanted.size().boundedTo(room).expandedTo(minimum);
+  const QSize outer = size.grownBy(frame);
+  const int x =
+      std::max(available.left(), std::min(wanted.x(), available.right() + 1 - outer.width()));
+  const int y =
+      std::max(available.top(), std::min(wanted.y(), available.bottom() + 1 - outer.height()));
+  return {QPoint(x, y), size};
+}
+
+void placeOnScreen(QWidget* window, QPoint at, QSize size) {
+  // Before it is shown the window manager's frame is not known: room for a title bar and a rim.
+  const QMargins frame(4, 30, 4, 4);
+  const QRect available = window->screen() ? window->screen()->availableGeometry() : QRect();
+  QRect r(at, size.expandedTo(window->minimumSizeHint()));
+  if (available.isValid()) r = fittedGeometry(r, window->minimumSizeHint(), available, frame);
+  window->resize(r.size());
+  window->move(r.topLeft());
+}
 
 QLabel* namedLabel(QWidget* parent, const char* name, const QString& text, int pointSize,
                    bool bold) {

@@ -4,7 +4,9 @@
 
 #include <QColor>
 #include <QLabel>
+#include <QMargins>
 #include <QPoint>
+#include <QRect>
 #include <QSize>
 #include <QString>
 
@@ -21,6 +23,14 @@ inline QSize twipsSize(int width, int height) {
 inline QPoint twipsPoint(int x, int y) {
   return {twips(x), twips(y)};
 }
+
+// A window's initial geometry on the screen: `wanted` (the place of its frame, the size of its
+// inside) shrunk to what `available` holds, never below `minimum`, and moved back so that the
+// window with its frame stays on the screen (a 1366 x 768 laptop at 150 % scaling). The result
+// is given the same way.
+QRect fittedGeometry(QRect wanted, QSize minimum, QRect available, QMargins frame);
+// Gives `window` its place and size in twips, fitted into the screen it opens on.
+void placeOnScreen(QWidget* window, QPoint at, QSize size);
 
 // A label carrying its given control name. A point size of 0 keeps the window's font size.
 QLabel* namedLabel(QWidget* parent, const char* name, const QString& text, int pointSize = 0,

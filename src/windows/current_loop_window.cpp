@@ -72,9 +72,9 @@ CurrentLoopWindow::CurrentLoopWindow(AppState& app, Dialogs& dialogs, QWidget* p
   setObjectName("Form1");
   setWindowTitle("Current Loop");
   buildControls();
-  // The size given in twips, grown only if the font needs more room.
-  resize(twipsSize(12000, 6800).expandedTo(minimumSizeHint()));
-  move(twipsPoint(3000, 2000));
+  // The size given in twips, grown only if the font needs more room, on the screen whatever
+  // its scaling.
+  placeOnScreen(this, twipsPoint(3000, 2000), twipsSize(12000, 6800));
 }
 
 void CurrentLoopWindow::buildControls() {

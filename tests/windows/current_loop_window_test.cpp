@@ -8,12 +8,14 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QMouseEvent>
+#include <QScreen>
 #include <memory>
 
 #include "link/registers.h"
 #include "tests/support/drive_rig.h"
 #include "tests/support/fake_dialogs.h"
 #include "ui/plot_painter.h"
+#include "ui/widgets.h"
 #include "windows/current_loop_figures.h"
 #include "windows/current_loop_painter.h"
 
@@ -96,9 +98,31 @@ TEST_F(CurrentLoop, ControlsCarryTheirNames) {
     EXPECT_EQ(l->text(), readouts[i]);
     EXPECT_FALSE(l->isVisible());
   }
-  EXPECT_EQ(w->pos(), QPoint(200, 133));
   EXPECT_LE(w->width(), 1366);
   EXPECT_LE(w->height(), 768);
+  // At left 3000, top 2000 twips where the screen has room for it, else moved onto it.
+  const QRect screen = w->screen()->availableGeometry();
+  const QRect wanted(QPoint(200, 133), w->size());
+  const QMargins frame(4, 30, 4, 4);
+  EXPECT_TRUE(screen.contains(QRect(w->pos(), w->size().grownBy(frame))));
+  if (screen.contains(QRect(wanted.topLeft(), wanted.size().grownBy(frame)))) {
+    EXPECT_EQ(w->pos(), QPoint(200, 133));
+  }
+}
+
+TEST(WindowPlacement, GivenGeometryIsKeptWhereItFitsAndFittedWhereItDoesNot) {
+  const QMargins frame(4, 30, 4, 4);
+  const QSize minimum(300, 200);
+  // 1366 x 768 at 100 %: the Current Loop as given.
+  EXPECT_EQ(fittedGeometry({200, 133, 800, 453}, minimum, {0, 0, 1366, 768}, frame),
+            QRect(200, 133, 800, 453));
+  // At 150 % the same screen is 911 x 512 logical pixels: moved up, then shrunk to the room.
+  EXPECT_EQ(fittedGeometry({200, 133, 800, 453}, minimum, {0, 0, 911, 512}, frame),
+            QRect(103, 25, 800, 453));
+  EXPECT_EQ(fittedGeometry({200, 133, 800, 600}, minimum, {0, 0, 911, 512}, frame),
+            QRect(103, 0, 800, 478));
+  // Never below the minimum, even if that does not fit.
+  EXPECT_EQ(fittedGeometry({0, 0, 800, 453}, minimum, {0, 0, 200, 100}, frame).size(), minimum);
 }
 
 TEST_F(CurrentLoop, OpeningReadsKpAndKiIntoTheBoxesAndTheImage) {
