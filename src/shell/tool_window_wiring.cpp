@@ -32,6 +32,8 @@ std::function<void()> modeless(MainWindow& main, ToolWindow id, AppState& state,
     if (prepare) prepare(*window);
     main.setOpenToolWindow(id, window);
     window->openModeless();
+    // The button's click leaves the main window active; the engineer types into the window.
+    window->activateWindow();
   };
 }
 
