@@ -99,6 +99,9 @@ void ToolDialog::closeEvent(QCloseEvent* event) {
 }
 
 void ToolDialog::finish() {
+  // Closed by the engineer while a failed opening waited for its report: no report comes now,
+  // so the drive is no longer marked busy for it.
+  if (deferredFailure_->isActive()) app_.DriveIdle() = true;
   deferredFailure_->stop();
   closing();
   if (marks_) marks_->release();

@@ -470,6 +470,18 @@ TEST_F(Properties, AFailureLeftByAnotherWindowNeitherClosesThisOneNorFailsItsOk)
   EXPECT_EQ(laterWrites(), (std::vector<std::pair<int, int>>{{0xFF, 0x146}}));
 }
 
+TEST_F(Properties, ClosedBeforeTheDeferredReportNoLongerMarksTheDriveBusy) {
+  rig.drive.faults().silent = true;
+  open();
+  EXPECT_FALSE(app.DriveIdle());
+  child<QPushButton>("Command2")->click();
+  EXPECT_TRUE(w->isClosed());
+  EXPECT_FALSE(child<QTimer>("err")->isActive());
+  EXPECT_TRUE(app.DriveIdle());
+  w->flushDeferredReport();
+  EXPECT_TRUE(dialogs.messages.empty());
+}
+
 TEST_F(Properties, TheReportIsDroppedWhenTheFailureWasClearedMeanwhile) {
   rig.drive.faults().silent = true;
   open();
