@@ -35,12 +35,32 @@ PortTable PortTable::resolve(const AppSettings& settings, const QStringList& sys
 
 namespace {
 
-ConnectOutcome fail(const ShellContext& ctx) {
+ConnectOutcome fail(const ShellContext& ctx, const QString& detail) {
   SerialPort& port = ctx.state.link.port();
   ctx.state.DriveIdle() = true;
-  ctx.dialogs.message({kConnectFailureText, MessageIcon::Error, kConnectFailureTitle});
+  Message m{kConnectFailureText, MessageIcon::Error, kConnectFailureTitle};
+  m.detail = detail;
+  ctx.dialogs.message(m);
   if (port.isOpen()) port.close();
   return ConnectOutcome::Failed;
+}
+
+QString portName(const LineChoice& line) {
+  return QStringLiteral("COM%1").arg(line.portNumber);
+}
+
+// The port opened but the drive did not answer one of the connect reads, and why.
+QString noAnswerText(const LineChoice& line, const QString& device, const DriveLink& link,
+                     uint16_t reg) {
+  const QString why = link.state().lastFault == LinkFault::Rejected
+                          ? QStringLiteral("the serial port closed, the device has gone")
+                          : QString::fromLatin1(linkFaultText(link.state().lastFault));
+  return QStringLiteral(
+             "%1 (%2) is open, but the drive at station %3 did not answer register "
+             "0x%4: %5.")
+      .arg(portName(line), device)
+      .arg(line.driveAddress)
+      .arg(QString::number(reg, 16).toUpper(), why);
 }
 
 ConnectOutcome abandon(const ShellContext& ctx) {
@@ -67,8 +87,14 @@ ConnectOutcome openConnection(const ShellContext& ctx, const std::optional<QStri
   DriveLink& link = state.link;
   auto gone = [&] { return abandoned && abandoned(); };
 
-  if (!device || device->isEmpty()) return fail(ctx);
-  if (!link.port().open(*device, baudRateOf(line.settingsText), nullptr)) return fail(ctx);
+  if (!device || device->isEmpty())
+    return fail(ctx, QStringLiteral("%1 has no serial device behind it: the system lists fewer "
+                                    "serial devices, and none is set for it under [Ports] in "
+                                    "Kestrune.ini.")
+                         .arg(portName(line)));
+  QString openError;
+  if (!link.port().open(*device, baudRateOf(line.settingsText), &openError))
+    return fail(ctx, QStringLiteral("%1: %2").arg(portName(line), openError));
   link.state().DriveAddress = line.driveAddress;
   link.state().BaudFactor = baudFactorOf(line.settingsText);
   state.DriveIdle() = false;
@@ -76,7 +102,7 @@ ConnectOutcome openConnection(const ShellContext& ctx, const std::optional<QStri
   for (uint16_t reg : {reg::kIdentification1, reg::kIdentification2}) {
     const bool answered = probeAnswered(link, reg);
     if (gone()) return abandon(ctx);
-    if (!answered) return fail(ctx);
+    if (!answered) return fail(ctx, noAnswerText(line, *device, link, reg));
   }
 
   // The flags word counts only from a read that succeeded: a read that gave up leaves an older
@@ -84,7 +110,7 @@ ConnectOutcome openConnection(const ShellContext& ctx, const std::optional<QStri
   const bool flagsRead = link.readRegistersWithRetries(reg::kFlags, 1);
   if (gone()) return abandon(ctx);
   const auto flags = link.replyWord(0);
-  if (!flagsRead || !flags) return fail(ctx);
+  if (!flagsRead || !flags) return fail(ctx, noAnswerText(line, *device, link, reg::kFlags));
 
   state.DriveFlags = *flags;
   state.image[kEntryFlags] = *flags;

@@ -22,6 +22,7 @@ void runProperties(const ShellContext& ctx, const ToolDecision& d, Origin origin
     ctx.view.hideWaiting();
     return;
   }
+  if (d.verdict != ToolVerdict::Open) return;
   const auto& show = origin == Origin::Toolbar ? hooks.openModeless : hooks.open;
   if (show) show();
 }
@@ -41,6 +42,7 @@ void runExclusive(const ShellContext& ctx, const ToolDecision& d, const ToolWind
       ctx.dialogs.message({d.closeOthersText, MessageIcon::None, kProgramTitle});
       break;
     case ToolVerdict::AlreadyOpen:
+    case ToolVerdict::SequenceRunning:
       break;
   }
 }
@@ -48,7 +50,7 @@ void runExclusive(const ShellContext& ctx, const ToolDecision& d, const ToolWind
 void runPlain(const ShellContext& ctx, const ToolDecision& d, const ToolWindowHooks& hooks) {
   if (d.verdict == ToolVerdict::PortClosed)
     showCommFailure(ctx.dialogs);
-  else if (hooks.open)
+  else if (d.verdict == ToolVerdict::Open && hooks.open)
     hooks.open();
 }
 
@@ -63,6 +65,9 @@ const ToolWindowRow& toolWindowRow(ToolWindow window) {
 ToolDecision decideToolCommand(ToolWindow window, const AppState& state, bool portOpen,
                                bool checkPort) {
   const ToolWindowRow& row = toolWindowRow(window);
+  // The settings sequences run behind a window that is not a tool window: a tool window opened
+  // now would send its requests in the middle of theirs.
+  if (state.link.state().SequenceDepth > 0) return {ToolVerdict::SequenceRunning, {}};
   if (checkPort && !portOpen) return {ToolVerdict::PortClosed, {}};
   if (!row.mark || !state.ToolWindowOpen) return {ToolVerdict::Open, {}};
   if (state.openWindowMarks[*row.mark])

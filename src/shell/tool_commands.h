@@ -59,6 +59,7 @@ enum class ToolVerdict {
   AlreadyOpen,        // its own window is the open one: nothing to do
   ToggleAcquisition,  // the Scope is the open one: pause or resume it
   CloseOthers,        // another exclusive window is open: ask the engineer to close it
+  SequenceRunning,    // a download, open, reset or read of all settings runs: nothing happens
 };
 
 struct ToolDecision {

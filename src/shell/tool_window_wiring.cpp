@@ -2,6 +2,7 @@
 
 #include "shell/main_window.h"
 #include "traces/scope_window.h"
+#include "windows/error_log_window.h"
 #include "windows/properties_window.h"
 
 namespace kestrune {
@@ -79,6 +80,10 @@ void installToolWindows(MainWindow& main, AppState& state, Dialogs& dialogs) {
       w->toggleAcquisition();
   };
   main.installToolWindow(ToolWindow::Scope, scope);
+
+  ToolWindowHooks errorLog;
+  errorLog.open = modal<ErrorLogWindow>(main, ToolWindow::ErrorLog, state, dialogs);
+  main.installToolWindow(ToolWindow::ErrorLog, errorLog);
 }
 
 }  // namespace kestrune

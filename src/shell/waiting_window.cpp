@@ -21,8 +21,9 @@ WaitingWindow::WaitingWindow(const QString& caption, int screenQuarterWidth, QWi
   setObjectName("frmWaitingMessage");
   setWindowTitle(caption);
   setCursor(Qt::WaitCursor);
-  // Kept above the main window, which the engineer may click while the exchange runs.
-  setWindowModality(Qt::NonModal);
+  // Modal over the main window: while a download, open or reset runs, its menus and toolbar
+  // take no command that would send requests in the middle of the sequence.
+  setWindowModality(Qt::ApplicationModal);
 
   auto* message =
       namedLabel(this, "lblWaitingMessage",

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "link/drive_sequence.h"
 #include "shell/startup.h"
 #include "tests/shell/fake_shell_view.h"
 #include "tests/support/fake_dialogs.h"
@@ -106,6 +107,21 @@ TEST_F(ToolCommands, APortClosedGivesTheCommunicationFailureAndOpensNothing) {
   // Properties puts the pointer back and closes a waiting window left open.
   EXPECT_EQ(view.pointer(), Pointer::Default);
   EXPECT_EQ(view.hides, 1);
+}
+
+TEST_F(ToolCommands, NoToolWindowOpensWhileASettingsSequenceRuns) {
+  // A download runs behind the Process in Progress window; every tool command does nothing.
+  DriveSequence download(state.link);
+  for (ToolWindow w : {ToolWindow::PositionMode, ToolWindow::Scope, ToolWindow::ErrorLog,
+                       ToolWindow::CurrentLoop, ToolWindow::Properties}) {
+    for (Origin o : {Origin::Menu, Origin::Toolbar}) {
+      SCOPED_TRACE(static_cast<int>(w) * 2 + static_cast<int>(o));
+      EXPECT_EQ(run(w, o).verdict, ToolVerdict::SequenceRunning);
+    }
+  }
+  EXPECT_EQ(opened + openedModeless + toggled, 0);
+  EXPECT_FALSE(state.ToolWindowOpen);
+  EXPECT_TRUE(dialogs.messages.empty());
 }
 
 TEST_F(ToolCommands, AnExclusiveWindowSetsToolWindowOpenBeforeItOpens) {
