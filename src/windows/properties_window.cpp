@@ -497,7 +497,8 @@ bool PropertiesWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void PropertiesWindow::analogEntered(QLineEdit* box) {
-  if (busy_) return;
+  // Nothing is written while the drive is busy with this window or its report is due.
+  if (busy_ || failureReportPending()) return;
   const int entry = analogEntry(box->objectName());
   double value = leadingNumber(box->text(), systemDecimalSeparator());
   double word = value;
@@ -524,7 +525,7 @@ void PropertiesWindow::analogEntered(QLineEdit* box) {
 }
 
 void PropertiesWindow::smootherChosen(int index) {
-  if (busy_ || index < 0) return;
+  if (busy_ || failureReportPending() || index < 0) return;
   const int mode = smootherList_->itemData(index).toInt();
   app_.image[kEntryInputSmoothing] = static_cast<float>(mode);
   busy_ = true;
@@ -540,7 +541,7 @@ void PropertiesWindow::smootherChosen(int index) {
 }
 
 void PropertiesWindow::analogCheckClicked(QCheckBox* box) {
-  if (busy_) return;
+  if (busy_ || failureReportPending()) return;
   const int entry =
       box == interpolationBox_ ? kEntryTwoAxisInterpolation : kEntryReverseAnalogPolarity;
   const float value = box->isChecked() ? 1.0f : 0.0f;
