@@ -105,14 +105,14 @@ TEST_F(MainWindowTest, TheToolbarHasSevenDisabledButtonsWithImages) {
 
 TEST_F(MainWindowTest, CommandsWithoutTheirWindowStayDisabled) {
   setDriveCommandsEnabled(window, true);
-  // The Scope and the Error Log are built in; the other tool windows are not yet.
+  // The Scope, the Error Log and Properties are built in; the other tool windows are not yet.
   for (Command c : {Command::FileOpen, Command::Save, Command::SaveAs, Command::Download,
-                    Command::Reset, Command::Scope, Command::ErrorLog, Command::OpenFileButton,
-                    Command::SaveFileButton, Command::ScopeButton, Command::ErrorLogButton})
+                    Command::Reset, Command::Scope, Command::ErrorLog, Command::Properties,
+                    Command::OpenFileButton, Command::SaveFileButton, Command::ScopeButton,
+                    Command::ErrorLogButton, Command::PropertiesButton})
     EXPECT_TRUE(window.isEnabled(c)) << static_cast<int>(c);
-  for (Command c :
-       {Command::Properties, Command::CurrentLoop, Command::PositionLoop, Command::PropertiesButton,
-        Command::CurrentLoopButton, Command::PositionLoopButton})
+  for (Command c : {Command::CurrentLoop, Command::PositionLoop, Command::CurrentLoopButton,
+                    Command::PositionLoopButton})
     EXPECT_FALSE(window.isEnabled(c)) << static_cast<int>(c);
 
   int opened = 0;
