@@ -59,7 +59,7 @@ SendResult DriveLink::sendRequest(uint8_t function, float address, float countOr
   auto a = toWord(address);
   auto v = toWord(countOrValue);
   // A read reply carries its byte count in one byte, so one request reads at most 127 words.
-  bool countOk = function != 3 || (v && *v <= 127);
+  bool countOk = function != reg::kFunctionRead || (v && *v <= 127);
   if (!a || !v || !countOk || !port_.isOpen()) {
     rejected_ = true;
     state_.LinkErrorCount = 1;
@@ -80,7 +80,8 @@ SendResult DriveLink::sendRequest(uint8_t function, float address, float countOr
   frame[6] = static_cast<uint8_t>(crc & 0xFF);
   frame[7] = static_cast<uint8_t>(crc >> 8);
   std::copy_n(frame.begin(), 6, state_.RequestFrame.begin());
-  state_.ExpectedReplyLength = static_cast<int16_t>(function == 3 ? 2 * *v + 5 : 8);
+  state_.ExpectedReplyLength =
+      static_cast<int16_t>(function == reg::kFunctionRead ? 2 * *v + 5 : 8);
 
   // The drive takes the request byte by byte with about a millisecond between bytes.
   for (uint8_t byte : frame) {
@@ -131,7 +132,7 @@ LinkFault DriveLink::checkReply(uint8_t function) {
   if (r[1] != function) return LinkFault::WrongFunction;
   const uint16_t crc = crc16(r.data(), length - 2);
   if (r[length - 2] != (crc & 0xFF) || r[length - 1] != (crc >> 8)) return LinkFault::BadCrc;
-  if (function == 3) {
+  if (function == reg::kFunctionRead) {
     const int count = static_cast<int>(roundHalfEven(state_.LastReadCount));
     if (r[2] != 2 * count || length != 2 * count + 5) {
       state_.CountMismatch = true;
@@ -143,7 +144,8 @@ LinkFault DriveLink::checkReply(uint8_t function) {
       state_.ReplyValues[i] = static_cast<float>(word > 32767 ? word - 65536 : word);
     }
   }
-  if (function == 6 && !std::equal(r.begin() + 2, r.begin() + 6, state_.RequestFrame.begin() + 2))
+  if (function == reg::kFunctionWrite &&
+      !std::equal(r.begin() + 2, r.begin() + 6, state_.RequestFrame.begin() + 2))
     return LinkFault::WrongEcho;
   return LinkFault::None;
 }
@@ -164,7 +166,7 @@ bool DriveLink::composite(uint8_t function, float address, float value) {
   int retries = 0;
   while (state_.LinkErrorCount != 0) {
     if (retries == 3 || rejected_) {
-      (function == 3 ? state_.ReadFailed : state_.WriteFailed) = true;
+      (function == reg::kFunctionRead ? state_.ReadFailed : state_.WriteFailed) = true;
       return false;
     }
     ++retries;
@@ -177,11 +179,11 @@ bool DriveLink::composite(uint8_t function, float address, float value) {
 }
 
 bool DriveLink::readRegistersWithRetries(float address, float count) {
-  return composite(3, address, count);
+  return composite(reg::kFunctionRead, address, count);
 }
 
 bool DriveLink::writeRegisterWithRetries(float address, float value) {
-  return composite(6, address, value);
+  return composite(reg::kFunctionWrite, address, value);
 }
 
 bool DriveLink::exchange(const Exchange& ex, int& attempts) {

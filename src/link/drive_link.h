@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "link/registers.h"
 #include "platform/clock.h"
 #include "platform/serial_port.h"
 
@@ -67,7 +68,7 @@ struct Wait {
 // One request run as an attempt loop: send, wait, receive, and after success an optional wait
 // before the caller's next request. The defaults are the common 12-attempt exchange.
 struct Exchange {
-  uint8_t function = 3;
+  uint8_t function = reg::kFunctionRead;
   float address = 0;
   float countOrValue = 1;
   int extraBeforeEachAttemptMs = 0;  // a fixed wait before every send
@@ -77,8 +78,12 @@ struct Exchange {
   std::optional<Wait> afterSuccess = Wait::replyTime();
   int maxAttempts = 12;
 
-  static Exchange read(float address, float count = 1) { return {3, address, count}; }
-  static Exchange write(float address, float value) { return {6, address, value}; }
+  static Exchange read(float address, float count = 1) {
+    return {reg::kFunctionRead, address, count};
+  }
+  static Exchange write(float address, float value) {
+    return {reg::kFunctionWrite, address, value};
+  }
 };
 
 class DriveLink {

@@ -1,6 +1,7 @@
 #include "shell/connect_sequence.h"
 
 #include "common/numeric_text.h"
+#include "link/drive_sequence.h"
 #include "link/registers.h"
 
 namespace kestrune {
@@ -37,7 +38,6 @@ namespace {
 
 ConnectOutcome fail(const ShellContext& ctx, const QString& detail) {
   SerialPort& port = ctx.state.link.port();
-  ctx.state.DriveIdle() = true;
   Message m{kConnectFailureText, MessageIcon::Error, kConnectFailureTitle};
   m.detail = detail;
   ctx.dialogs.message(m);
@@ -64,7 +64,6 @@ QString noAnswerText(const LineChoice& line, const QString& device, const DriveL
 }
 
 ConnectOutcome abandon(const ShellContext& ctx) {
-  ctx.state.DriveIdle() = true;
   if (ctx.state.link.port().isOpen()) ctx.state.link.port().close();
   return ConnectOutcome::Abandoned;
 }
@@ -77,6 +76,33 @@ bool probeAnswered(DriveLink& link, uint16_t reg) {
   if (link.sendRequest(reg::kFunctionRead, reg, 1) != SendResult::Sent) return false;
   link.receiveReply(reg::kFunctionRead);
   return link.state().ReplyValues.size() == 1;
+}
+
+// What the connect reads found: a drive with its flags word, a window gone meanwhile, or the
+// failure's detail.
+struct ProbeResult {
+  std::optional<uint16_t> flags;
+  bool gone = false;
+  QString failure;
+};
+
+// The two identification reads and the flags word, as one sequence.
+ProbeResult probeDrive(DriveLink& link, const LineChoice& line, const QString& device,
+                       const std::function<bool()>& gone) {
+  DriveSequence sequence(link);
+  for (uint16_t reg : {reg::kIdentification1, reg::kIdentification2}) {
+    const bool answered = probeAnswered(link, reg);
+    if (gone()) return {std::nullopt, true, {}};
+    if (!answered) return {std::nullopt, false, noAnswerText(line, device, link, reg)};
+  }
+  // The flags word counts only from a read that succeeded: a read that gave up leaves an older
+  // reply behind, and that word is not this drive's flags.
+  const bool flagsRead = link.readRegistersWithRetries(reg::kFlags, 1);
+  if (gone()) return {std::nullopt, true, {}};
+  const auto flags = link.replyWord(0);
+  if (!flagsRead || !flags)
+    return {std::nullopt, false, noAnswerText(line, device, link, reg::kFlags)};
+  return {flags, false, {}};
 }
 
 }  // namespace
@@ -97,29 +123,19 @@ ConnectOutcome openConnection(const ShellContext& ctx, const std::optional<QStri
     return fail(ctx, QStringLiteral("%1: %2").arg(portName(line), openError));
   link.state().DriveAddress = line.driveAddress;
   link.state().BaudFactor = baudFactorOf(line.settingsText);
-  state.DriveIdle() = false;
 
-  for (uint16_t reg : {reg::kIdentification1, reg::kIdentification2}) {
-    const bool answered = probeAnswered(link, reg);
-    if (gone()) return abandon(ctx);
-    if (!answered) return fail(ctx, noAnswerText(line, *device, link, reg));
-  }
+  const ProbeResult probe = probeDrive(link, line, *device, gone);
+  if (probe.gone) return abandon(ctx);
+  if (!probe.flags) return fail(ctx, probe.failure);
+  const uint16_t flags = *probe.flags;
 
-  // The flags word counts only from a read that succeeded: a read that gave up leaves an older
-  // reply behind, and that word is not this drive's flags.
-  const bool flagsRead = link.readRegistersWithRetries(reg::kFlags, 1);
-  if (gone()) return abandon(ctx);
-  const auto flags = link.replyWord(0);
-  if (!flagsRead || !flags) return fail(ctx, noAnswerText(line, *device, link, reg::kFlags));
-
-  state.DriveFlags = *flags;
-  state.image[kEntryFlags] = *flags;
-  if ((*flags & reg::kFlagModeMask) == reg::kModeVelocity) {
+  state.DriveFlags = flags;
+  state.image[kEntryFlags] = flags;
+  if ((flags & reg::kFlagModeMask) == reg::kModeVelocity) {
     ctx.view.setEnabled(Command::CurrentLoopButton, false);
     ctx.view.setEnabled(Command::CurrentLoop, false);
     ctx.view.setEnabled(Command::PositionLoop, false);
   }
-  state.DriveIdle() = true;
   return ConnectOutcome::Connected;
 }
 

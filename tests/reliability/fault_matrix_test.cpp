@@ -3,8 +3,10 @@
 // neither the settings image nor a file left half-changed.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QTemporaryDir>
 #include <functional>
 #include <optional>
@@ -22,6 +24,7 @@
 #include "traces/capture_cycle.h"
 #include "windows/current_loop_window.h"
 #include "windows/error_log_window.h"
+#include "windows/properties_window.h"
 
 namespace kestrune {
 namespace {
@@ -134,7 +137,7 @@ Report errorLog(Rig& r, bool faultAfterOpening, const std::function<void(ErrorLo
 
 // The Current Loop on the rig's drive: its opening (read of Kp and Ki), a Test, or its closing.
 // Its two gain entries of the image follow what it last read or wrote, so they change.
-// With `faultAfterOpening` the opening meets a drive that still answers. Fine means the
+// For the Test and the closing the fault starts after an opening that went well. Fine means the
 // window's part went through: the boxes filled, the whole response read, the closing written.
 enum class CurrentLoopPart { Opening, Test, Closing };
 Report currentLoop(Rig& r, CurrentLoopPart part) {
@@ -155,6 +158,34 @@ Report currentLoop(Rig& r, CurrentLoopPart part) {
       return Report{w.isClosed() && r.dialogs.messages.size() == before, {}};
   }
   return Report{false, {}};
+}
+
+// The Properties window on the rig's drive, the fault present from its opening on. A failed
+// opening is reported half a second later; `act` runs only on a window that opened well. The
+// window is fine when `done` says so and nothing was reported.
+Report properties(Rig& r, const std::function<void(PropertiesWindow&)>& act,
+                  const std::function<bool(PropertiesWindow&)>& done) {
+  PropertiesWindow w(r.state, r.dialogs);
+  w.runOpening();
+  if (!w.findChild<QPushButton*>("cmdOK")->isEnabled()) {
+    w.flushDeferredReport();
+    return Report{false, {}};
+  }
+  act(w);
+  return Report{done(w) && r.dialogs.messages.empty(), {}};
+}
+
+void changeAndOk(PropertiesWindow& w) {
+  w.findChild<QLineEdit*>("Text1(3)")->setText("8000");
+  w.findChild<QLineEdit*>("txtMaxCurrent")->setText("12");
+  w.findChild<QPushButton*>("cmdOK")->click();
+}
+
+void enterMaxVelocity(PropertiesWindow& w) {
+  QLineEdit* box = w.findChild<QLineEdit*>("Text11");
+  box->setText("2500");
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
+  QApplication::sendEvent(box, &enter);
 }
 
 void eraseAll(ErrorLogWindow& w) {
@@ -227,6 +258,28 @@ const Sequence kSequences[] = {
     {"Current Loop closing", 1, false, true,
      [](Rig& r) { return currentLoop(r, CurrentLoopPart::Closing); }, std::nullopt,
      kCommFailureText, false},
+    // Properties refreshes the image entry by entry as it reads, and a failed OK keeps what it
+    // wrote; neither leaves the image as it was.
+    {"Properties opening", 21, true, false,
+     [](Rig& r) {
+       return properties(
+           r, [](PropertiesWindow&) {}, [](PropertiesWindow& w) { return !w.isClosed(); });
+     },
+     std::nullopt, kCommFailureText, false},
+    {"Properties OK", 24, true, true,
+     [](Rig& r) {
+       return properties(r, changeAndOk, [&r](PropertiesWindow& w) {
+         return w.isClosed() && r.drive.reg(reg::kEncoderResolution) == 8000;
+       });
+     },
+     std::nullopt, kCommFailureText, false},
+    {"Properties analog-input write", 22, true, true,
+     [](Rig& r) {
+       return properties(r, enterMaxVelocity, [&r](PropertiesWindow& w) {
+         return !w.isClosed() && r.drive.reg(0x27) == 2500;
+       });
+     },
+     std::nullopt, kCommFailureText, false},
 };
 
 // Messages other than the confirmation questions.

@@ -105,15 +105,15 @@ TEST_F(MainWindowTest, TheToolbarHasSevenDisabledButtonsWithImages) {
 
 TEST_F(MainWindowTest, CommandsWithoutTheirWindowStayDisabled) {
   setDriveCommandsEnabled(window, true);
-  // The Scope, the Error Log and the Current Loop are built in; the other tool windows are not
-  // yet.
-  for (Command c : {Command::FileOpen, Command::Save, Command::SaveAs, Command::Download,
-                    Command::Reset, Command::Scope, Command::ErrorLog, Command::CurrentLoop,
-                    Command::OpenFileButton, Command::SaveFileButton, Command::ScopeButton,
-                    Command::ErrorLogButton, Command::CurrentLoopButton})
+  // The Scope, the Error Log, Properties and the Current Loop are built in; the Position Mode
+  // window is not yet.
+  for (Command c :
+       {Command::FileOpen, Command::Save, Command::SaveAs, Command::Download, Command::Reset,
+        Command::Scope, Command::ErrorLog, Command::Properties, Command::CurrentLoop,
+        Command::OpenFileButton, Command::SaveFileButton, Command::ScopeButton,
+        Command::ErrorLogButton, Command::PropertiesButton, Command::CurrentLoopButton})
     EXPECT_TRUE(window.isEnabled(c)) << static_cast<int>(c);
-  for (Command c : {Command::Properties, Command::PositionLoop, Command::PropertiesButton,
-                    Command::PositionLoopButton})
+  for (Command c : {Command::PositionLoop, Command::PositionLoopButton})
     EXPECT_FALSE(window.isEnabled(c)) << static_cast<int>(c);
 
   int opened = 0;
