@@ -239,7 +239,7 @@ TEST_F(StepZoom, BeforeAnyTestTheEmptyStackIgnoresDrags) {
   EXPECT_EQ(fresh.current(), StepView{});
 }
 
-// Painting: the colours of the specified lines land where the view puts them.
+// Painting: the response, the zero line and the test-current line land where the view puts them.
 class StepPainting : public ::testing::Test {
  protected:
   StepPainting() : image(QSize(533, 360), QImage::Format_RGB32) {

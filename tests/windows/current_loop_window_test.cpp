@@ -507,10 +507,10 @@ TEST_F(CurrentLoop, ExtraControlsSitBelowThePlotAndCoverNothing) {
   EXPECT_EQ(w->size(), windowBefore);
   EXPECT_EQ(w->plot()->geometry(), plotBefore);
   QWidget* extras[] = {child<QLabel>("stepFigures"), child<QCheckBox>("keepReference")};
-  QWidget* specified[] = {box(0), box(1), box(2), child<QPushButton>("cmdTest"), w->plot()};
+  QWidget* named[] = {box(0), box(1), box(2), child<QPushButton>("cmdTest"), w->plot()};
   for (QWidget* e : extras) {
     EXPECT_GE(e->geometry().top(), w->plot()->geometry().bottom()) << e->objectName().toStdString();
-    for (QWidget* s : specified)
+    for (QWidget* s : named)
       EXPECT_FALSE(e->geometry().intersects(s->geometry()))
           << e->objectName().toStdString() << " " << s->objectName().toStdString();
   }
