@@ -42,6 +42,10 @@ function(layer_of path out)
   set(${out} ${folder} PARENT_SCOPE)
 endfunction()
 
+# The folders of the tree's own headers.
+set(project_folders common platform link settings traces analysis state ui windows shell sim cli
+  app)
+
 set(violations "")
 file(GLOB_RECURSE files RELATIVE ${ROOT} ${ROOT}/src/*.h ${ROOT}/src/*.cpp ${ROOT}/sim/*.h
   ${ROOT}/sim/*.cpp ${ROOT}/app/*.cpp ${ROOT}/cli/*.h ${ROOT}/cli/*.cpp)
@@ -56,12 +60,19 @@ foreach(file ${files})
     list(APPEND violations "${file}: folder of no known layer")
     continue()
   endif()
-  file(STRINGS ${ROOT}/${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+  # Every target has the tree's root on its include path, so a project header reached with
+  # angle brackets counts as well as one in quotes.
+  file(STRINGS ${ROOT}/${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]")
   foreach(line ${includes})
-    string(REGEX MATCH "\"([^\"]+)\"" _ "${line}")
+    string(REGEX MATCH "[\"<]([^\">]+)[\">]" _ "${line}")
     set(header ${CMAKE_MATCH_1})
     # Files next to each other (generated headers, the simulator's own) need no folder.
     if(NOT header MATCHES "/")
+      continue()
+    endif()
+    # Library headers (<gtest/gtest.h>, <benchmark/benchmark.h>) are no layer of the tool.
+    string(REGEX MATCH "^[^/]+" top "${header}")
+    if(line MATCHES "<" AND NOT top IN_LIST project_folders)
       continue()
     endif()
     if(header MATCHES "^(sim|cli)/")
