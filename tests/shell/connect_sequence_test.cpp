@@ -77,7 +77,7 @@ TEST_F(ConnectToSim, ADriveThatAnswersIsConnectedWithItsFlagsWord) {
   EXPECT_EQ(state.link.state().BaudFactor, 38);
   EXPECT_EQ(state.link.state().DriveAddress, 1);
   EXPECT_EQ(state.DriveFlags, 0x0146);
-  EXPECT_EQ(state.image[22], 0x0146);
+  EXPECT_EQ(state.image[kEntryFlags], 0x0146);
   EXPECT_TRUE(state.DriveIdle());
   EXPECT_TRUE(dialogs.messages.empty());
   // The probes look without the reply-time wait, so their replies need a wait or two to
@@ -226,7 +226,7 @@ TEST_F(ConnectScripted, AFlagsReadThatGaveUpIsAFailureWhateverItsCount) {
   badCrc.back() ^= 0xFF;
   replies[255] = badCrc;
   state.DriveFlags = 7;
-  state.image[22] = 7;
+  state.image[kEntryFlags] = 7;
   EXPECT_EQ(open(), ConnectOutcome::Failed);
   // Each of the four attempts failed at once on the CRC: a small count that must not pass.
   EXPECT_EQ(state.link.state().LinkErrorCount, 1);
@@ -237,7 +237,7 @@ TEST_F(ConnectScripted, AFlagsReadThatGaveUpIsAFailureWhateverItsCount) {
                        "0xFF: a bad CRC.");
   EXPECT_FALSE(port.isOpen());
   EXPECT_EQ(state.DriveFlags, 7);
-  EXPECT_EQ(state.image[22], 7);
+  EXPECT_EQ(state.image[kEntryFlags], 7);
   EXPECT_EQ(port.requests().size(), 6u);
 }
 

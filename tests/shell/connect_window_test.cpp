@@ -123,7 +123,7 @@ TEST_F(ConnectWindowTest, OpenConnectsReadsAllSettingsAndCloseDisablesAgain) {
   EXPECT_FALSE(form->frame()->isVisible());
   EXPECT_EQ(openPort(form)->text(), "Close");
   EXPECT_TRUE(openPort(form)->isEnabled());
-  EXPECT_EQ(state.image[22], 0x0010);
+  EXPECT_EQ(state.image[kEntryFlags], 0x0010);
   for (Command c : kDriveCommands) EXPECT_TRUE(window.isEnabled(c)) << static_cast<int>(c);
 
   // Co&nnect shows the same window again, still connected.

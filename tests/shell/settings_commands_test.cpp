@@ -125,7 +125,7 @@ TEST_F(SettingsCommandsTest, ReadDriveTakesEveryRegisterInOrderWithItsConversion
   drive.setReg(0xFF, 0x0032);  // both operating-mode bits: entry 23 keeps its value
   state.image[23] = 2;
   ASSERT_TRUE(commands.readDrive());
-  EXPECT_EQ(state.image[22], 50);
+  EXPECT_EQ(state.image[kEntryFlags], 50);
   EXPECT_EQ(state.image[23], 2);
   for (int i = 24; i <= 28; ++i) EXPECT_EQ(state.image[i], 0) << i;
 }
@@ -169,9 +169,9 @@ TEST_F(SettingsCommandsTest, FactoryDriveReadsBackAsTheDefaultFile) {
 
 TEST_F(SettingsCommandsTest, DownloadWritesTheImageInOrderThenStores) {
   ASSERT_TRUE(commands.readDrive());
-  state.image[34] = 0.00012f;
-  state.image[46] = 8.5f;
-  state.image[30] = 0.29f;
+  state.image[kEntryMotorInertia] = 0.00012f;
+  state.image[kEntryPeakCurrent] = 8.5f;
+  state.image[kEntryPhaseResistance] = 0.29f;
   dialogs.answers = {Answer::Yes};
   commands.download();
 
@@ -238,7 +238,7 @@ TEST_F(SettingsCommandsTest, DownloadAndResetRefuseWhileAToolWindowIsOpen) {
 }
 
 TEST_F(SettingsCommandsTest, DownloadRefusesAnImageThatDoesNotFitTheRegisters) {
-  state.image[34] = 0.9f;
+  state.image[kEntryMotorInertia] = 0.9f;
   commands.download();
   expectOnlyMessage("Cannot download: \"Motor Inertia\" = 0.9 does not fit the drive's register.",
                     MessageIcon::Error, kProgramTitle);
@@ -363,10 +363,11 @@ TEST_F(SettingsCommandsTest, ALostDriveEndsTheWriteSequenceAtOnce) {
 
 TEST_F(SettingsCommandsTest, SavedFileOpensBackIntoTheImageAndTheDrive) {
   ASSERT_TRUE(commands.readDrive());
-  state.image[30] = 1.5f;
-  state.image[34] = 0.00012f;
+  state.image[kEntryPhaseResistance] = 1.5f;
+  state.image[kEntryMotorInertia] = 0.00012f;
   state.image[40] = 3;
-  state.image[0] = 65535.496f;  // seven digits would save it as 65535.5, which rounds to 65536
+  state.image[kEntryCurrentKp] =
+      65535.496f;  // seven digits would save it as 65535.5, which rounds to 65536
   const SettingsImage saved = state.image;
   dialogs.saveNames = {dir.filePath("drive.ovd")};
   commands.saveAs();
@@ -392,7 +393,7 @@ TEST_F(SettingsCommandsTest, SavedFileOpensBackIntoTheImageAndTheDrive) {
 TEST_F(SettingsCommandsTest, OpenWritesOnlyTheWorkingRegisters) {
   dialogs.openNames = {writeFile("a.ovd", [] {
     SettingsImage image;
-    image[0] = 321;
+    image[kEntryCurrentKp] = 321;
     return formatConfig(image, '.');
   }())};
   commands.openFile();
@@ -441,10 +442,10 @@ TEST_F(SettingsCommandsTest, FaultyFilesChangeNothing) {
 
 TEST_F(SettingsCommandsTest, FileWithMoreLinesLoadsItsFirstFiftyOne) {
   SettingsImage image;
-  image[50] = 4.71f;
+  image[kEntryRatedCurrent] = 4.71f;
   dialogs.openNames = {writeFile("long.ovd", formatConfig(image, '.') + "extra&1\r\n")};
   commands.openFile();
-  EXPECT_EQ(state.image[50], 4.71f);
+  EXPECT_EQ(state.image[kEntryRatedCurrent], 4.71f);
   expectOnlyMessage(kOpenSucceededText, MessageIcon::Information, kProgramTitle);
 }
 
@@ -460,9 +461,9 @@ TEST_F(SettingsCommandsTest, SaveAfterOpenWritesTheFileSaveAfterSaveAsAsksAgain)
   const QString opened = writeFile("opened.ovd", formatConfig(state.image, '.'));
   dialogs.openNames = {opened};
   commands.openFile();
-  state.image[0] = 99;
+  state.image[kEntryCurrentKp] = 99;
   commands.save();
-  EXPECT_EQ((*loadConfigFile(opened, {}, '.').image)[0], 99);
+  EXPECT_EQ((*loadConfigFile(opened, {}, '.').image)[kEntryCurrentKp], 99);
   EXPECT_EQ(dialogs.filters.size(), 1u);  // no save dialog
 
   dialogs.saveNames = {dir.filePath("other.ovd"), std::nullopt};
@@ -517,8 +518,8 @@ TEST_F(SettingsCommandsTest, CloseFileForgetsTheFileOnly) {
 
 TEST_F(SettingsCommandsTest, FilesFollowTheDecimalSeparatorGiven) {
   SettingsCommands comma(state, view, dialogs, dir.path(), ',');
-  state.image[30] = 1.5f;
-  state.image[46] = 8.5f;
+  state.image[kEntryPhaseResistance] = 1.5f;
+  state.image[kEntryPeakCurrent] = 8.5f;
   dialogs.saveNames = {dir.filePath("komma.ovd")};
   comma.saveAs();
   QFile f(dir.filePath("komma.ovd"));
@@ -527,7 +528,7 @@ TEST_F(SettingsCommandsTest, FilesFollowTheDecimalSeparatorGiven) {
   fillImage(0);
   dialogs.openNames = {dir.filePath("komma.ovd")};
   comma.openFile();
-  EXPECT_EQ(state.image[30], 1.5f);
+  EXPECT_EQ(state.image[kEntryPhaseResistance], 1.5f);
   EXPECT_EQ(drive.reg(0x28), 85);
 }
 
@@ -539,7 +540,7 @@ TEST_F(SettingsCommandsTest, ResetLoadsTheFactoryFileWritesAndStoresIt) {
   for (int r : {0, 0xF7, 0xFF}) drive.setReg(r, 1);
   dialogs.answers = {Answer::Yes};
   commands.reset();
-  EXPECT_EQ(state.image[22], 326);
+  EXPECT_EQ(state.image[kEntryFlags], 326);
   EXPECT_EQ(drive.reg(0xF7), 280);
   EXPECT_EQ(drive.storedReg(0xFF), 326);
   ASSERT_EQ(dialogs.messages.size(), 2u);
@@ -573,7 +574,7 @@ TEST_F(SettingsCommandsTest, AFailedResetKeepsTheImageItHadBefore) {
     dialogs.openNames = {opened};
     commands.openFile();
     fillImage(5);
-    state.image[34] = 0.00012f;
+    state.image[kEntryMotorInertia] = 0.00012f;
     const SettingsImage before = state.image;
     const std::vector<QString> captions = view.captions;
     dialogs.messages.clear();

@@ -89,7 +89,7 @@ TEST_F(Scope, OpeningReadsTheResolutionAndSelectsTheChannels) {
   app.traces.velocityRpm.fill(5);
   w->runOpening();
   EXPECT_EQ(app.traces.encoderResolution, 10000);
-  EXPECT_EQ(app.image[20], 10000);
+  EXPECT_EQ(app.image[kEntryEncoderResolution], 10000);
   EXPECT_EQ(drive.reg(reg::kCaptureChannels), 145);
   EXPECT_TRUE(app.DriveIdle());
   EXPECT_TRUE(app.openWindowMarks[kMarkScope]);
@@ -226,13 +226,13 @@ TEST_F(Scope, FrequencyCharacteristicIsRefusedAboveOneSecond) {
   w->onCaptureTick();
   clickStop();
   chooseTraceTime("1200ms");
-  auto* check2 = child<QCheckBox>("Check2");
-  check2->click();
+  auto* frequencyBox = child<QCheckBox>("Check2");
+  frequencyBox->click();
   ASSERT_EQ(dialogs.messages.size(), 1u);
   EXPECT_EQ(dialogs.messages[0].text, "Please input a value of 100ms - 1s");
   EXPECT_EQ(dialogs.messages[0].title, "Invalid Value");
   EXPECT_EQ(dialogs.messages[0].icon, MessageIcon::Error);
-  EXPECT_FALSE(check2->isChecked());
+  EXPECT_FALSE(frequencyBox->isChecked());
   EXPECT_FALSE(w->view()->showsSpectrum());
 }
 
@@ -377,17 +377,17 @@ TEST_F(Scope, LabelsAndTitlesNeverOverlapAndShowTheirWholeText) {
 }
 
 TEST_F(Scope, PlotAxesAndControlStripAllFitTheWindow) {
-  auto* frame1 = child<QWidget>("Frame1");
-  auto* frame2 = child<QWidget>("Frame2");
-  const QRect strip = inWindow(frame1, *w);
+  auto* controlStrip = child<QWidget>("Frame1");
+  auto* plotFrame = child<QWidget>("Frame2");
+  const QRect strip = inWindow(controlStrip, *w);
   EXPECT_TRUE(w->rect().contains(strip));
-  EXPECT_GE(strip.top(), inWindow(frame2, *w).bottom());
-  for (QWidget* c : frame1->findChildren<QWidget*>()) {
+  EXPECT_GE(strip.top(), inWindow(plotFrame, *w).bottom());
+  for (QWidget* c : controlStrip->findChildren<QWidget*>()) {
     if (!c->isVisible()) continue;
     EXPECT_TRUE(strip.contains(inWindow(c, *w))) << c->objectName().toStdString();
   }
-  EXPECT_TRUE(frame2->rect().contains(
-      inWindow(w->view()->plotArea(), *w).translated(-inWindow(frame2, *w).topLeft())));
+  EXPECT_TRUE(plotFrame->rect().contains(
+      inWindow(w->view()->plotArea(), *w).translated(-inWindow(plotFrame, *w).topLeft())));
   // A fixed border: the window cannot be dragged to a size where the strip is cut off.
   EXPECT_EQ(w->minimumSize(), w->maximumSize());
   EXPECT_GE(w->height(), w->minimumSizeHint().height());

@@ -174,8 +174,8 @@ TEST_F(Properties, ValuesOutsideTheListsLeaveThemUnselected) {
   open();
   EXPECT_EQ(child<QComboBox>("Combo1")->currentIndex(), -1);
   EXPECT_EQ(child<QComboBox>("Combo2")->currentIndex(), -1);
-  EXPECT_EQ(app.image[29], 600);
-  EXPECT_EQ(app.image[35], 9);
+  EXPECT_EQ(app.image[kEntryMotorRatedPower], 600);
+  EXPECT_EQ(app.image[kEntryInputSmoothing], 9);
   EXPECT_EQ(child<QComboBox>("cboMotorPolePair")->currentText(), "3");
 }
 
@@ -276,14 +276,14 @@ TEST_F(Properties, OkWritesEachChangedFieldInOrderAndItsEntry) {
                                                      {0x13, 2500}, {0xFF, 0x144}};
   EXPECT_EQ(laterWrites(), expected);
   for (const auto& [r, v] : expected) EXPECT_EQ(rig.drive.reg(r), v) << r;
-  EXPECT_EQ(app.image[21], 2);
-  EXPECT_FLOAT_EQ(app.image[49], 10.5f);
-  EXPECT_FLOAT_EQ(app.image[50], 3.46f);
-  EXPECT_EQ(app.image[9], 5);
-  EXPECT_EQ(app.image[10], 9);
-  EXPECT_EQ(app.image[11], 0);
-  EXPECT_EQ(app.image[20], 2500);
-  EXPECT_EQ(app.image[22], 0x144);
+  EXPECT_EQ(app.image[kEntryMotorPolePairs], 2);
+  EXPECT_FLOAT_EQ(app.image[kEntryMaxCurrent], 10.5f);
+  EXPECT_FLOAT_EQ(app.image[kEntryRatedCurrent], 3.46f);
+  EXPECT_EQ(app.image[kEntryGearNumerator], 5);
+  EXPECT_EQ(app.image[kEntryGearDenominator], 9);
+  EXPECT_EQ(app.image[kEntryFollowingErrorLimit], 0);
+  EXPECT_EQ(app.image[kEntryEncoderResolution], 2500);
+  EXPECT_EQ(app.image[kEntryFlags], 0x144);
   EXPECT_EQ(app.DriveFlags, 0x144);
   EXPECT_TRUE(w->isClosed());
   EXPECT_TRUE(dialogs.messages.empty());
@@ -295,7 +295,7 @@ TEST_F(Properties, AFractionIsAcceptedAndTheLinkRoundsIt) {
   ok();
   EXPECT_TRUE(dialogs.messages.empty());
   EXPECT_EQ(laterWrites().front(), (std::pair<int, int>{0x22, 2}));  // a tie to even
-  EXPECT_FLOAT_EQ(app.image[21], 2.5f);
+  EXPECT_FLOAT_EQ(app.image[kEntryMotorPolePairs], 2.5f);
 }
 
 TEST_F(Properties, ARefusedValueShowsItsMessageKeepsTheFocusThereAndWritesNothing) {
@@ -374,7 +374,7 @@ TEST_F(Properties, BitsTheWindowDoesNotShowAreWrittenBackUnchanged) {
     const uint16_t expected = word ^ 0xC6;
     EXPECT_EQ(laterWrites(), (std::vector<std::pair<int, int>>{{0xFF, expected}}));
     EXPECT_EQ(rig.drive.reg(0xFF), expected);
-    EXPECT_EQ(app.image[22], expected);
+    EXPECT_EQ(app.image[kEntryFlags], expected);
   }
 }
 
@@ -384,7 +384,7 @@ TEST_F(Properties, CancelClosesWithoutWriting) {
   child<QPushButton>("Command2")->click();
   EXPECT_TRUE(w->isClosed());
   EXPECT_TRUE(laterRequests().empty());
-  EXPECT_EQ(app.image[20], 10000);
+  EXPECT_EQ(app.image[kEntryEncoderResolution], 10000);
 }
 
 TEST_F(Properties, SilentDriveOpensEmptyAndReportsHalfASecondLater) {
@@ -403,7 +403,8 @@ TEST_F(Properties, SilentDriveOpensEmptyAndReportsHalfASecondLater) {
   EXPECT_FALSE(box("txtMaxCurrent")->isVisible());
   for (int i : {0, 1, 4, 5, 11, 12, 15, 16}) EXPECT_FALSE(option(i)->isChecked()) << i;
   EXPECT_TRUE(modeCalls.empty());
-  EXPECT_EQ(app.image[20], 0);  // the entries of failed reads keep their values
+  EXPECT_EQ(app.image[kEntryEncoderResolution],
+            0);  // the entries of failed reads keep their values
 
   w->flushDeferredReport();
   ASSERT_EQ(dialogs.messages.size(), 1u);
@@ -435,7 +436,7 @@ TEST_F(Properties, AFailedReadOfTheFlagsLeavesTheOptionsAsDesigned) {
   rig.drive.faults().stopAfterRequests = 12;
   open();
   EXPECT_EQ(box("Text1(3)")->text(), "10000");
-  EXPECT_EQ(app.image[20], 10000);
+  EXPECT_EQ(app.image[kEntryEncoderResolution], 10000);
   for (int i : {0, 1, 4, 5, 11, 12, 15, 16}) EXPECT_FALSE(option(i)->isChecked()) << i;
   EXPECT_TRUE(modeCalls.empty());
   EXPECT_EQ(app.DriveFlags, 0);
@@ -507,8 +508,8 @@ TEST_F(Properties, OneAttemptBudgetForAllTheWritesOfOneOk) {
   EXPECT_EQ(later[11], (Request{6, 0x22, 2}));
   EXPECT_EQ(later[12], (Request{6, 0x13, 2000}));
   EXPECT_EQ(rig.drive.reg(0x22), 2);
-  EXPECT_EQ(app.image[21], 2);
-  EXPECT_EQ(app.image[20], 2000);  // the entry of the write that failed
+  EXPECT_EQ(app.image[kEntryMotorPolePairs], 2);
+  EXPECT_EQ(app.image[kEntryEncoderResolution], 2000);  // the entry of the write that failed
   ASSERT_EQ(dialogs.messages.size(), 1u);
   EXPECT_EQ(dialogs.messages[0].text, kCommFailureText);
   EXPECT_EQ(dialogs.messages[0].title, kCommFailureTitle);
@@ -582,7 +583,7 @@ TEST_F(Properties, AFailedAnalogInputWriteIsReportedAndTheWindowStaysOpen) {
   EXPECT_EQ(dialogs.messages[0].text, kCommFailureText);
   EXPECT_EQ(dialogs.messages[0].title, kCommFailureTitle);
   EXPECT_FALSE(w->isClosed());
-  EXPECT_FLOAT_EQ(app.image[47], 2000);  // the entry is updated first
+  EXPECT_FLOAT_EQ(app.image[kEntryMaxVelocity], 2000);  // the entry is updated first
   EXPECT_TRUE(app.DriveIdle());
   EXPECT_TRUE(child<QPushButton>("cmdOK")->isEnabled());
 }
@@ -594,7 +595,7 @@ TEST_F(Properties, AnAnalogValueBeyondARegisterWordIsRefusedBeforeAnythingIsSent
   ASSERT_EQ(dialogs.messages.size(), 1u);
   EXPECT_EQ(dialogs.messages[0].title, "Invalid Value");
   EXPECT_TRUE(laterRequests().empty());
-  EXPECT_FLOAT_EQ(app.image[46], 14.1f);
+  EXPECT_FLOAT_EQ(app.image[kEntryPeakCurrent], 14.1f);
 }
 
 TEST_F(Properties, SmootherListAndAnalogChecksWriteAtOnce) {
@@ -605,9 +606,9 @@ TEST_F(Properties, SmootherListAndAnalogChecksWriteAtOnce) {
   child<QCheckBox>("Check1(0)")->click();  // was checked: now 0
   child<QCheckBox>("Check1(1)")->click();  // was clear: now 1
   EXPECT_EQ(laterWrites(), (std::vector<std::pair<int, int>>{{0x33, 6}, {0x37, 0}, {0x3A, 1}}));
-  EXPECT_EQ(app.image[35], 6);
-  EXPECT_EQ(app.image[43], 0);
-  EXPECT_EQ(app.image[48], 1);
+  EXPECT_EQ(app.image[kEntryInputSmoothing], 6);
+  EXPECT_EQ(app.image[kEntryTwoAxisInterpolation], 0);
+  EXPECT_EQ(app.image[kEntryReverseAnalogPolarity], 1);
   EXPECT_TRUE(dialogs.messages.empty());
   EXPECT_TRUE(app.DriveIdle());
 }
