@@ -60,9 +60,9 @@ enum class SendResult {
 struct Wait {
   int lengthFactor = 10;
   int constantMs = 50;
-  static Wait replyTime() { return {10, 50}; }
-  static Wait shortReplyTime() { return {1, 50}; }  // L / B + 50
-  static Wait fixed(int ms) { return {0, ms}; }
+  static constexpr Wait replyTime() { return {10, 50}; }
+  static constexpr Wait shortReplyTime() { return {1, 50}; }  // L / B + 50
+  static constexpr Wait fixed(int ms) { return {0, ms}; }
 };
 
 // One request run as an attempt loop: send, wait, receive, and after success an optional wait
@@ -118,8 +118,6 @@ class DriveLink {
 
   // Register word i of the last reply, unsigned from ReplyBytes (offsets 3 + 2i, 4 + 2i).
   std::optional<uint16_t> replyWord(int i = 0) const;
-  // Last request was refused without a frame (value out of range or port closed).
-  bool lastRequestRejected() const { return rejected_; }
 
   // After a composite operation or an exchange that failed: the drive is gone altogether, not
   // merely answering badly. The port has closed (the device went away) or not one byte came

@@ -24,8 +24,8 @@ namespace {
 
 // The waits of this window's exchanges, in the drive's terms (L × factor / B + constant).
 constexpr Wait kOpeningRead{10, 30};
-constexpr Wait kLongWrite{10, 50};
-constexpr Wait kShortWrite{1, 50};
+constexpr Wait kLongWrite = Wait::replyTime();
+constexpr Wait kShortWrite = Wait::shortReplyTime();
 
 Exchange openingRead(uint16_t reg) {
   Exchange e = Exchange::read(reg);
