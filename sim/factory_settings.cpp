@@ -1,11 +1,10 @@
 #include "sim/factory_settings.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <stdexcept>
 #include <vector>
 
-#include "common/numeric_text.h"
 #include "sim/default_ini_data.h"
 
 namespace kestrune::sim {
@@ -44,15 +43,28 @@ std::vector<std::string_view> crlfLines(std::string_view text) {
   return lines;
 }
 
+// The value of a line: a plain decimal number between blanks, as the tool writes them.
+std::optional<double> lineValue(std::string_view text) {
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return std::nullopt;
+  const size_t last = text.find_last_not_of(' ');
+  const char* begin = text.data() + first;
+  const char* end = text.data() + last + 1;
+  double value = 0;
+  const auto [ptr, ec] = std::from_chars(begin, end, value, std::chars_format::general);
+  if (ec != std::errc() || ptr != end || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
 std::optional<uint16_t> lineWord(std::string_view line, float scale) {
   const size_t amp = line.find('&');
   if (amp == std::string_view::npos) return std::nullopt;
-  const std::string value(line.substr(amp + 1));
-  auto number = parseNumber(QString::fromStdString(value));
+  auto number = lineValue(line.substr(amp + 1));
   if (!number) return std::nullopt;
-  // The same single-precision product and rounding as a download to the drive.
+  // The same single-precision product as a download to the drive, rounded to the nearest
+  // word with ties to even (the default rounding mode).
   const float product = static_cast<float>(*number) * scale;
-  const double w = roundHalfEven(product);
+  const double w = std::nearbyint(static_cast<double>(product));
   if (!(w >= 0 && w <= 65535)) return std::nullopt;
   return static_cast<uint16_t>(w);
 }

@@ -3,30 +3,37 @@
 #include <algorithm>
 #include <cmath>
 
+#include "sim/current_step.h"
+
 namespace kestrune::sim {
 
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr double kBusVolts = 310.0;
 // What one count of each gain register means in the servo's units. Chosen so the factory
-// gains give a position loop of about 60 rad/s, a velocity loop of about 400 rad/s and a
-// current loop of a few hundred hertz on this motor with its load.
+// gains give a position loop of about 60 rad/s and a velocity loop of about 400 rad/s on this
+// motor with its load.
 constexpr double kPositionKp = 0.5;     // 1/s per count
 constexpr double kPositionKi = 0.5;     // 1/s^2 per count
 constexpr double kPositionKd = 0.0005;  // s per count
 constexpr double kVelocityKp = 2.5e-4;  // A per rad/s per count
 constexpr double kVelocityKi = 0.75;    // A per rad per count
-constexpr double kCurrentKp = 0.012;    // V per A per count
-constexpr double kCurrentKi = 90.0;     // V per A s per count
+constexpr double kFeedForwardPerCount = 0.01;
+// Loop 1 works at speed, loop 2 near standstill where a softer setting settles better; the
+// drive blends from one to the other between these speeds so the change makes no bump.
+constexpr double kLowSpeedRpm = 20.0;
+constexpr double kHighSpeedRpm = 40.0;
 constexpr double kLoadToRotorInertia = 3.0;
-constexpr double kCoulombFriction = 0.03;  // N m
-constexpr double kViscousFriction = 1e-4;  // N m per rad/s
+constexpr double kCoulombFriction = 0.03;   // N m
+constexpr double kViscousFriction = 1e-4;   // N m per rad/s
+constexpr double kDefaultPeakAmps = 14.14;  // when no peak current limit is set
 // The machine the drive sits in moves back and forth when nobody runs a test.
 constexpr double kDemoPeakRpm = 300.0;
 constexpr double kDemoPeriodSeconds = 1.6;
-constexpr double kStepSampleSeconds = 50e-6;
-constexpr int kStepStartSample = 10;
+// The normal command source stops within this time before a run starts (so a trace armed for
+// the run still completes within one poll of the tool), and comes back more gently after it.
+constexpr double kHandOverSeconds = 0.1;
+constexpr double kFadeInSeconds = 0.5;
 
 double word(const std::array<uint16_t, 256>& r, int address) {
   return r[address];
@@ -34,6 +41,11 @@ double word(const std::array<uint16_t, 256>& r, int address) {
 
 int16_t toWord(double v) {
   return static_cast<int16_t>(std::clamp(std::lround(v), -32768L, 32767L));
+}
+
+// The factor of a first-order low-pass at `hz` run every step; 0 Hz means no filter.
+double lowPass(double hz) {
+  return hz > 0 ? 1.0 - std::exp(-2 * kPi * hz * MotorModel::kStepSeconds) : 1.0;
 }
 
 }  // namespace
@@ -46,22 +58,37 @@ MotorModel::Plant MotorModel::plant() const {
   p.pulsesPerRev = std::max(100.0, word(regs_, 19));
   p.inertia = std::max(1e-6, word(regs_, 251) * 1e-5) * (1.0 + kLoadToRotorInertia);
   p.torqueConstant = std::max(0.01, word(regs_, 250) / 1000.0);
-  p.maxCurrent = std::max(0.1, word(regs_, 245) / 100.0);
+  p.maxCurrent = regs_[245] > 0 ? word(regs_, 245) / 100.0 : kDefaultPeakAmps;
   p.maxSpeed = std::max(100.0, word(regs_, 39)) * 2 * kPi / 60.0;
-  const double cutoffHz = std::max(10.0, word(regs_, 52));
-  p.velocityFilter = 1.0 - std::exp(-2 * kPi * cutoffHz * kStepSeconds);
+  p.polePairs = word(regs_, 34);
+  p.velocityFilter = lowPass(word(regs_, 52));
+  p.currentReferenceFilter = lowPass(word(regs_, 53));
+  p.speedReferenceFilter = lowPass(word(regs_, 54));
+  // The current loop is faster than this step; it shows as a lag of its own bandwidth.
+  const double bandwidth = CurrentLoopSettings::fromRegisters(regs_).bandwidth();
+  p.currentLoop = 1.0 - std::exp(-bandwidth * kStepSeconds);
+  p.followingErrorLimit = word(regs_, 18);
   return p;
 }
 
 MotorModel::Loop MotorModel::loop(bool lowSpeed) const {
-  // Loop 1 works at speed, loop 2 near standstill where a softer setting settles better.
   const int kp = lowSpeed ? 42 : 6, ki = lowSpeed ? 43 : 7, kd = lowSpeed ? 44 : 8;
   const int vp = lowSpeed ? 46 : 31, vi = lowSpeed ? 47 : 32;
   const int kvff = lowSpeed ? 45 : 33, kaff = lowSpeed ? 48 : 13;
-  return {word(regs_, kp) * kPositionKp, word(regs_, ki) * kPositionKi,
-          word(regs_, kd) * kPositionKd, word(regs_, vp) * kVelocityKp,
-          word(regs_, vi) * kVelocityKi, word(regs_, kvff) / 100.0,
-          word(regs_, kaff) / 100.0};
+  return {word(regs_, kp) * kPositionKp,           word(regs_, ki) * kPositionKi,
+          word(regs_, kd) * kPositionKd,           word(regs_, vp) * kVelocityKp,
+          word(regs_, vi) * kVelocityKi,           word(regs_, kvff) * kFeedForwardPerCount,
+          word(regs_, kaff) * kFeedForwardPerCount};
+}
+
+MotorModel::Loop MotorModel::blendedLoop(double refSpeed) const {
+  const double rpm = std::abs(refSpeed) * 60.0 / (2 * kPi);
+  const double w = std::clamp((rpm - kLowSpeedRpm) / (kHighSpeedRpm - kLowSpeedRpm), 0.0, 1.0);
+  const Loop& hi = loops_[0];
+  const Loop& lo = loops_[1];
+  auto mix = [w](double h, double l) { return l + (h - l) * w; };
+  return {mix(hi.kp, lo.kp), mix(hi.ki, lo.ki),     mix(hi.kd, lo.kd),    mix(hi.vp, lo.vp),
+          mix(hi.vi, lo.vi), mix(hi.kvff, lo.kvff), mix(hi.kaff, lo.kaff)};
 }
 
 void MotorModel::advanceTo(int64_t nowMs) {
@@ -71,20 +98,34 @@ void MotorModel::advanceTo(int64_t nowMs) {
   }
   int64_t target = (nowMs - originMs_) * 2;
   // Nobody looks at a minute of unobserved motion; skip ahead instead of stepping through it,
-  // but never past a capture that is still recording.
+  // but never past a capture that is still to be recorded.
   constexpr int64_t kMaxCatchUp = 2 * 60 * 1000;
   while (steps_ < target) {
-    const bool recording = capture_.armed && capture_.count < capture_.samples;
-    if (!recording && target - steps_ > kMaxCatchUp) steps_ = target - kMaxCatchUp;
+    const bool capturing =
+        capture_.state == CaptureState::Waiting || capture_.state == CaptureState::Recording;
+    if (!capturing && target - steps_ > kMaxCatchUp) steps_ = target - kMaxCatchUp;
     step();
     ++steps_;
   }
 }
 
 double MotorModel::commandVelocity(double pulsesPerRev) {
-  if (run_.active) return pulseGeneratorStep() * 20.0;  // pulses per 50 ms -> per second
-  if (run_.finished) return 0.0;
-  externalRamp_ = std::min(1.0, externalRamp_ + kStepSeconds / 0.5);
+  if (generator_.active()) {
+    const double v = generator_.step() * 20.0;  // pulses per 50 ms -> per second
+    if (generator_.finished()) holdAfterRun_ = true;
+    return v;
+  }
+  if (holdAfterRun_) return 0.0;
+  if (pendingRun_) {
+    // The normal command source is brought to a stop before the pulse generator takes over.
+    externalRamp_ = std::max(0.0, externalRamp_ - kStepSeconds / kHandOverSeconds);
+    if (externalRamp_ == 0.0) {
+      pendingRun_ = false;
+      generator_.start(pendingProfile_);
+    }
+  } else {
+    externalRamp_ = std::min(1.0, externalRamp_ + kStepSeconds / kFadeInSeconds);
+  }
   const double t = static_cast<double>(steps_) * kStepSeconds;
   // Flat-topped back and forth: quick reversals, so the current shows its pulses.
   const double shape = std::tanh(3.0 * std::sin(2 * kPi * t / kDemoPeriodSeconds)) / std::tanh(3.0);
@@ -92,88 +133,15 @@ double MotorModel::commandVelocity(double pulsesPerRev) {
   return externalRamp_ * rpm / 60.0 * pulsesPerRev;
 }
 
-double MotorModel::pulseGeneratorStep() {
-  // Forward, dwell, back, dwell; the tool rebuilds the reference with the same phases.
-  Run& r = run_;
-  const PulseProfile& pp = r.profile;
-  const double a = pp.acceleration, v = pp.velocity, d = static_cast<double>(pp.distance);
-  switch (r.phase) {
-    case 0:
-      r.velocity = a;
-      r.target = v;
-      r.phase = 1;
-      break;
-    case 1:
-      if (d / 2 > r.position) {
-        if (r.velocity >= r.target) {
-          r.turn = d - r.position;
-          r.velocity = r.target;
-          r.phase = 2;
-        } else
-          r.velocity += a;
-      } else {
-        r.velocity -= a;
-        r.phase = 3;
-      }
-      break;
-    case 2:
-      if (r.position >= r.turn) r.phase = 3;
-      break;
-    case 3:
-      if (r.position >= d || r.velocity < a) {
-        r.velocity = 0;
-        r.dwell = 1;
-        r.phase = 4;
-      } else
-        r.velocity -= a;
-      break;
-    case 4:
-      if (++r.dwell > pp.dwellSteps) r.phase = 5;
-      r.velocity = 0;
-      break;
-    case 5:
-      r.velocity -= a;
-      r.target = -v;
-      r.phase = 6;
-      break;
-    case 6:
-      if (d / 2 >= r.position) {
-        r.velocity += a;
-        r.phase = 8;
-      } else if (r.velocity > r.target)
-        r.velocity -= a;
-      else {
-        r.turn = d - r.position;
-        r.velocity = r.target;
-        r.phase = 7;
-      }
-      break;
-    case 7:
-      if (r.position <= r.turn) r.phase = 8;
-      break;
-    case 8:
-      if (r.position > 0 && r.velocity <= -a)
-        r.velocity += a;
-      else {
-        r.velocity = 0;
-        r.dwell = 1;
-        r.phase = 9;
-      }
-      break;
-    default:
-      r.velocity = 0;
-      if (++r.dwell > pp.dwellSteps) {
-        r.position = 0;
-        r.phase = 0;
-        if (++r.done >= std::max(1, pp.repeats)) {
-          r.active = false;
-          r.finished = true;
-        }
-      }
-      break;
+void MotorModel::advanceCapture() {
+  if (capture_.state != CaptureState::Waiting) return;
+  if (generator_.readyForMove()) {
+    // The trace begins a few samples before the move, where the tool's reference begins.
+    startRecording();
+    generator_.holdMove(kSamplesBeforeMove * capture_.period);
+  } else if (!pendingRun_ && (!generator_.active() || --capture_.waitSteps <= 0)) {
+    startRecording();
   }
-  r.position += r.velocity / 100.0;
-  return r.velocity;
 }
 
 void MotorModel::step() {
@@ -184,90 +152,127 @@ void MotorModel::step() {
     cachedVersion_ = settingsVersion_;
   }
   const Plant& p = plant_;
+  advanceCapture();
   const double radPerPulse = 2 * kPi / p.pulsesPerRev;
-  const double refPulsesPerSec = commandVelocity(p.pulsesPerRev);
+  const double refPulsesPerSec = alarm_ ? 0.0 : commandVelocity(p.pulsesPerRev);
   const double refSpeed = refPulsesPerSec * radPerPulse;
   const double refAccel = (refSpeed - refSpeed_) / kStepSeconds;
   refSpeed_ = refSpeed;
   refPulses_ += refPulsesPerSec * kStepSeconds;
+  const double errorPulses = refPulses_ - pulses_;
+  // The drive samples the encoder at the start of its period and records the error it
+  // controls on with the pulse count and current of that instant.
+  if (capture_.state == CaptureState::Recording) record(errorPulses);
+  if (alarm_)
+    current_ = 0;
+  else
+    servo(errorPulses * radPerPulse, refSpeed, refAccel);
 
-  const Loop& l = loops_[std::abs(refSpeed) < 30.0 * 2 * kPi / 60.0 ? 1 : 0];
-  const double errorRad = (refPulses_ - pulses_) * radPerPulse;
+  const double ripple =
+      0.002 * p.torqueConstant * p.maxCurrent * std::sin(2 * p.polePairs * pulses_ * radPerPulse);
+  const double torque = p.torqueConstant * current_ - kCoulombFriction * std::tanh(speed_ / 0.5) -
+                        kViscousFriction * speed_ - ripple + noise(0.002);
+  speed_ += torque / p.inertia * kStepSeconds;
+  pulses_ += speed_ / radPerPulse * kStepSeconds;
+
+  if (alarm_)
+    refPulses_ = pulses_;  // a drive that is off takes the motor's position as its own
+  else if (p.followingErrorLimit > 0 && std::abs(errorPulses) > p.followingErrorLimit)
+    tripFollowingError();
+}
+
+void MotorModel::servo(double errorRad, double refSpeed, double refAccel) {
+  const Plant& p = plant_;
+  const Loop l = blendedLoop(refSpeed);
   positionIntegral_ = std::clamp(positionIntegral_ + errorRad * kStepSeconds, -1.0, 1.0);
   double speedCmd = l.kvff * refSpeed + l.kp * errorRad + l.ki * positionIntegral_ +
                     l.kd * (errorRad - lastErrorRad_) / kStepSeconds;
   lastErrorRad_ = errorRad;
   speedCmd = std::clamp(speedCmd, -p.maxSpeed, p.maxSpeed);
+  speedReference_ += p.speedReferenceFilter * (speedCmd - speedReference_);
 
   measuredSpeed_ += p.velocityFilter * (speed_ + noise(0.05) - measuredSpeed_);
-  const double speedError = speedCmd - measuredSpeed_;
+  const double speedError = speedReference_ - measuredSpeed_;
   double currentCmd = l.vp * speedError + l.vi * velocityIntegral_ +
                       l.kaff * p.inertia * refAccel / p.torqueConstant;
   if (std::abs(currentCmd) < p.maxCurrent) velocityIntegral_ += speedError * kStepSeconds;
   currentCmd = std::clamp(currentCmd, -p.maxCurrent, p.maxCurrent);
-
-  // The current loop is far faster than this step; it only rounds the corners.
-  current_ += 0.8 * (currentCmd - current_);
-  const double ripple = 0.002 * p.torqueConstant * p.maxCurrent *
-                        std::sin(2 * word(regs_, 34) * pulses_ * radPerPulse);
-  const double torque = p.torqueConstant * current_ - kCoulombFriction * std::tanh(speed_ / 0.5) -
-                        kViscousFriction * speed_ - ripple + noise(0.002);
-  speed_ += torque / p.inertia * kStepSeconds;
-  pulses_ += speed_ / radPerPulse * kStepSeconds;
-  if (capture_.armed && capture_.count < capture_.samples) record();
+  currentReference_ += p.currentReferenceFilter * (currentCmd - currentReference_);
+  current_ += p.currentLoop * (currentReference_ - current_);
 }
 
-void MotorModel::record() {
+void MotorModel::tripFollowingError() {
+  alarm_ = true;
+  followingErrorSeen_ = true;
+  pendingRun_ = false;
+  generator_.stop();
+  holdAfterRun_ = true;
+  current_ = currentReference_ = speedReference_ = 0;
+  velocityIntegral_ = positionIntegral_ = lastErrorRad_ = 0;
+}
+
+void MotorModel::clearAlarm() {
+  if (!alarm_) return;
+  alarm_ = false;
+  refPulses_ = pulses_;
+  measuredSpeed_ = speed_;
+}
+
+bool MotorModel::takeFollowingError() {
+  const bool seen = followingErrorSeen_;
+  followingErrorSeen_ = false;
+  return seen;
+}
+
+void MotorModel::record(double errorPulses) {
   Capture& c = capture_;
   if (++c.stepInPeriod < c.period) return;
   c.stepInPeriod = 0;
   const int64_t pulse = static_cast<int64_t>(std::floor(pulses_));
-  c.words[c.count] = toWord(refPulses_ - pulses_);
-  c.words[200 + c.count] = toWord(static_cast<double>(pulse - c.lastPulse));
-  c.words[400 + c.count] = toWord(current_ * 1024.0 + noise(3.0));
+  c.words[c.count] = toWord(errorPulses);
+  c.words[kSamples + c.count] = toWord(static_cast<double>(pulse - c.lastPulse));
+  c.words[2 * kSamples + c.count] = toWord(current_ * 1024.0 + noise(3.0));
   c.lastPulse = pulse;
-  ++c.count;
+  if (++c.count >= c.samples) c.state = CaptureState::Done;
+}
+
+void MotorModel::startRecording() {
+  capture_.state = CaptureState::Recording;
+  capture_.count = 0;
+  capture_.stepInPeriod = 0;
+  capture_.lastPulse = static_cast<int64_t>(std::floor(pulses_));
 }
 
 void MotorModel::startPulseRun(const PulseProfile& profile) {
-  run_ = Run{};
-  run_.active = true;
-  run_.profile = profile;
+  const bool handOver = !generator_.active() && !holdAfterRun_ && externalRamp_ > 0.0;
+  generator_.stop();
+  pendingRun_ = handOver;
+  pendingProfile_ = profile;
+  if (!handOver) generator_.start(profile);
+  holdAfterRun_ = false;
+  // A capture armed for this run starts with its first move.
+  if (capture_.state == CaptureState::Recording || capture_.state == CaptureState::Waiting) {
+    capture_.state = CaptureState::Waiting;
+    capture_.waitSteps = static_cast<int64_t>(capture_.samples) * capture_.period;
+  }
 }
 
 void MotorModel::stopMotion() {
-  if (run_.active || run_.finished) externalRamp_ = 0.0;
-  run_ = Run{};
+  if (generator_.active() || holdAfterRun_) externalRamp_ = 0.0;
+  generator_.stop();
+  holdAfterRun_ = pendingRun_ = false;
 }
 
 void MotorModel::armCapture(int samples, int periodSteps) {
   capture_ = Capture{};
-  capture_.armed = true;
-  capture_.samples = std::clamp(samples, 0, kSamples);
+  capture_.samples = std::clamp(samples, 1, kSamples);
   capture_.period = std::max(1, periodSteps);
-  capture_.lastPulse = static_cast<int64_t>(std::floor(pulses_));
-}
-
-std::array<int16_t, MotorModel::kSamples> MotorModel::currentStepResponse(int ampWord) {
-  // PI current loop on the winding's resistance and inductance, the voltage applied one
-  // control period late as in a real drive, integrated finer than the sample period.
-  const double kp = word(regs_, 0) * kCurrentKp, ki = word(regs_, 1) * kCurrentKi;
-  const double r = std::max(0.01, word(regs_, 247) / 100.0);
-  const double l = std::max(1e-4, word(regs_, 248) / 100.0 / 1000.0);
-  const double amps = ampWord / 1024.0;
-  constexpr int kSub = 8;
-  double i = 0, integral = 0, applied = 0;
-  std::array<int16_t, kSamples> out{};
-  for (int k = 0; k < kSamples; ++k) {
-    const double ref = k >= kStepStartSample ? amps : 0.0;
-    const double e = ref - i;
-    integral = std::clamp(integral + ki * e * kStepSampleSeconds, -kBusVolts, kBusVolts);
-    const double u = std::clamp(kp * e + integral, -kBusVolts, kBusVolts);
-    for (int s = 0; s < kSub; ++s) i += (applied - r * i) / l * (kStepSampleSeconds / kSub);
-    applied = u;
-    out[k] = toWord(i * 1024.0 + noise(1.5));
+  if (pulseRunActive()) {
+    capture_.state = CaptureState::Waiting;
+    capture_.waitSteps = static_cast<int64_t>(capture_.samples) * capture_.period;
+  } else {
+    startRecording();
   }
-  return out;
 }
 
 }  // namespace kestrune::sim

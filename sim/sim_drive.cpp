@@ -2,8 +2,9 @@
 
 #include <algorithm>
 
-#include "link/crc16.h"
+#include "sim/current_step.h"
 #include "sim/factory_settings.h"
+#include "sim/frame_crc.h"
 #include "sim/motor_model.h"
 
 namespace kestrune::sim {
@@ -17,7 +18,16 @@ constexpr int kBufferStart = 256;
 // A drive that has seen some service: the most recent entry over-current with an EEPROM
 // error, older ones a following error, a low voltage, an encoder error and an over-current.
 constexpr std::array<uint16_t, SimDrive::kHistoryEntries> kPresetHistory{
-    0x0201, 0x0040, 0x0004, 0x0010, 0x0001, 0, 0, 0, 0, 0};
+    kOverCurrentFault | kEepromFault,
+    kFollowingErrorFault,
+    kLowVoltageFault,
+    kEncoderFault,
+    kOverCurrentFault,
+    0,
+    0,
+    0,
+    0,
+    0};
 
 bool isConfigRegister(int a) {
   return a == 0 || a == 1 || (a >= 6 && a <= 8) || (a >= 13 && a <= 15) || a == 18 || a == 19 ||
@@ -28,12 +38,6 @@ bool isConfigRegister(int a) {
 // Registers that keep what is written to them without being part of the stored settings.
 bool isControlRegister(int a) {
   return a == 2 || a == 4 || a == 9 || a == 17 || (a >= 20 && a <= 27);
-}
-
-void appendCrc(std::vector<uint8_t>& frame) {
-  const uint16_t crc = crc16(frame.data(), frame.size());
-  frame.push_back(static_cast<uint8_t>(crc & 0xFF));
-  frame.push_back(static_cast<uint8_t>(crc >> 8));
 }
 
 }  // namespace
@@ -50,6 +54,7 @@ SimDrive::~SimDrive() = default;
 
 void SimDrive::seed(uint32_t value) {
   motor_->seed(value);
+  stepNoise_.seed(value);
 }
 
 bool SimDrive::pulseRunActive() const {
@@ -59,6 +64,7 @@ bool SimDrive::pulseRunActive() const {
 void SimDrive::advanceTo(int64_t nowMs) {
   nowMs_ = std::max(nowMs_, nowMs);
   motor_->advanceTo(nowMs_);
+  if (motor_->takeFollowingError()) recordFault(kFollowingErrorFault);
   if (captureArmed_ && !captureDone_ && motor_->captureDone()) {
     const auto& words = motor_->captureWords();
     std::copy(words.begin(), words.end(), buffer_.begin());
@@ -89,9 +95,7 @@ Reply SimDrive::respond(const std::vector<uint8_t>& frame, int64_t nowMs) {
 }
 
 bool SimDrive::frameIsForUs(const std::vector<uint8_t>& frame) const {
-  if (frame.size() != 8 || frame[0] != station) return false;
-  const uint16_t crc = crc16(frame.data(), 6);
-  return frame[6] == (crc & 0xFF) && frame[7] == (crc >> 8);
+  return frame.size() == 8 && frame[0] == station && frameCrcMatches(frame);
 }
 
 bool SimDrive::answersNow() {
@@ -118,7 +122,7 @@ std::vector<uint8_t> SimDrive::read(int start, int count) {
     reply.push_back(static_cast<uint8_t>(w >> 8));
     reply.push_back(static_cast<uint8_t>(w & 0xFF));
   }
-  appendCrc(reply);
+  appendFrameCrc(reply);
   return reply;
 }
 
@@ -158,7 +162,7 @@ std::vector<uint8_t> SimDrive::write(int address, uint16_t value) {
                              static_cast<uint8_t>(address & 0xFF),
                              static_cast<uint8_t>(value >> 8),
                              static_cast<uint8_t>(value & 0xFF)};
-  appendCrc(reply);
+  appendFrameCrc(reply);
   return reply;
 }
 
@@ -171,6 +175,8 @@ void SimDrive::applyWrite(int a, uint16_t v) {
       if (v == 0) stepTestMode_ = false;
       break;
     case 9:
+      // Any motion command also resets a servo that switched itself off.
+      motor_->clearAlarm();
       if (v == 2) startPulseRun();
       if (v == 0) motor_->stopMotion();
       break;
@@ -200,10 +206,17 @@ void SimDrive::eraseHistory(bool all) {
   history_.back() = 0;
 }
 
+void SimDrive::recordFault(uint16_t bits) {
+  std::rotate(history_.rbegin(), history_.rbegin() + 1, history_.rend());
+  history_[0] = bits;
+}
+
 void SimDrive::runStepTest() {
   stepTestMode_ = true;
-  const auto response = motor_->currentStepResponse(working_[4]);
-  std::copy(response.begin(), response.end(), buffer_.begin());
+  const auto loop = CurrentLoopSettings::fromRegisters(working_);
+  const auto record = recordCurrentStep(loop, working_[4] / 1024.0, stepNoise_);
+  std::copy(record.words.begin(), record.words.end(), buffer_.begin());
+  if (record.overCurrent) recordFault(kOverCurrentFault);
 }
 
 void SimDrive::armCapture(int samples) {
@@ -228,15 +241,21 @@ void SimDrive::applyReplyFaults(uint8_t function, std::vector<uint8_t>& reply) c
   if (faults_.wrongEcho && function == 6) {
     reply[5] = static_cast<uint8_t>(reply[5] + 1);
     reply.resize(n - 2);
-    appendCrc(reply);
+    appendFrameCrc(reply);
   }
   if (faults_.wrongByteCount && function == 3) {
     reply[2] = static_cast<uint8_t>(reply[2] + 2);
     reply.resize(n - 2);
-    appendCrc(reply);
+    appendFrameCrc(reply);
+  }
+  if (faults_.wrongStation) {
+    reply[0] = static_cast<uint8_t>(station == 247 ? 1 : station + 1);
+    reply.resize(n - 2);
+    appendFrameCrc(reply);
   }
   if (faults_.badCrc) reply[n - 1] ^= 0x5A;
   if (faults_.extraByte) reply.push_back(0x00);
+  if (faults_.strayByteBefore) reply.insert(reply.begin(), 0xFF);
 }
 
 }  // namespace kestrune::sim

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -13,16 +14,27 @@ namespace kestrune::sim {
 
 class MotorModel;
 
+// Error kinds of the fault history: bit b of an entry is kind b.
+enum FaultBit : uint16_t {
+  kOverCurrentFault = 1u << 0,
+  kLowVoltageFault = 1u << 2,
+  kEncoderFault = 1u << 4,
+  kFollowingErrorFault = 1u << 6,
+  kEepromFault = 1u << 9,
+};
+
 // Fault injection, all off by default. Faults apply per reply.
 struct Faults {
-  bool silent = false;          // no reply at all
-  bool badCrc = false;          // reply with a corrupted CRC
-  int lateLastByteMs = 0;       // last reply byte arrives this much later than the rest
-  bool extraByte = false;       // one byte more than the reply length
-  bool wrongEcho = false;       // write reply echoes a different value
-  bool wrongByteCount = false;  // read reply byte-count field wrong (CRC still right)
-  int stopAfterRequests = -1;   // >= 0: answer this many more requests, then go silent
-  int failNext = 0;             // the next N requests get no reply, then normal again
+  bool silent = false;           // no reply at all
+  bool badCrc = false;           // reply with a corrupted CRC
+  int lateLastByteMs = 0;        // last reply byte arrives this much later than the rest
+  bool extraByte = false;        // one byte more than the reply length
+  bool wrongEcho = false;        // write reply echoes a different value
+  bool wrongByteCount = false;   // read reply byte-count field wrong (CRC still right)
+  bool wrongStation = false;     // the reply comes from another station address (CRC right)
+  bool strayByteBefore = false;  // a byte of line noise arrives just before the reply
+  int stopAfterRequests = -1;    // >= 0: answer this many more requests, then go silent
+  int failNext = 0;              // the next N requests get no reply, then normal again
 };
 
 // A reply as it goes on the line: its bytes and how late the last one is.
@@ -62,6 +74,8 @@ class SimDrive {
   void seed(uint32_t value);
 
   // Error history, entry 0 the most recent; bit b of an entry is error kind b.
+  // The drive adds an entry when the current step trips on the peak current limit (0xF5) or a
+  // move lags its reference by more than the following error limit (0x12).
   std::array<uint16_t, kHistoryEntries> errorHistory() const { return history_; }
   void setErrorHistory(const std::array<uint16_t, kHistoryEntries>& h) { history_ = h; }
   // The 600-word buffer at 256..855 (capture or step response), signed words.
@@ -78,6 +92,8 @@ class SimDrive {
   uint16_t readOne(int address) const;
   void applyWrite(int address, uint16_t value);
   void eraseHistory(bool all);
+  // A new fault becomes entry 0; the older ones move down and the oldest is lost.
+  void recordFault(uint16_t bits);
   void runStepTest();
   void armCapture(int samples);
   void startPulseRun();
@@ -91,6 +107,7 @@ class SimDrive {
   std::vector<std::vector<uint8_t>> requests_;
   std::vector<std::pair<int, uint16_t>> writes_;
   std::unique_ptr<MotorModel> motor_;
+  std::mt19937 stepNoise_{1u};
   bool stepTestMode_ = false;
   bool captureArmed_ = false;
   bool captureDone_ = false;

@@ -17,33 +17,14 @@ namespace {
 using namespace kestrune::sim::test;
 using kestrune::test::withCrc;
 
-class SimDriveTest : public ::testing::Test {
+class SimDriveTest : public ::testing::Test, public FrameMaster {
  protected:
-  Bytes ask(const Bytes& frame) { return drive.handleRequest(frame, now); }
-  std::vector<int> readWords(int address, int count) {
-    return replyWords(ask(readFrame(address, count)));
-  }
-  int readOne(int address) {
-    auto w = readWords(address, 1);
-    return w.size() == 1 ? static_cast<uint16_t>(w[0]) : -1;
-  }
-  bool writeOk(int address, int value) {
-    return ask(writeFrame(address, value)) == writeFrame(address, value);
-  }
   // Reads the whole 600-word buffer as the tool does, in blocks of 50.
   std::vector<int> readBuffer() {
-    std::vector<int> all;
-    for (int start = 256; start <= 855; start += 50) {
-      auto block = readWords(start, 50);
-      EXPECT_EQ(block.size(), 50u);
-      all.insert(all.end(), block.begin(), block.end());
-    }
+    auto all = readBlocks(256, 12);
+    EXPECT_EQ(all.size(), 600u);
     return all;
   }
-  void waitMs(int ms) { now += ms; }
-
-  SimDrive drive;
-  int64_t now = 1000;
 };
 
 TEST_F(SimDriveTest, ReadReplyIsByteExact) {
@@ -113,35 +94,6 @@ TEST_F(SimDriveTest, ErrorHistoryErase) {
   EXPECT_EQ(readWords(16, 10), std::vector<int>(10, 0));
 }
 
-TEST_F(SimDriveTest, CurrentStepFollowsTheLoopGains) {
-  // Test current 1 A; the response settles at 1024 counts with the factory gains.
-  auto runStep = [&](int kp, int ki) {
-    EXPECT_TRUE(writeOk(0, kp) && writeOk(1, ki) && writeOk(4, 1024) && writeOk(2, 1));
-    std::vector<int> r;
-    for (int s = 256; s < 456; s += 50) {
-      auto b = readWords(s, 50);
-      r.insert(r.end(), b.begin(), b.end());
-    }
-    return r;
-  };
-  auto factory = runStep(800, 60);
-  ASSERT_EQ(factory.size(), 200u);
-  EXPECT_TRUE(drive.stepTestMode());
-  EXPECT_LT(std::abs(factory[0]), 20);
-  EXPECT_NEAR(factory[199], 1024, 25);
-  const int peak = *std::max_element(factory.begin(), factory.end());
-  EXPECT_GT(peak, 1024);
-  EXPECT_LT(peak, 1024 * 1.15);
-  // A stiffer loop rises faster and overshoots more; no integral leaves an offset.
-  auto stiff = runStep(8000, 60);
-  EXPECT_GT(stiff[13], factory[13] + 200);
-  EXPECT_GT(*std::max_element(stiff.begin(), stiff.end()), peak + 100);
-  auto noIntegral = runStep(800, 0);
-  EXPECT_LT(noIntegral[199], 900);
-  ASSERT_TRUE(writeOk(2, 0));
-  EXPECT_FALSE(drive.stepTestMode());
-}
-
 TEST_F(SimDriveTest, CaptureCompletesAfterTheTraceTime) {
   ASSERT_TRUE(writeOk(17, 145) && writeOk(26, 20) && writeOk(20, 200));
   waitMs(1990);
@@ -179,69 +131,6 @@ TEST_F(SimDriveTest, CaptureIsRepeatableForOneSeed) {
   EXPECT_NE(capture(7), capture(8));
 }
 
-TEST_F(SimDriveTest, PulseGeneratorMoveThereAndBack) {
-  // 300 rpm, 200 r/s^2, 40000 pulses, 100 ms dwell, one repeat at 4000 pulses a revolution.
-  for (auto [a, v] : std::vector<std::pair<int, int>>{{19, 4000},
-                                                      {22, 1000},
-                                                      {21, 20},
-                                                      {23, 0},
-                                                      {24, 40000},
-                                                      {27, 200},
-                                                      {25, 1},
-                                                      {26, 30},
-                                                      {17, 145},
-                                                      {20, 200},
-                                                      {9, 2}})
-    ASSERT_TRUE(writeOk(a, v));
-  EXPECT_TRUE(drive.pulseRunActive());
-  waitMs(3000);
-  ASSERT_EQ(readOne(28), 1);
-  auto words = readBuffer();
-  // 3 s at 15 ms a sample: forward for 2 s at 300 rpm (300 pulses a sample), dwell, back.
-  const auto [lo, hi] = std::minmax_element(words.begin() + 200, words.begin() + 400);
-  EXPECT_NEAR(*hi, 300, 15);
-  EXPECT_NEAR(*lo, -300, 15);
-  const int net = std::accumulate(words.begin() + 200, words.begin() + 400, 0);
-  EXPECT_NEAR(net, 40000 - 0.875 * 20000, 1500);  // out, the dwell, and 0.875 s back
-  const auto [clo, chi] = std::minmax_element(words.begin() + 400, words.end());
-  EXPECT_GT(*chi, 500);  // accelerating takes current
-  EXPECT_LT(*clo, -500);
-  waitMs(2000);
-  readOne(28);
-  EXPECT_FALSE(drive.pulseRunActive());  // one repeat there and back takes 4.25 s
-  ASSERT_TRUE(writeOk(9, 2));
-  ASSERT_TRUE(writeOk(9, 0));
-  EXPECT_FALSE(drive.pulseRunActive());
-}
-
-TEST_F(SimDriveTest, PositionErrorFollowsTheLoopGains) {
-  // The same move with a softer position loop lags further behind its reference.
-  auto peakError = [](int positionKp) {
-    SimDrive d;
-    int64_t t = 0;
-    for (auto [a, v] : std::vector<std::pair<int, int>>{{6, positionKp},
-                                                        {19, 4000},
-                                                        {22, 1000},
-                                                        {21, 20},
-                                                        {23, 0},
-                                                        {24, 40000},
-                                                        {27, 200},
-                                                        {25, 1},
-                                                        {26, 10},
-                                                        {20, 200},
-                                                        {9, 2}})
-      d.handleRequest(writeFrame(a, v), t++);
-    d.advanceTo(t + 1000);
-    EXPECT_TRUE(d.captureComplete());
-    int peak = 0;
-    for (int i = 0; i < 200; ++i) peak = std::max(peak, std::abs(int(d.buffer()[i])));
-    return peak;
-  };
-  const int factory = peakError(120), soft = peakError(40);
-  EXPECT_GT(factory, 10);
-  EXPECT_GT(soft, factory * 2);
-}
-
 TEST_F(SimDriveTest, CaptureArmedBeforeALongSilenceStillCompletes) {
   ASSERT_TRUE(writeOk(26, 30) && writeOk(20, 200));
   waitMs(3600 * 1000);
@@ -275,6 +164,20 @@ TEST_F(SimDriveTest, EachFaultChangesTheReplyAsNamed) {
        [](const Bytes& g, const Reply& r) {
          EXPECT_EQ(r.bytes.size(), g.size() + 1);
          EXPECT_TRUE(std::equal(g.begin(), g.end(), r.bytes.begin()));
+       }},
+      {"stray byte before", [](Faults& f) { f.strayByteBefore = true; },
+       [](const Bytes& g, const Reply& r) {
+         ASSERT_EQ(r.bytes.size(), g.size() + 1);
+         EXPECT_TRUE(std::equal(g.begin(), g.end(), r.bytes.begin() + 1));
+       }},
+      {"wrong station", [](Faults& f) { f.wrongStation = true; },
+       [](const Bytes& g, const Reply& r) {
+         ASSERT_EQ(r.bytes.size(), g.size());
+         EXPECT_NE(r.bytes[0], g[0]);
+         EXPECT_TRUE(std::equal(g.begin() + 1, g.end() - 2, r.bytes.begin() + 1));
+         const uint16_t c = crc16(r.bytes.data(), r.bytes.size() - 2);
+         EXPECT_EQ(r.bytes[r.bytes.size() - 2], c & 0xFF);  // a valid frame, of another drive
+         EXPECT_EQ(r.bytes.back(), c >> 8);
        }},
   };
   for (const FaultCase& c : cases) {

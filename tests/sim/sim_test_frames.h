@@ -1,9 +1,11 @@
 #pragma once
-// Request frames and reply decoding for the simulator's tests.
+// Request frames, reply decoding and a frame-level master for the simulator's tests.
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
+#include "sim/sim_drive.h"
 #include "tests/support/scripted_port.h"
 
 namespace kestrune::sim::test {
@@ -28,5 +30,41 @@ inline std::vector<int> replyWords(const Bytes& reply) {
     out.push_back(int16_t(reply[i] << 8 | reply[i + 1]));
   return out;
 }
+
+// Talks to a drive frame by frame at a time the test moves on by hand.
+struct FrameMaster {
+  Bytes ask(const Bytes& frame) { return drive.handleRequest(frame, now); }
+  std::vector<int> readWords(int address, int count) {
+    return replyWords(ask(readFrame(address, count)));
+  }
+  // The register as an unsigned word, -1 when the drive did not answer.
+  int readOne(int address) {
+    auto w = readWords(address, 1);
+    return w.size() == 1 ? static_cast<uint16_t>(w[0]) : -1;
+  }
+  bool writeOk(int address, int value) {
+    return ask(writeFrame(address, value)) == writeFrame(address, value);
+  }
+  // Writes in order; false at the first write that is not echoed.
+  bool writeAll(const std::vector<std::pair<int, int>>& writes) {
+    for (auto [a, v] : writes)
+      if (!writeOk(a, v)) return false;
+    return true;
+  }
+  // `blocks` reads of 50 registers from `first`, as the tool reads the buffer, signed.
+  std::vector<int> readBlocks(int first, int blocks) {
+    std::vector<int> all;
+    for (int b = 0; b < blocks; ++b) {
+      auto words = readWords(first + 50 * b, 50);
+      if (words.size() != 50) return {};
+      all.insert(all.end(), words.begin(), words.end());
+    }
+    return all;
+  }
+  void waitMs(int ms) { now += ms; }
+
+  SimDrive drive;
+  int64_t now = 1000;
+};
 
 }  // namespace kestrune::sim::test
