@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include "platform/remembering_dialogs.h"
 #include "shell/about_box.h"
 #include "shell/connect_window.h"
 #include "shell/settings_commands.h"
@@ -32,7 +33,7 @@ QSize screenSize() {
 
 }  // namespace
 
-MainWindow::MainWindow(AppState& state, Dialogs& dialogs, const AppSettings& settings,
+MainWindow::MainWindow(AppState& state, Dialogs& dialogs, AppSettings& settings,
                        std::function<QStringList()> systemPorts, const QString& programFolder,
                        QWidget* parent)
     : QMainWindow(parent),
@@ -66,7 +67,10 @@ MainWindow::MainWindow(AppState& state, Dialogs& dialogs, const AppSettings& set
   buildToolbar();
   for (auto& [c, a] : actions_) refresh(c);
 
-  settingsCommands_ = std::make_unique<SettingsCommands>(state_, *this, dialogs_, programFolder);
+  configDialogs_ =
+      std::make_unique<RememberingDialogs>(dialogs_, settings_, RecentFolder::Configuration);
+  settingsCommands_ =
+      std::make_unique<SettingsCommands>(state_, *this, *configDialogs_, programFolder);
   endProgram = [] { QCoreApplication::quit(); };
   installToolWindows(*this, state_, dialogs_);
 }
@@ -285,9 +289,13 @@ void MainWindow::connectCommand() {
     return;
   }
   ConnectServices services{
-      state_, *this, dialogs_,
+      state_,
+      *this,
+      dialogs_,
       PortTable::resolve(settings_, systemPorts_ ? systemPorts_() : QStringList()),
-      [this] { readDrive(); }};
+      [this] { readDrive(); },
+      settings_.lastPort(),
+      [this](int n) { settings_.setLastPort(n); }};
   connect_ = new ConnectWindow(std::move(services));
   QMdiSubWindow* sub =
       mdi_->addSubWindow(connect_, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |

@@ -28,7 +28,8 @@ class MainWindow final : public QMainWindow, public ShellView {
   Q_OBJECT
  public:
   // programFolder holds the factory defaults "default.ini".
-  MainWindow(AppState& state, Dialogs& dialogs, const AppSettings& settings,
+  // settings: the tool's preferences, which also keep the last port and the files' folder.
+  MainWindow(AppState& state, Dialogs& dialogs, AppSettings& settings,
              std::function<QStringList()> systemPorts, const QString& programFolder,
              QWidget* parent = nullptr);
   ~MainWindow() override;
@@ -92,7 +93,9 @@ class MainWindow final : public QMainWindow, public ShellView {
 
   AppState& state_;
   Dialogs& dialogs_;
-  const AppSettings& settings_;
+  AppSettings& settings_;
+  // The configuration files' dialogs, opening in the folder used last.
+  std::unique_ptr<Dialogs> configDialogs_;
   std::function<QStringList()> systemPorts_;
   QMdiArea* mdi_;
   std::map<Command, QAction*> actions_;

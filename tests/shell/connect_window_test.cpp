@@ -159,6 +159,43 @@ TEST_F(ConnectWindowTest, NoDriveOrNoDeviceEndsInTheFailureMessageWithThePortClo
   for (Command c : kDriveCommands) EXPECT_FALSE(window.isEnabled(c));
 }
 
+TEST_F(ConnectWindowTest, ThePortOfTheLastConnectionIsPreselectedAndKept) {
+  settings.rememberedPort = 2;
+  ConnectWindow* form = openForm();
+  EXPECT_EQ(child<QComboBox>(form, "combo1(0)")->currentIndex(), 1);
+  EXPECT_EQ(form->line().portNumber, 2);
+
+  // A failed connection is not remembered.
+  drive.faults().silent = true;
+  child<QComboBox>(form, "combo1(0)")->setCurrentIndex(0);
+  openPort(form)->click();
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(settings.rememberedPort, 2);
+
+  drive.faults().silent = false;
+  form->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  settings.ports[5] = "/tmp/kd440-5";
+  form = openForm();
+  EXPECT_EQ(form->line().portNumber, 2);
+  child<QComboBox>(form, "combo1(0)")->setCurrentIndex(4);
+  openPort(form)->click();
+  ASSERT_TRUE(port.isOpen());
+  EXPECT_EQ(port.openedDevice(), "/tmp/kd440-5");
+  EXPECT_EQ(settings.rememberedPort, 5);
+}
+
+TEST_F(ConnectWindowTest, ARememberedPortOutsideTheListSelectsCom1) {
+  for (int remembered : {0, 13, -4}) {
+    settings.rememberedPort = remembered;
+    ConnectWindow* form = openForm();
+    EXPECT_EQ(child<QComboBox>(form, "combo1(0)")->currentIndex(), 0) << remembered;
+    EXPECT_EQ(form->line().portNumber, 1) << remembered;
+    child<QPushButton>(form, "Command1")->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
 TEST_F(ConnectWindowTest, ReturnPressesOpenAsTheDefaultButton) {
   ConnectWindow* form = openForm();
   QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
