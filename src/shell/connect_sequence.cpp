@@ -52,11 +52,13 @@ ConnectOutcome abandon(const ShellContext& ctx) {
 // A probe counts only when the reply to this very request arrived whole and passed the link's
 // checks. The probe looks without the reply-time wait, so a drive that answers normally still
 // needs a wait or two; what must not count is an older reply left in ReplyBytes.
-bool probeAnswered(DriveLink& link, uint16_t reg) {
+// The word the probe read, kept for the main window's status line.
+std::optional<uint16_t> probeAnswered(DriveLink& link, uint16_t reg) {
   link.state().ReplyValues.clear();
-  if (link.sendRequest(reg::kFunctionRead, reg, 1) != SendResult::Sent) return false;
+  if (link.sendRequest(reg::kFunctionRead, reg, 1) != SendResult::Sent) return std::nullopt;
   link.receiveReply(reg::kFunctionRead);
-  return link.state().ReplyValues.size() == 1;
+  if (link.state().ReplyValues.size() != 1) return std::nullopt;
+  return link.replyWord(0);
 }
 
 }  // namespace
@@ -73,10 +75,13 @@ ConnectOutcome openConnection(const ShellContext& ctx, const std::optional<QStri
   link.state().BaudFactor = baudFactorOf(line.settingsText);
   state.DriveIdle() = false;
 
+  ConnectedDrive drive{line.portNumber, *device};
+  int probe = 0;
   for (uint16_t reg : {reg::kIdentification1, reg::kIdentification2}) {
-    const bool answered = probeAnswered(link, reg);
+    const std::optional<uint16_t> answered = probeAnswered(link, reg);
     if (gone()) return abandon(ctx);
     if (!answered) return fail(ctx);
+    drive.identification[probe++] = *answered;
   }
 
   // The flags word counts only from a read that succeeded: a read that gave up leaves an older
@@ -94,6 +99,7 @@ ConnectOutcome openConnection(const ShellContext& ctx, const std::optional<QStri
     ctx.view.setEnabled(Command::PositionLoop, false);
   }
   state.DriveIdle() = true;
+  ctx.view.showConnectedDrive(drive);
   return ConnectOutcome::Connected;
 }
 
@@ -107,6 +113,7 @@ void completeConnection(const ShellContext& ctx, const std::function<void()>& re
 void closeConnection(const ShellContext& ctx) {
   if (ctx.state.link.port().isOpen()) ctx.state.link.port().close();
   setDriveCommandsEnabled(ctx.view, false);
+  ctx.view.showConnectedDrive(std::nullopt);
 }
 
 }  // namespace kestrune

@@ -2,6 +2,7 @@
 // The main window: the MDI parent that fills the screen, its menus and toolbar, the marks by
 // which windows keep out of each other's way, and the one serial port for the whole run.
 
+#include <QLabel>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QPointer>
@@ -24,6 +25,8 @@ class ConnectWindow;
 class WaitingWindow;
 class ToolDialog;
 
+enum class StatusField { Port, Drive, State };
+
 class MainWindow final : public QMainWindow, public ShellView {
   Q_OBJECT
  public:
@@ -41,6 +44,12 @@ class MainWindow final : public QMainWindow, public ShellView {
   void setPointer(Pointer pointer) override;
   void showWaiting(const QString& text) override;
   void hideWaiting() override;
+  void showConnectedDrive(const std::optional<ConnectedDrive>& drive) override;
+
+  // The status line at the foot of the window: port and device, the drive's identity, and
+  // whether the line is closed, connected or busy. A 200 ms poll keeps the state current.
+  QLabel* statusLabel(StatusField field) const { return statusFields_[int(field)]; }
+  void refreshStatusLine();
 
   // A command whose window is not built yet stays disabled whatever the others ask for.
   void setAvailable(Command command, bool available);
@@ -82,6 +91,7 @@ class MainWindow final : public QMainWindow, public ShellView {
  private:
   void buildMenus();
   void buildToolbar();
+  void buildStatusLine();
   QAction* item(QMenu* menu, const char* name, const QString& text,
                 const QKeySequence& shortcut = {});
   void separator(QMenu* menu, const char* name);
@@ -107,6 +117,8 @@ class MainWindow final : public QMainWindow, public ShellView {
   QPointer<AboutBox> about_;
   std::array<QPointer<ToolDialog>, std::size(kToolWindowTable)> open_;
   Pointer pointer_ = Pointer::Default;
+  std::array<QLabel*, 3> statusFields_{};
+  std::optional<ConnectedDrive> connectedDrive_;
 };
 
 inline constexpr const char* kExitQuestion = "Exit Kestrune for KD440?";
