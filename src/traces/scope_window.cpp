@@ -2,6 +2,7 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QVBoxLayout>
 
 #include "common/numeric_text.h"
@@ -281,7 +282,8 @@ void ScopeWindow::draw() {
     if (frequencyMode_) {
       view_->title(Axis::Current)->setText("Energy(J)");
       view_->title(Axis::Time)->setText("Frequency(Hz)");
-      view_->setSpectrum(spectrumLayout(app_.traces.spectrumMagnitude, app_.traces.traceTimeCode));
+      view_->setSpectrum(spectrumLayout(app_.traces.spectrumMagnitude, app_.traces.traceTimeCode,
+                                        systemDecimalSeparator()));
     } else {
       view_->title(Axis::Current)->setText("Current(A)");
       view_->title(Axis::Time)->setText("Time(ms)");
@@ -303,6 +305,14 @@ bool ScopeWindow::mayClose() {
     dialogs_.message({"Please click the Stop button first before you can close this screen",
                       MessageIcon::Error, kProgramTitle});
   return false;
+}
+
+void ScopeWindow::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    event->accept();
+    return;
+  }
+  ToolDialog::keyPressEvent(event);
 }
 
 void ScopeWindow::closing() {

@@ -37,6 +37,9 @@ class ScopeWindow final : public ToolDialog {
   void opening() override;
   bool mayClose() override;
   void closing() override;
+  // Escape does not close the Scope, so a stray key does not lose the capture on screen; the
+  // close box and Alt+F4 do.
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void buildControls();

@@ -46,6 +46,10 @@ void paintPolyline(QImage& image, const QPolygonF& points, QColor colour, QRect 
 // Magnitudes of bins 0..65 over x 0..layout.xSpan and y 0..layout.yTop.
 void paintSpectrum(QPainter& painter, QSize size, const std::array<float, kSpectrumBins>& mags,
                    const SpectrumLayout& layout);
+// The peak bin of the spectrum: a marker on the curve, a faint line down to the frequency axis
+// and layout.peakText beside it, kept inside the frame.
+void paintSpectrumPeak(QPainter& painter, QSize size, const SpectrumLayout& layout);
+inline const QColor kPeakMarkerColour{255, 220, 64};
 // The rectangle being dragged, drawn with the frame's lines.
 void paintRubberBand(QPainter& painter, QSize size, const PlotWindow& window, PlotPoint from,
                      PlotPoint to);

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QPainter>
 #include <limits>
 #include <memory>
@@ -204,6 +206,29 @@ TEST_F(Scope, CloseIsRefusedWhileACaptureRuns) {
   EXPECT_FALSE(app.openWindowMarks[kMarkScope]);
 }
 
+TEST_F(Scope, EscapeDoesNotCloseTheScopeTheCloseBoxDoes) {
+  w->runOpening();
+  start();
+  w->onCaptureTick();
+  clickStop();
+  const auto shown = app.traces.velocityRpm;
+  for (Qt::KeyboardModifiers modifiers : {Qt::NoModifier, Qt::ShiftModifier}) {
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, modifiers);
+    QCoreApplication::sendEvent(w.get(), &escape);
+  }
+  EXPECT_FALSE(w->isClosed());
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_EQ(app.traces.velocityRpm, shown);
+  EXPECT_TRUE(dialogs.messages.empty());
+  // Other keys still reach the window: Return presses the default button, Start.
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QCoreApplication::sendEvent(w.get(), &enter);
+  EXPECT_EQ(child<QPushButton>("Command1")->text(), "Stop");
+  clickStop();
+  w->close();  // the close box, Alt+F4
+  EXPECT_TRUE(w->isClosed());
+}
+
 TEST_F(Scope, CommunicationFailureInACycleClosesTheWindow) {
   w->runOpening();
   start();
@@ -257,6 +282,13 @@ TEST_F(Scope, FrequencyCharacteristicOfTheLastVelocityTrace) {
   frequencyCharacteristic(samples, expected);
   EXPECT_EQ(app.traces.spectrumMagnitude, expected);
   EXPECT_EQ(app.traces.velocityRpm, velocity);  // the window transforms its own copy
+  // The peak bin is marked on the plot.
+  bool marked = false;
+  const QImage& plot = w->view()->image();
+  for (int y = 0; y < plot.height() && !marked; ++y)
+    for (int x = 0; x < plot.width() && !marked; ++x)
+      marked = plot.pixelColor(x, y) == kPeakMarkerColour;
+  EXPECT_TRUE(marked);
 
   child<QCheckBox>("Check2")->click();
   EXPECT_FALSE(w->view()->showsSpectrum());
