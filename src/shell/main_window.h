@@ -57,6 +57,8 @@ class MainWindow final : public QMainWindow, public ShellView {
   // Wires a tool window into its menu item and toolbar button and makes both available.
   void installToolWindow(ToolWindow window, ToolWindowHooks hooks);
   SettingsCommands& settingsCommands() { return *settingsCommands_; }
+  // The tool's preferences, for the windows' exports that remember their folder.
+  AppSettings& preferences() { return settings_; }
 
   // Reads all settings from the drive; the Connect window calls it once a drive answers.
   void readDrive();

@@ -9,10 +9,13 @@ namespace {
 
 // Shows a window modally over the main window. It may close itself inside its own exchanges,
 // so it is deleted only once its loop has returned.
+// `prepare` finishes the window before it opens (e.g. where its exports remember their folder).
 template <class Window>
-std::function<void()> modal(MainWindow& main, ToolWindow id, AppState& state, Dialogs& dialogs) {
-  return [&main, id, &state, &dialogs] {
+std::function<void()> modal(MainWindow& main, ToolWindow id, AppState& state, Dialogs& dialogs,
+                            std::function<void(Window&)> prepare = {}) {
+  return [&main, id, &state, &dialogs, prepare] {
     auto* window = new Window(state, dialogs, &main);
+    if (prepare) prepare(*window);
     main.setOpenToolWindow(id, window);
     window->openModal();
     window->deleteLater();
@@ -33,7 +36,9 @@ std::function<void()> modeless(MainWindow& main, ToolWindow id, AppState& state,
 
 void installToolWindows(MainWindow& main, AppState& state, Dialogs& dialogs) {
   ToolWindowHooks scope;
-  scope.open = modal<ScopeWindow>(main, ToolWindow::Scope, state, dialogs);
+  scope.open = modal<ScopeWindow>(main, ToolWindow::Scope, state, dialogs, [&main](ScopeWindow& w) {
+    w.plotExport()->rememberFoldersIn(main.preferences());
+  });
   scope.toggleAcquisition = [&main] {
     if (auto* w = qobject_cast<ScopeWindow*>(main.toolWindow(ToolWindow::Scope)))
       w->toggleAcquisition();

@@ -9,6 +9,7 @@
 #include "link/drive_sequence.h"
 #include "link/registers.h"
 #include "settings/settings_image.h"
+#include "traces/trace_export.h"
 #include "ui/messages.h"
 #include "ui/widgets.h"
 
@@ -61,6 +62,8 @@ void ScopeWindow::buildControls() {
   auto* plotLayout = new QVBoxLayout(plotFrame);
   plotLayout->setContentsMargins(0, 0, 0, 0);
   plotLayout->addWidget(view_);
+  plotExport_ = new PlotExporter(view_, dialogs_, [this] { return plotSnapshot(); });
+  plotExport_->addCopyShortcut(this);
 
   auto* controlStrip = new QFrame(this);
   controlStrip->setObjectName("Frame1");
@@ -147,6 +150,14 @@ void ScopeWindow::opening() {
     sequence.keepBusy();
     deferFailureReport();
   }
+}
+
+PlotSnapshot ScopeWindow::plotSnapshot() const {
+  PlotSnapshot shot{windowTitle(), app_.traces.traceTimeCode * 100, {}};
+  // Before the first capture there are no samples, only the cleared arrays.
+  if (view_->curvesAllowed())
+    shot.columns = traceColumns(app_.traces, {kCurrent, kVelocity, kPosErr});
+  return shot;
 }
 
 int ScopeWindow::selectedCode() const {

@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QFile>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QShortcut>
+#include <QTemporaryDir>
 #include <limits>
 #include <memory>
 
@@ -227,6 +232,44 @@ TEST_F(Scope, EscapeDoesNotCloseTheScopeTheCloseBoxDoes) {
   clickStop();
   w->close();  // the close box, Alt+F4
   EXPECT_TRUE(w->isClosed());
+}
+
+TEST_F(Scope, SavesTheCaptureAsCsvAndCopiesThePlot) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  w->runOpening();
+  // Before a capture there are no samples to save.
+  EXPECT_FALSE(w->plotExport()->saveSamplesCsv());
+  EXPECT_TRUE(dialogs.filters.empty());
+
+  start(" 500ms");
+  w->onCaptureTick();
+  clickStop();
+  dialogs.saveNames = {folder.filePath("scope.csv")};
+  ASSERT_TRUE(w->plotExport()->saveSamplesCsv());
+  QFile file(folder.filePath("scope.csv"));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 201);
+  EXPECT_EQ(lines[0], "Time (ms),Current (A),Velocity (rpm),Position Error (pulses)");
+  const int i = 120;
+  const QStringList row = lines[i + 1].split(',');
+  ASSERT_EQ(row.size(), 4);
+  EXPECT_DOUBLE_EQ(row[0].toDouble(), i * 5 * 0.5);  // code 5: 2.5 ms a sample
+  EXPECT_NEAR(row[1].toDouble(), app.traces.currentMa[i] / 1000.0, 0.00005);
+  EXPECT_NEAR(row[2].toDouble(), app.traces.velocityRpm[i], 0.0005);
+  EXPECT_EQ(row[3].toDouble(), app.traces.posErr[i]);
+
+  // Ctrl+C copies the plot with its title line.
+  auto* copy = w->findChild<QShortcut*>("copyPlotShortcut");
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->key(), QKeySequence(QKeySequence::Copy));
+  QGuiApplication::clipboard()->clear();
+  emit copy->activated();
+  const QImage copied = QGuiApplication::clipboard()->image();
+  EXPECT_GT(copied.height(), w->view()->height());
+  EXPECT_GE(copied.width(), w->view()->width());
+  EXPECT_TRUE(dialogs.messages.empty());
 }
 
 TEST_F(Scope, CommunicationFailureInACycleClosesTheWindow) {
