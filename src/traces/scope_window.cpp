@@ -49,9 +49,10 @@ ScopeWindow::ScopeWindow(AppState& app, Dialogs& dialogs, QWidget* parent)
   setWindowTitle("Scope");
   buildControls();
   // A fixed border, as a tool window of the instrument: the size given in twips, grown only if
-  // the font needs more room.
-  setFixedSize(twipsSize(12900, 7740).expandedTo(minimumSizeHint()));
-  move(twipsPoint(3000, 2000));
+  // the font needs more room, shrunk (the plot gives way) on a screen too small for it.
+  const QRect geometry = fitOnScreen(this, twipsSize(12900, 7740), twipsPoint(3000, 2000));
+  setFixedSize(geometry.size());
+  move(geometry.topLeft());
 }
 
 void ScopeWindow::buildControls() {
