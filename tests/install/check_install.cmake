@@ -9,7 +9,7 @@ if(NOT result EQUAL 0)
 endif()
 
 set(failures "")
-foreach(program kestrune kd440-sim)
+foreach(program kestrune kestrune-cli kd440-sim)
   set(path ${PREFIX}/${BINDIR}/${program})
   if(NOT EXISTS ${path} OR IS_DIRECTORY ${path})
     list(APPEND failures "${BINDIR}/${program} is missing")
