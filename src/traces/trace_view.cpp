@@ -36,7 +36,7 @@ const QColor kPositionLabelColour{255, 128, 255};
 TraceView::TraceView(TraceState& traces, const CurveColours* colours, TraceViewOptions options,
                      QWidget* parent)
     : QWidget(parent), traces_(traces), colours_(colours), options_(std::move(options)) {
-  // Picture1: keeps its last drawing, so being uncovered repaints nothing.
+  // The plot area (Picture1) keeps its last drawing, so being uncovered repaints nothing.
   plot_ = new PlotSurface(options_.plotSize, this);
   plot_->setObjectName("Picture1");
   plot_->onResize = [this] { drawTraces(); };

@@ -22,7 +22,7 @@ enum class Axis { Current, Time, Velocity, Position };
 
 // What differs between the windows that carry a trace view.
 struct TraceViewOptions {
-  QSize plotSize{601, 400};  // initial size of Picture1 in pixels
+  QSize plotSize{601, 400};  // initial size of the plot area (Picture1) in pixels
   // Curves in drawing order, with the fixed colours; with userColours the colours come from
   // the CurveColours handed to the view instead.
   std::vector<CurveStyle> curves;

@@ -331,6 +331,7 @@ void CurrentLoopWindow::mouseReleased(const PlotSurface::Mouse& m) {
   plot_->update();
 }
 
+// The dragged rectangle, dotted in the frame's white: a dark colour would vanish on the dark plot.
 void CurrentLoopWindow::paintDrag(QPainter& p) {
   if (zoom_.dragging())
     paintRubberBand(p, plot_->drawingSize(), zoom_.window(), zoom_.dragStart(), zoom_.dragEnd(),

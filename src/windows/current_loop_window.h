@@ -45,9 +45,10 @@ class CurrentLoopWindow final : public ToolDialog {
   void setSamplePeriodMs(double ms) { samplePeriodMs_ = ms; }
 
  public slots:
-  // cmdTest: check, write the gains and the test current, run the step and read it back.
+  // The Test button (cmdTest): check, write the gains and the test current, run the step and
+  // read it back.
   void onTestClicked();
-  // DataSource: draws the current view.
+  // The redraw timer (DataSource): draws the current view.
   void onRedrawTick();
 
  protected:

@@ -41,7 +41,7 @@ class ErrorLogWindow final : public ToolDialog {
     return lamps_[static_cast<size_t>(lampIndex(entry, bit))];
   }
   // After a good read and until a read fails or the window closes, a blink pass runs on every
-  // tick of Timer1.
+  // tick of the blink timer (Timer1).
   bool blinking() const { return blinking_; }
 
  public slots:
