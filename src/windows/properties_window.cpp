@@ -69,7 +69,9 @@ PropertiesWindow::PropertiesWindow(AppState& app, Dialogs& dialogs, QWidget* par
   setObjectName("sysConfigFrm");
   setWindowTitle("Properties");
   buildControls();
-  move(twipsPoint(3000, 2000));
+  // At left 3000, top 2000 twips, or moved onto a screen too small for it there (a laptop at
+  // 150 % scaling).
+  placeOnScreen(this, twipsPoint(3000, 2000), sizeHint());
 }
 
 void PropertiesWindow::buildControls() {
