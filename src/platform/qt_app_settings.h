@@ -6,7 +6,8 @@
 namespace kestrune {
 
 // INI file of organisation "Orvane", application "Kestrune": [Ports] COM1..COM12, [Web]
-// Host, AboutLink1, AboutLink2, and [CurrentLoop] SamplePeriodMs.
+// Host, AboutLink1, AboutLink2, [CurrentLoop] SamplePeriodMs, and what the tool remembers,
+// [Recent] Port, ConfigFolder, ExportFolder.
 class QtAppSettings final : public AppSettings {
  public:
   QtAppSettings();
@@ -14,6 +15,10 @@ class QtAppSettings final : public AppSettings {
   QString webHost() const override;
   QString aboutLink(int index) const override;
   double stepSamplePeriodMs() const override;
+  std::optional<int> lastPort() const override;
+  void setLastPort(int n) override;
+  QString recentFolder(RecentFolder kind) const override;
+  void setRecentFolder(RecentFolder kind, const QString& folder) override;
 
  private:
   mutable QSettings settings_;

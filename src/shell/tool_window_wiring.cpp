@@ -75,7 +75,9 @@ void installProperties(MainWindow& main, AppState& state, Dialogs& dialogs) {
 void installToolWindows(MainWindow& main, AppState& state, Dialogs& dialogs) {
   installProperties(main, state, dialogs);
   ToolWindowHooks scope;
-  scope.open = modal<ScopeWindow>(main, ToolWindow::Scope, state, dialogs);
+  scope.open = modal<ScopeWindow>(main, ToolWindow::Scope, state, dialogs, [&main](ScopeWindow& w) {
+    w.plotExport()->rememberFoldersIn(main.preferences());
+  });
   scope.toggleAcquisition = [&main] {
     if (auto* w = qobject_cast<ScopeWindow*>(main.toolWindow(ToolWindow::Scope)))
       w->toggleAcquisition();
@@ -89,7 +91,8 @@ void installToolWindows(MainWindow& main, AppState& state, Dialogs& dialogs) {
   ToolWindowHooks currentLoop;
   currentLoop.open = modal<CurrentLoopWindow>(
       main, ToolWindow::CurrentLoop, state, dialogs, [&main](CurrentLoopWindow& w) {
-        w.setSamplePeriodMs(main.appSettings().stepSamplePeriodMs());
+        w.setSamplePeriodMs(main.preferences().stepSamplePeriodMs());
+        w.plotExport()->rememberFoldersIn(main.preferences());
       });
   main.installToolWindow(ToolWindow::CurrentLoop, currentLoop);
 }

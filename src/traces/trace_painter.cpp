@@ -1,5 +1,6 @@
 #include "traces/trace_painter.h"
 
+#include <QFontMetrics>
 #include <QPolygonF>
 #include <algorithm>
 #include <cmath>
@@ -44,6 +45,35 @@ void paintSpectrum(QPainter& p, QSize size, const std::array<float, kSpectrumBin
   p.setClipRect(plotInterior(size));
   p.setPen(QPen(kSpectrumColour, 1.2));
   p.drawPolyline(line);
+  p.restore();
+}
+
+void paintSpectrumPeak(QPainter& p, QSize size, const SpectrumLayout& layout) {
+  if (layout.peakText.isEmpty()) return;
+  const PlotWindow w{0, layout.xSpan, layout.yTop, -layout.yTop};
+  const QRect interior = plotInterior(size);
+  const QPointF at = toPixels(w, size, {double(layout.peakBin), layout.peakMagnitude});
+  p.save();
+  p.setClipRect(interior);
+  // Crisp like the frame: an aliased ring and text in the one marker colour.
+  p.setRenderHint(QPainter::Antialiasing, false);
+  p.setRenderHint(QPainter::TextAntialiasing, false);
+  QColor faint = kPeakMarkerColour;
+  faint.setAlpha(110);
+  p.setPen(QPen(faint, 1, Qt::DashLine));
+  p.drawLine(at, QPointF(at.x(), interior.bottom()));
+  p.setPen(QPen(kPeakMarkerColour, 1.5));
+  p.setBrush(Qt::NoBrush);
+  p.drawEllipse(at, 4, 4);
+  // The text right of the marker, or left of it near the right edge; below the top edge.
+  const QFontMetrics fm = p.fontMetrics();
+  const int width = fm.horizontalAdvance(layout.peakText);
+  double x = at.x() + 8;
+  if (x + width > interior.right() - 2) x = at.x() - 8 - width;
+  x = std::max<double>(x, interior.left() + 2);
+  const double baseline = std::max<double>(at.y() - 6, interior.top() + 2 + fm.ascent());
+  p.setPen(kPeakMarkerColour);
+  p.drawText(QPointF(x, baseline), layout.peakText);
   p.restore();
 }
 

@@ -29,5 +29,9 @@ void paintTraces(QPainter& painter, QSize size, const TraceState& traces, const 
 // Magnitudes of bins 0..65 over x 0..layout.xSpan and y 0..layout.yTop.
 void paintSpectrum(QPainter& painter, QSize size, const std::array<float, kSpectrumBins>& mags,
                    const SpectrumLayout& layout);
+// The peak bin of the spectrum: a marker on the curve, a faint line down to the frequency axis
+// and layout.peakText beside it, kept inside the frame.
+void paintSpectrumPeak(QPainter& painter, QSize size, const SpectrumLayout& layout);
+inline const QColor kPeakMarkerColour{255, 220, 64};
 
 }  // namespace kestrune

@@ -281,6 +281,7 @@ void TraceView::drawTraces() {
   if (curvesAllowed_) {
     if (spectrum_) {
       paintSpectrum(p, size, traces_.spectrumMagnitude, *spectrum_);
+      paintSpectrumPeak(p, size, *spectrum_);
     } else {
       const ZoomLevel& level = zoom_.current(traces_);
       paintTraces(p, size, traces_, zoom_.window(traces_), level.left, level.width, curveStyles());

@@ -56,4 +56,25 @@ void setBackColour(QWidget* widget, const QColor& colour) {
   widget->setAutoFillBackground(true);
 }
 
+QRect fitInside(const QRect& area, const QMargins& frame, QSize size, QSize minimum,
+                QPoint position) {
+  const QSize framing(frame.left() + frame.right(), frame.top() + frame.bottom());
+  const QSize fitted = size.boundedTo(area.size() - framing).expandedTo(minimum);
+  const QSize outer = fitted + framing;
+  // Moved in from the right and bottom first, so that a window larger than the screen keeps
+  // its top-left corner (and its title bar) in view.
+  const int x = std::max(area.left(), std::min(position.x(), area.right() + 1 - outer.width()));
+  const int y = std::max(area.top(), std::min(position.y(), area.bottom() + 1 - outer.height()));
+  return {QPoint(x, y), fitted};
+}
+
+QRect fitOnScreen(const QWidget* window, QSize size, QPoint position) {
+  const QScreen* screen = window->screen();
+  if (!screen) return {position, size};
+  // The frame is the window manager's; two lines of the window's font are a fair guess for
+  // its title bar, a few pixels for its borders.
+  const QMargins frame(4, 2 * window->fontMetrics().height(), 4, 4);
+  return fitInside(screen->availableGeometry(), frame, size, window->minimumSizeHint(), position);
+}
+
 }  // namespace kestrune

@@ -40,4 +40,15 @@ void setTextColour(QWidget* widget, const QColor& colour);
 // Fills `widget` with a back colour, as the lamps and colour buttons are shown.
 void setBackColour(QWidget* widget, const QColor& colour);
 
+// A window's initial geometry kept on the screen: `size` (given in twips, so made for 96 dpi)
+// no larger than the screen's free area less room for the title bar, never smaller than the
+// window's layout needs, and `position` moved in so that the whole window shows. At 150 %
+// scaling a window laid out for 1366 x 768 would otherwise run off the bottom of the screen.
+QRect fitOnScreen(const QWidget* window, QSize size, QPoint position);
+// The same within a given free area (the screen's) for a window manager's frame of `frame`
+// (the title bar on top). The position is the frame's top-left corner, as QWidget::move takes
+// it; the size is the window's own, inside the frame.
+QRect fitInside(const QRect& area, const QMargins& frame, QSize size, QSize minimum,
+                QPoint position);
+
 }  // namespace kestrune

@@ -69,9 +69,8 @@ PropertiesWindow::PropertiesWindow(AppState& app, Dialogs& dialogs, QWidget* par
   setObjectName("sysConfigFrm");
   setWindowTitle("Properties");
   buildControls();
-  // At left 3000, top 2000 twips, or moved onto a screen too small for it there (a laptop at
-  // 150 % scaling).
-  placeOnScreen(this, twipsPoint(3000, 2000), sizeHint());
+  // Moved in where the screen is narrower than the window at its given place (150 % scaling).
+  move(fitOnScreen(this, sizeHint(), twipsPoint(3000, 2000)).topLeft());
 }
 
 void PropertiesWindow::buildControls() {
