@@ -1,4 +1,4 @@
-#include "shell/progress_window.h"
+#include "ui/progress_window.h"
 
 #include <QVBoxLayout>
 
