@@ -2,6 +2,7 @@
 
 #include "shell/main_window.h"
 #include "traces/scope_window.h"
+#include "windows/position_mode_window.h"
 
 namespace kestrune {
 
@@ -39,6 +40,12 @@ void installToolWindows(MainWindow& main, AppState& state, Dialogs& dialogs) {
       w->toggleAcquisition();
   };
   main.installToolWindow(ToolWindow::Scope, scope);
+
+  ToolWindowHooks positionMode;
+  positionMode.open = modal<PositionModeWindow>(main, ToolWindow::PositionMode, state, dialogs);
+  // A window closed a moment ago may have left its closing mark; this opening is a new one.
+  positionMode.beforeOpen = [&state] { state.positionModeClosing = false; };
+  main.installToolWindow(ToolWindow::PositionMode, positionMode);
 }
 
 }  // namespace kestrune

@@ -105,14 +105,14 @@ TEST_F(MainWindowTest, TheToolbarHasSevenDisabledButtonsWithImages) {
 
 TEST_F(MainWindowTest, CommandsWithoutTheirWindowStayDisabled) {
   setDriveCommandsEnabled(window, true);
-  // The Scope is built in; the other tool windows are not yet.
+  // The Scope and Position Mode are built in; the other tool windows are not yet.
   for (Command c :
        {Command::FileOpen, Command::Save, Command::SaveAs, Command::Download, Command::Reset,
-        Command::Scope, Command::OpenFileButton, Command::SaveFileButton, Command::ScopeButton})
+        Command::Scope, Command::OpenFileButton, Command::SaveFileButton, Command::ScopeButton,
+        Command::PositionLoop, Command::PositionLoopButton})
     EXPECT_TRUE(window.isEnabled(c)) << static_cast<int>(c);
-  for (Command c : {Command::Properties, Command::CurrentLoop, Command::PositionLoop,
-                    Command::ErrorLog, Command::PropertiesButton, Command::CurrentLoopButton,
-                    Command::PositionLoopButton, Command::ErrorLogButton})
+  for (Command c : {Command::Properties, Command::CurrentLoop, Command::ErrorLog,
+                    Command::PropertiesButton, Command::CurrentLoopButton, Command::ErrorLogButton})
     EXPECT_FALSE(window.isEnabled(c)) << static_cast<int>(c);
 
   int opened = 0;
