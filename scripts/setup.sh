@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-serialport-dev libgl-dev
-  clang-format libgtest-dev libgmock-dev libbenchmark-dev libmodbus-dev libfftw3-dev locales)
+  clang-format libgtest-dev libgmock-dev libbenchmark-dev libmodbus-dev libfftw3-dev locales clang)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

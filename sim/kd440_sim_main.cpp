@@ -22,7 +22,8 @@ void usage() {
   std::fprintf(stderr,
                "usage: kd440-sim LINKPATH [--station N] [--silent-after N] [--seed N]\n"
                "                 [--fault silent|bad-crc|extra-byte|wrong-echo|"
-               "wrong-byte-count|late-last-byte=MS]\n"
+               "wrong-byte-count|wrong-station|\n"
+               "                          stray-byte|late-last-byte=MS]\n"
                "Serves a simulated KD440 drive on a pseudo-terminal linked at LINKPATH\n"
                "(38400 8N2). SIGTERM or SIGINT removes the link and ends it.\n");
 }
@@ -46,6 +47,10 @@ bool applyFault(const std::string& name, kestrune::sim::Faults& f) {
     f.wrongEcho = true;
   else if (name == "wrong-byte-count")
     f.wrongByteCount = true;
+  else if (name == "wrong-station")
+    f.wrongStation = true;
+  else if (name == "stray-byte")
+    f.strayByteBefore = true;
   else if (name.rfind("late-last-byte=", 0) == 0)
     return parseInt(name.c_str() + 15, &f.lateLastByteMs);
   else

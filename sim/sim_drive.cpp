@@ -248,8 +248,14 @@ void SimDrive::applyReplyFaults(uint8_t function, std::vector<uint8_t>& reply) c
     reply.resize(n - 2);
     appendFrameCrc(reply);
   }
+  if (faults_.wrongStation) {
+    reply[0] = static_cast<uint8_t>(station == 247 ? 1 : station + 1);
+    reply.resize(n - 2);
+    appendFrameCrc(reply);
+  }
   if (faults_.badCrc) reply[n - 1] ^= 0x5A;
   if (faults_.extraByte) reply.push_back(0x00);
+  if (faults_.strayByteBefore) reply.insert(reply.begin(), 0xFF);
 }
 
 }  // namespace kestrune::sim

@@ -25,14 +25,16 @@ enum FaultBit : uint16_t {
 
 // Fault injection, all off by default. Faults apply per reply.
 struct Faults {
-  bool silent = false;          // no reply at all
-  bool badCrc = false;          // reply with a corrupted CRC
-  int lateLastByteMs = 0;       // last reply byte arrives this much later than the rest
-  bool extraByte = false;       // one byte more than the reply length
-  bool wrongEcho = false;       // write reply echoes a different value
-  bool wrongByteCount = false;  // read reply byte-count field wrong (CRC still right)
-  int stopAfterRequests = -1;   // >= 0: answer this many more requests, then go silent
-  int failNext = 0;             // the next N requests get no reply, then normal again
+  bool silent = false;           // no reply at all
+  bool badCrc = false;           // reply with a corrupted CRC
+  int lateLastByteMs = 0;        // last reply byte arrives this much later than the rest
+  bool extraByte = false;        // one byte more than the reply length
+  bool wrongEcho = false;        // write reply echoes a different value
+  bool wrongByteCount = false;   // read reply byte-count field wrong (CRC still right)
+  bool wrongStation = false;     // the reply comes from another station address (CRC right)
+  bool strayByteBefore = false;  // a byte of line noise arrives just before the reply
+  int stopAfterRequests = -1;    // >= 0: answer this many more requests, then go silent
+  int failNext = 0;              // the next N requests get no reply, then normal again
 };
 
 // A reply as it goes on the line: its bytes and how late the last one is.

@@ -3,6 +3,10 @@
 namespace kestrune::sim {
 
 bool SimPort::open(const QString& device, int baud, QString* error) {
+  if (unplugged_) {
+    if (error) *error = "No such device";
+    return false;
+  }
   if (missing_.contains(device) || baud <= 0) {
     if (error)
       *error = missing_.contains(device) ? "No such file or directory" : "Invalid baud rate";
@@ -42,12 +46,31 @@ std::vector<uint8_t> SimPort::readAll() {
   return out;
 }
 
+void SimPort::unplug(const QString& reason) {
+  requestsBeforeLoss_ = -1;
+  if (unplugged_) return;
+  unplugged_ = true;
+  if (!open_) return;
+  close();
+  if (onLost) onLost(reason);
+}
+
+void SimPort::replug() {
+  unplugged_ = false;
+  requestsBeforeLoss_ = -1;
+}
+
 void SimPort::writeByte(uint8_t byte) {
   if (!open_) return;
+  if (requestsBeforeLoss_ == 0) {
+    unplug();
+    return;
+  }
   written_.push_back(byte);
   const int64_t now = clock_.nowMs();
   auto frame = sync_.feed(byte, now);
   if (!frame) return;
+  if (requestsBeforeLoss_ > 0) --requestsBeforeLoss_;
   Reply reply = drive_.respond(*frame, now);
   // The drive answers after its processing time; each byte then takes its time on the line.
   // Bytes still pending from an earlier reply keep their place ahead of these.

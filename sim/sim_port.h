@@ -4,6 +4,7 @@
 
 #include <QSet>
 #include <QString>
+#include <functional>
 #include <vector>
 
 #include "platform/clock.h"
@@ -15,7 +16,9 @@ namespace kestrune::sim {
 
 // Reply bytes become readable after the drive's processing time plus the line time of the
 // reply at the opened baud rate (8N2: 11 bits a byte). open() fails with an error text for
-// device names configured as missing; clear() discards input and a partial request.
+// device names configured as missing; clear() discards input and a partial request. The line
+// can be lost as a pulled USB adapter is: the port closes itself, tells onLost once, and
+// cannot be opened again until the adapter is back.
 class SimPort final : public kestrune::SerialPort {
  public:
   static constexpr double kProcessingMs = 1.0;
@@ -37,6 +40,17 @@ class SimPort final : public kestrune::SerialPort {
   // Every byte written while open, in order.
   const std::vector<uint8_t>& written() const { return written_; }
 
+  // The adapter is pulled now: an open port closes and onLost is told `reason` once; until
+  // replug() every open() fails with "No such device". The drive keeps its state.
+  void unplug(const QString& reason = QStringLiteral("Input/output error"));
+  // The next n requests reach the drive and are answered; the adapter goes at the first byte
+  // written after them.
+  void unplugAfterRequests(int n) { requestsBeforeLoss_ = n; }
+  void replug();
+  bool unplugged() const { return unplugged_; }
+  // Told once, after the port has closed itself because the line went away.
+  std::function<void(const QString& reason)> onLost;
+
  private:
   struct Pending {
     double atMs;
@@ -55,6 +69,8 @@ class SimPort final : public kestrune::SerialPort {
   std::vector<Pending> pending_;
   std::vector<uint8_t> input_;
   std::vector<uint8_t> written_;
+  bool unplugged_ = false;
+  int requestsBeforeLoss_ = -1;  // < 0: not armed
 };
 
 }  // namespace kestrune::sim

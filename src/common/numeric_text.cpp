@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 #include <string>
 
 namespace kestrune {
@@ -94,12 +95,12 @@ float roundToPattern(float value, int decimals) {
   return static_cast<float>(formatFixed(value, decimals).toDouble());
 }
 
-QString formatGeneral(float value, QChar separator) {
+QString formatGeneral(float value, QChar separator, int digits) {
   // to_chars is printf's "%.7G" without the C locale's separator, which Qt sets to the
   // user's at start-up; the readers of these files expect the "1.2E-05" form.
   char buf[64];
   auto res = std::to_chars(buf, buf + sizeof buf, static_cast<double>(value),
-                           std::chars_format::general, 7);
+                           std::chars_format::general, std::clamp(digits, 1, 9));
   QString out = QString::fromLatin1(buf, res.ptr - buf).toUpper();
   if (separator != QChar('.')) out.replace(QChar('.'), separator);
   return out;
@@ -117,23 +118,42 @@ QString formatShortest(double value, QChar separator) {
 
 namespace {
 
+// The exponent digits of a number text, saturated far beyond any double's range so that a run
+// of digits can never overflow the sum with the mantissa's own magnitude.
+long long saturatedExponent(const std::string& digits) {
+  constexpr long long kLimit = 1'000'000'000;
+  size_t i = 0;
+  const bool negative = i < digits.size() && digits[i] == '-';
+  if (i < digits.size() && (digits[i] == '-' || digits[i] == '+')) ++i;
+  long long value = 0;
+  for (; i < digits.size(); ++i) value = std::min(kLimit, value * 10 + (digits[i] - '0'));
+  return negative ? -value : value;
+}
+
+// Decimal magnitude of the first significant digit of a mantissa "123.45" (2) or "0.001" (-3);
+// nullopt when the mantissa is all zeros.
+std::optional<long long> leadingMagnitude(const std::string& mantissa) {
+  const size_t point = std::min(mantissa.find('.'), mantissa.size());
+  const size_t first = mantissa.find_first_of("123456789");
+  if (first == std::string::npos) return std::nullopt;
+  if (first < point) return static_cast<long long>(point - first) - 1;
+  return -static_cast<long long>(first - point);
+}
+
 // A plain number text with '.' and an optional exponent. Not strtod: that reads only the C
 // locale's separator, which Qt sets to the user's at start-up. Beyond the range of a double it
-// gives infinity or zero, as strtod would.
+// gives infinity, below it zero, as strtod would.
 double parseAscii(const std::string& ascii) {
   const bool negative = ascii[0] == '-';
   const char* first = ascii.data() + (ascii[0] == '+' || negative ? 1 : 0);
   double value = 0;
   const auto res = std::from_chars(first, ascii.data() + ascii.size(), value);
   if (res.ec == std::errc::result_out_of_range) {
-    const size_t e = ascii.find('e');
-    const size_t point = std::min(ascii.find('.'), e);
-    const std::string whole = ascii.substr(0, point);
-    const size_t firstDigit = whole.find_first_of("123456789");
-    const long digits = firstDigit == std::string::npos ? 0 : long(whole.size() - firstDigit);
-    const long exponent =
-        e == std::string::npos ? 0 : std::strtol(ascii.c_str() + e + 1, nullptr, 10);
-    value = digits + exponent > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+    const std::string body(first, ascii.data() + ascii.size());
+    const size_t e = body.find('e');
+    const auto magnitude = leadingMagnitude(body.substr(0, e));
+    const long long exponent = e == std::string::npos ? 0 : saturatedExponent(body.substr(e + 1));
+    value = magnitude && *magnitude + exponent > 0 ? std::numeric_limits<double>::infinity() : 0.0;
   }
   return negative ? -value : value;
 }

@@ -26,9 +26,10 @@ QString formatFixed(double value, int decimals, QChar separator = QChar('.'));
 // before a value is stored.
 float roundToPattern(float value, int decimals);
 
-// The general decimal text of a single: at most seven significant digits, exponent form
-// ("1.2E-05") for very small or very large magnitudes, no trailing zeros.
-QString formatGeneral(float value, QChar separator = QChar('.'));
+// The general decimal text of a single: at most seven significant digits (or `digits`), exponent
+// form ("1.2E-05") for very small or very large magnitudes, no trailing zeros. Nine digits give
+// back the same single whatever its value.
+QString formatGeneral(float value, QChar separator = QChar('.'), int digits = 7);
 
 // Shortest decimal text of a number shown in a box ("4000", "0.5", "12.25").
 QString formatShortest(double value, QChar separator = QChar('.'));

@@ -19,6 +19,34 @@ std::optional<uint16_t> toWord(float value) {
 
 }  // namespace
 
+const char* linkFaultText(LinkFault fault) {
+  switch (fault) {
+    case LinkFault::None:
+      return "no fault";
+    case LinkFault::NoReply:
+      return "no reply";
+    case LinkFault::ShortReply:
+      return "a reply cut short";
+    case LinkFault::LateReply:
+      return "a late reply";
+    case LinkFault::StrayByte:
+      return "a stray byte in the reply";
+    case LinkFault::WrongStation:
+      return "a reply from another station";
+    case LinkFault::WrongFunction:
+      return "a reply to another function";
+    case LinkFault::BadCrc:
+      return "a bad CRC";
+    case LinkFault::WrongCount:
+      return "a wrong byte count";
+    case LinkFault::WrongEcho:
+      return "a wrong echo";
+    case LinkFault::Rejected:
+      return "a request that could not be sent";
+  }
+  return "an unknown fault";
+}
+
 int DriveLink::waitMs(const Wait& wait) const {
   // The drive's formula in 16-bit integer arithmetic; a factor of 0 (port never opened at a
   // known baud rate) would divide by zero, so it counts as 1.
@@ -31,16 +59,18 @@ SendResult DriveLink::sendRequest(uint8_t function, float address, float countOr
   auto a = toWord(address);
   auto v = toWord(countOrValue);
   // A read reply carries its byte count in one byte, so one request reads at most 127 words.
-  bool countOk = function != 3 || (v && *v <= 127);
+  bool countOk = function != reg::kFunctionRead || (v && *v <= 127);
   if (!a || !v || !countOk || !port_.isOpen()) {
     rejected_ = true;
     state_.LinkErrorCount = 1;
+    state_.lastFault = LinkFault::Rejected;
     return port_.isOpen() ? SendResult::OutOfRange : SendResult::PortClosed;
   }
   rejected_ = false;
   port_.clear();
   state_.LinkErrorCount = 0;
   state_.CountMismatch = false;
+  state_.lastFault = LinkFault::None;
   state_.LastReadCount = countOrValue;
 
   std::array<uint8_t, 8> frame{state_.DriveAddress,           function,
@@ -50,7 +80,8 @@ SendResult DriveLink::sendRequest(uint8_t function, float address, float countOr
   frame[6] = static_cast<uint8_t>(crc & 0xFF);
   frame[7] = static_cast<uint8_t>(crc >> 8);
   std::copy_n(frame.begin(), 6, state_.RequestFrame.begin());
-  state_.ExpectedReplyLength = static_cast<int16_t>(function == 3 ? 2 * *v + 5 : 8);
+  state_.ExpectedReplyLength =
+      static_cast<int16_t>(function == reg::kFunctionRead ? 2 * *v + 5 : 8);
 
   // The drive takes the request byte by byte with about a millisecond between bytes.
   for (uint8_t byte : frame) {
@@ -60,73 +91,82 @@ SendResult DriveLink::sendRequest(uint8_t function, float address, float countOr
   return SendResult::Sent;
 }
 
+bool DriveLink::fail(LinkFault fault) {
+  ++state_.LinkErrorCount;
+  state_.lastFault = fault;
+  return false;
+}
+
 void DriveLink::receiveReply(uint8_t function) {
   if (rejected_) return;  // nothing was sent; LinkErrorCount already says the attempt failed
   const int length = state_.ExpectedReplyLength;
   const int byteWait = length / std::max<int>(1, state_.BaudFactor) + 50;
   while (true) {
     const int waiting = port_.bytesAvailable();
-    if (waiting > length) {
-      // A stray byte is mixed into the reply; the next request discards the input.
-      ++state_.LinkErrorCount;
-      return;
-    }
+    // A stray byte is mixed into the reply; the next request discards the input.
+    if (waiting > length) return void(fail(LinkFault::StrayByte));
     if (waiting == length) break;
-    if (state_.LinkErrorCount > 10) {
-      ++state_.LinkErrorCount;
-      return;
-    }
+    if (state_.LinkErrorCount > 10)
+      return void(fail(waiting == 0 ? LinkFault::NoReply : LinkFault::ShortReply));
     ++state_.LinkErrorCount;
     delay(byteWait);
   }
 
   std::vector<uint8_t> reply = port_.readAll();
-  if (static_cast<int>(reply.size()) != length) {
-    // More arrived between counting and reading: the reply is not the one expected.
-    ++state_.LinkErrorCount;
-    return;
-  }
+  // More arrived between counting and reading: the reply is not the one expected.
+  if (static_cast<int>(reply.size()) != length) return void(fail(LinkFault::StrayByte));
   state_.ReplyBytes = reply;
   delay(byteWait);
 
+  const LinkFault fault = checkReply(function);
+  if (fault != LinkFault::None)
+    fail(fault);
+  else if (state_.LinkErrorCount > 0)
+    state_.lastFault = LinkFault::LateReply;  // sound, but the caller repeats it all the same
+}
+
+LinkFault DriveLink::checkReply(uint8_t function) {
   const auto& r = state_.ReplyBytes;
-  bool ok = r[0] == state_.DriveAddress && r[1] == function;
-  if (ok) {
-    uint16_t crc = crc16(r.data(), length - 2);
-    ok = r[length - 2] == (crc & 0xFF) && r[length - 1] == (crc >> 8);
-  }
-  if (ok && function == 3) {
+  const int length = static_cast<int>(r.size());
+  if (r[0] != state_.DriveAddress) return LinkFault::WrongStation;
+  if (r[1] != function) return LinkFault::WrongFunction;
+  const uint16_t crc = crc16(r.data(), length - 2);
+  if (r[length - 2] != (crc & 0xFF) || r[length - 1] != (crc >> 8)) return LinkFault::BadCrc;
+  if (function == reg::kFunctionRead) {
     const int count = static_cast<int>(roundHalfEven(state_.LastReadCount));
     if (r[2] != 2 * count || length != 2 * count + 5) {
       state_.CountMismatch = true;
-      ok = false;
-    } else {
-      state_.ReplyValues.assign(count, 0.0f);
-      for (int i = 0; i < count; ++i) {
-        int word = r[3 + 2 * i] * 256 + r[4 + 2 * i];
-        state_.ReplyValues[i] = static_cast<float>(word > 32767 ? word - 65536 : word);
-      }
+      return LinkFault::WrongCount;
+    }
+    state_.ReplyValues.assign(count, 0.0f);
+    for (int i = 0; i < count; ++i) {
+      int word = r[3 + 2 * i] * 256 + r[4 + 2 * i];
+      state_.ReplyValues[i] = static_cast<float>(word > 32767 ? word - 65536 : word);
     }
   }
-  if (ok && function == 6)
-    ok = std::equal(r.begin() + 2, r.begin() + 6, state_.RequestFrame.begin() + 2);
-  if (!ok) ++state_.LinkErrorCount;
+  if (function == reg::kFunctionWrite &&
+      !std::equal(r.begin() + 2, r.begin() + 6, state_.RequestFrame.begin() + 2))
+    return LinkFault::WrongEcho;
+  return LinkFault::None;
 }
 
 void DriveLink::attempt(uint8_t function, float address, float value) {
   state_.DriveIdle = false;
   sendRequest(function, address, value);
-  if (rejected_) return;
-  delay(replyTime());
-  receiveReply(function);
+  if (!rejected_) {
+    delay(replyTime());
+    receiveReply(function);
+  }
+  noteAttempt();
 }
 
 bool DriveLink::composite(uint8_t function, float address, float value) {
+  onlySilence_ = true;
   attempt(function, address, value);
   int retries = 0;
   while (state_.LinkErrorCount != 0) {
     if (retries == 3 || rejected_) {
-      (function == 3 ? state_.ReadFailed : state_.WriteFailed) = true;
+      (function == reg::kFunctionRead ? state_.ReadFailed : state_.WriteFailed) = true;
       return false;
     }
     ++retries;
@@ -139,22 +179,27 @@ bool DriveLink::composite(uint8_t function, float address, float value) {
 }
 
 bool DriveLink::readRegistersWithRetries(float address, float count) {
-  return composite(3, address, count);
+  return composite(reg::kFunctionRead, address, count);
 }
 
 bool DriveLink::writeRegisterWithRetries(float address, float value) {
-  return composite(6, address, value);
+  return composite(reg::kFunctionWrite, address, value);
 }
 
 bool DriveLink::exchange(const Exchange& ex, int& attempts) {
+  onlySilence_ = true;
   while (true) {
     if (ex.extraBeforeEachAttemptMs > 0) delay(ex.extraBeforeEachAttemptMs);
     sendRequest(ex.function, ex.address, ex.countOrValue);
     // A request that cannot be framed fails the same way every time: give up at once.
-    if (rejected_) return false;
+    if (rejected_) {
+      noteAttempt();
+      return false;
+    }
     int before = (ex.beforeReceive ? waitMs(*ex.beforeReceive) : 0) + ex.extraBeforeReceiveMs;
     if (before > 0) delay(before);
     receiveReply(ex.function);
+    noteAttempt();
     if (ex.afterReceiveMs > 0) delay(ex.afterReceiveMs);
     if (state_.LinkErrorCount == 0) {
       if (ex.afterSuccess) delay(waitMs(*ex.afterSuccess));

@@ -7,10 +7,29 @@
 #include <optional>
 #include <vector>
 
+#include "link/registers.h"
 #include "platform/clock.h"
 #include "platform/serial_port.h"
 
 namespace kestrune {
+
+// Why the last attempt failed, beside LinkErrorCount (which only says that it did).
+enum class LinkFault : uint8_t {
+  None,           // the attempt succeeded
+  NoReply,        // not one byte came back within the waits
+  ShortReply,     // some bytes came, but fewer than the reply must have
+  LateReply,      // the reply came whole and sound, but only after a wait: a failed attempt
+  StrayByte,      // more bytes than the reply must have
+  WrongStation,   // the reply's first byte is not DriveAddress
+  WrongFunction,  // the reply's function code is not the request's
+  BadCrc,         // the CRC does not match the reply's bytes
+  WrongCount,     // a read reply whose byte count is not twice the registers asked for
+  WrongEcho,      // a write reply that does not echo the request's register and value
+  Rejected,       // no request went out: a value outside 0..65535, or the port is closed
+};
+
+// "no reply", "bad CRC", ...: the fault in a few words, for the detail of a message.
+const char* linkFaultText(LinkFault fault);
 
 // State of the link, one per program, readable by every caller.
 struct LinkState {
@@ -23,8 +42,9 @@ struct LinkState {
   std::vector<float> ReplyValues;   // signed words of the last accepted read
   float LastReadCount = 0;
   bool CountMismatch = false;
-  bool DriveIdle = true;  // no multi-request sequence is running
-  int SequenceDepth = 0;  // DriveSequence guards on the stack
+  LinkFault lastFault = LinkFault::None;  // why the last attempt failed
+  bool DriveIdle = true;                  // no multi-request sequence is running
+  int SequenceDepth = 0;                  // DriveSequence guards on the stack
   bool ReadFailed = false;
   bool WriteFailed = false;
 };
@@ -48,7 +68,7 @@ struct Wait {
 // One request run as an attempt loop: send, wait, receive, and after success an optional wait
 // before the caller's next request. The defaults are the common 12-attempt exchange.
 struct Exchange {
-  uint8_t function = 3;
+  uint8_t function = reg::kFunctionRead;
   float address = 0;
   float countOrValue = 1;
   int extraBeforeEachAttemptMs = 0;  // a fixed wait before every send
@@ -58,8 +78,12 @@ struct Exchange {
   std::optional<Wait> afterSuccess = Wait::replyTime();
   int maxAttempts = 12;
 
-  static Exchange read(float address, float count = 1) { return {3, address, count}; }
-  static Exchange write(float address, float value) { return {6, address, value}; }
+  static Exchange read(float address, float count = 1) {
+    return {reg::kFunctionRead, address, count};
+  }
+  static Exchange write(float address, float value) {
+    return {reg::kFunctionWrite, address, value};
+  }
 };
 
 class DriveLink {
@@ -97,14 +121,26 @@ class DriveLink {
   // Last request was refused without a frame (value out of range or port closed).
   bool lastRequestRejected() const { return rejected_; }
 
+  // After a composite operation or an exchange that failed: the drive is gone altogether, not
+  // merely answering badly. The port has closed (the device went away) or not one byte came
+  // back in any attempt. A long sequence stops at once for this instead of trying every
+  // remaining request; a drive that answers, however badly, keeps its retries.
+  bool driveLost() const { return !port_.isOpen() || onlySilence_; }
+
  private:
   bool composite(uint8_t function, float address, float value);
   void attempt(uint8_t function, float address, float value);
+  bool fail(LinkFault fault);
+  LinkFault checkReply(uint8_t function);
+  void noteAttempt() {
+    if (state_.lastFault != LinkFault::NoReply) onlySilence_ = false;
+  }
 
   SerialPort& port_;
   Clock& clock_;
   LinkState state_;
   bool rejected_ = false;
+  bool onlySilence_ = false;  // every attempt of the running operation drew no byte
 };
 
 // The message shown when an exchange has failed.

@@ -6,8 +6,8 @@
 
 namespace kestrune::reg {
 
-constexpr uint16_t kFunctionRead = 3;
-constexpr uint16_t kFunctionWrite = 6;
+constexpr uint8_t kFunctionRead = 3;
+constexpr uint8_t kFunctionWrite = 6;
 
 constexpr uint16_t kCurrentKp = 0;        // current-loop proportional gain
 constexpr uint16_t kCurrentKi = 1;        // current-loop integral gain

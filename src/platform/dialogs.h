@@ -17,6 +17,9 @@ struct Message {
   QString title;
   MessageButtons buttons = MessageButtons::Ok;
   Answer defaultButton = Answer::Ok;
+  // What the engineer can act on, shown under the text (which line of a file, which device);
+  // empty for none.
+  QString detail{};
 };
 
 class Dialogs {

@@ -33,6 +33,7 @@ QMessageBox::Icon toQt(MessageIcon icon) {
 
 Answer QtDialogs::message(const Message& m) {
   QMessageBox box(toQt(m.icon), m.title, m.text, QMessageBox::NoButton, owner());
+  if (!m.detail.isEmpty()) box.setInformativeText(m.detail);
   if (m.buttons == MessageButtons::YesNo) {
     box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
     box.setDefaultButton(m.defaultButton == Answer::Yes ? QMessageBox::Yes : QMessageBox::No);

@@ -1,5 +1,8 @@
 #include "platform/qt_serial_port.h"
 
+#include <unistd.h>
+
+#include <QFileInfo>
 #include <QSerialPortInfo>
 
 namespace kestrune {
@@ -18,7 +21,13 @@ bool QtSerialPort::open(const QString& device, int baud, QString* error) {
   lostReason_.clear();
   port_->setPortName(device);
   if (!port_->open(QIODevice::ReadWrite)) {
-    if (error) *error = port_->errorString();
+    if (error) {
+      const QByteArray path = QFile::encodeName(device);
+      const bool exists = QFileInfo::exists(device);
+      const bool readWritable = exists && ::access(path.constData(), R_OK | W_OK) == 0;
+      *error = openFailureText(device, classifyOpenFailure(port_->error(), exists, readWritable),
+                               port_->errorString());
+    }
     return false;
   }
   bool ok = port_->setBaudRate(baud) && port_->setDataBits(QSerialPort::Data8) &&
@@ -81,6 +90,39 @@ void QtSerialPort::onError(QSerialPort::SerialPortError error) {
       if (onLost) onLost(lostReason_);
     }
   }
+}
+
+PortOpenFault classifyOpenFailure(QSerialPort::SerialPortError error, bool exists,
+                                  bool readWritable) {
+  if (error == QSerialPort::DeviceNotFoundError || !exists) return PortOpenFault::Missing;
+  if (error == QSerialPort::PermissionError)
+    return readWritable ? PortOpenFault::Busy : PortOpenFault::NotPermitted;
+  return PortOpenFault::Other;
+}
+
+QString openFailureText(const QString& device, PortOpenFault fault, const QString& systemText) {
+  switch (fault) {
+    case PortOpenFault::Missing:
+      return QStringLiteral(
+                 "%1 is missing: no such device is connected (is the adapter plugged "
+                 "in?).")
+          .arg(device);
+    case PortOpenFault::Busy:
+      return QStringLiteral(
+                 "%1 is busy: another program is using it (close that program, or "
+                 "choose another port).")
+          .arg(device);
+    case PortOpenFault::NotPermitted:
+      // The usual fix on Linux: serial devices belong to the dialout group.
+      return QStringLiteral(
+                 "%1 is not permitted for this user. On Linux, serial devices belong "
+                 "to the dialout group: add yourself with \"sudo usermod -aG dialout "
+                 "$USER\", then log out and in again.")
+          .arg(device);
+    case PortOpenFault::Other:
+      break;
+  }
+  return QStringLiteral("%1 cannot be opened: %2.").arg(device, systemText);
 }
 
 QStringList systemSerialPorts() {

@@ -32,6 +32,21 @@ class QtSerialPort final : public SerialPort {
   QString lostReason_;
 };
 
+// Why a serial device would not open, in the terms the engineer can act on.
+enum class PortOpenFault {
+  Missing,       // no such device: nothing plugged in there, or a wrong name
+  Busy,          // another program has it open (Qt's lock file or the device's exclusive mode)
+  NotPermitted,  // this user may not open it
+  Other,
+};
+
+// Qt reports a device locked by another program and a device this user may not open alike, as
+// a permission error; whether the device file is readable and writable for us tells them apart.
+PortOpenFault classifyOpenFailure(QSerialPort::SerialPortError error, bool exists,
+                                  bool readWritable);
+// "/dev/ttyUSB0 is busy: another program is using it (close it, or choose another port)."
+QString openFailureText(const QString& device, PortOpenFault fault, const QString& systemText);
+
 // Serial devices the system lists, by their system path ("/dev/ttyUSB0").
 QStringList systemSerialPorts();
 

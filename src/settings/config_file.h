@@ -13,6 +13,8 @@
 
 namespace kestrune {
 
+struct Parameter;
+
 // The dialog filter of the open and save dialogs.
 inline constexpr const char* kConfigFileFilter = "KD440 configuration (*.ovd)";
 
@@ -23,16 +25,28 @@ enum class ConfigFault {
   NoSeparator,  // a line without "&"
   NotANumber,   // the text after "&" is not a number a single can hold
   DoesNotFit,   // an entry the download writes does not become a register word
+  TooLarge,     // the file is larger than kMaxConfigFileBytes
+  LineTooLong,  // a line is longer than kMaxConfigLineChars
 };
+
+// A configuration file is 51 lines of some twenty characters. Anything far larger is not one,
+// and is refused before it is read whole.
+inline constexpr qint64 kMaxConfigFileBytes = 1024 * 1024;
+inline constexpr int kMaxConfigLineChars = 256;  // without the line end
 
 struct ConfigRead {
   std::optional<SettingsImage> image;  // set only when the whole file is sound
   ConfigFault fault = ConfigFault::None;
-  int line = -1;  // the faulty line (0-based, the entry it belongs to)
+  int line = -1;   // the faulty line (0-based, the entry it belongs to)
+  QString detail;  // which line and why, in the engineer's words; empty when sound
 };
 
 // The value text: a blank (or the minus sign), at most seven significant digits, a blank.
 QString configValueText(float value, QChar separator);
+// The value text of a parameter's entry: seven significant digits, or up to nine where seven
+// would read back as another register word, so that a saved file opens to the words it was
+// saved from.
+QString configValueText(const Parameter& p, float value, QChar separator);
 // The whole file text for the image.
 QByteArray formatConfig(const SettingsImage& image, QChar separator);
 

@@ -22,9 +22,8 @@ ReadAllResult readAllSettings(DriveLink& link, SettingsImage& image, float& driv
                               QChar separator) {
   for (const ReadStep& step : readSteps()) {
     int attempts = 0;
-    if (!link.exchange(Exchange::read(step.reg, 1), attempts)) {
-      return {false, step.step, step.reg};
-    }
+    if (!link.exchange(Exchange::read(step.reg, 1), attempts))
+      return {false, step.step, step.reg, link.state().lastFault, !link.port().isOpen()};
     storeWord(step, link.replyWord(0).value_or(0), image, driveFlags, separator);
   }
   return {};
@@ -35,8 +34,16 @@ WriteSequenceResult runWriteSequence(DriveLink& link, const SettingsImage& image
   const std::vector<int>& order = writeOrder();
   for (size_t i = 0; i < order.size(); ++i) {
     const Parameter& p = parameter(order[i]);
-    if (!link.writeRegisterWithRetries(p.reg, scaledValue(p, image[p.index])))
+    if (!link.writeRegisterWithRetries(p.reg, scaledValue(p, image[p.index]))) {
       result.failedRegisters.push_back(p.reg);
+      if (link.driveLost()) {
+        result.driveLost = true;
+        result.portClosed = !link.port().isOpen();
+        result.stoppedAtStep = static_cast<int>(i) + 1;
+        result.notTried = static_cast<int>(order.size() - i - 1);
+        return result;
+      }
+    }
     if (i + 1 < order.size()) link.delay(kWritePauseMs);
   }
   return result;

@@ -16,6 +16,8 @@ struct ReadAllResult {
   bool ok = true;
   int failedStep = 0;  // 1-based step of the read that gave up, 0 when none did
   uint16_t failedRegister = 0;
+  LinkFault fault = LinkFault::None;  // why its last attempt failed
+  bool portClosed = false;            // the port closed under the read: the device has gone
 };
 
 // Reads the 44 registers one by one, each with its own 12-attempt exchange, into the image;
@@ -26,11 +28,20 @@ ReadAllResult readAllSettings(DriveLink& link, SettingsImage& image, float& driv
 
 struct WriteSequenceResult {
   std::vector<uint16_t> failedRegisters;  // writes that gave up after their retries
+  // The sequence stopped early at its last failed write because the drive is gone
+  // (DriveLink::driveLost): the writes after it were not tried.
+  bool driveLost = false;
+  bool portClosed = false;  // of which: the port closed, the device went away
+  int stoppedAtStep = 0;    // 1-based write at which a lost drive stopped the sequence
+  int notTried = 0;         // writes after it
   bool ok() const { return failedRegisters.empty(); }
 };
 
 // The 44 writes of the download, each with its retries and a 50 ms pause before the next. A
-// write that gives up does not stop the sequence; the caller decides what to report.
+// write that gives up does not stop the sequence, unless the drive is gone altogether (silent in
+// every attempt, or its port closed): then it stops there, so the engineer is told at once
+// instead of after every remaining write has used up its attempts. The caller decides what to
+// report.
 WriteSequenceResult runWriteSequence(DriveLink& link, const SettingsImage& image);
 
 // Register 12 = 1: the drive stores its working settings permanently. Burning the EEPROM takes

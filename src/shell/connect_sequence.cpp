@@ -1,6 +1,7 @@
 #include "shell/connect_sequence.h"
 
 #include "common/numeric_text.h"
+#include "link/drive_sequence.h"
 #include "link/registers.h"
 
 namespace kestrune {
@@ -35,16 +36,34 @@ PortTable PortTable::resolve(const AppSettings& settings, const QStringList& sys
 
 namespace {
 
-ConnectOutcome fail(const ShellContext& ctx) {
+ConnectOutcome fail(const ShellContext& ctx, const QString& detail) {
   SerialPort& port = ctx.state.link.port();
-  ctx.state.DriveIdle() = true;
-  ctx.dialogs.message({kConnectFailureText, MessageIcon::Error, kConnectFailureTitle});
+  Message m{kConnectFailureText, MessageIcon::Error, kConnectFailureTitle};
+  m.detail = detail;
+  ctx.dialogs.message(m);
   if (port.isOpen()) port.close();
   return ConnectOutcome::Failed;
 }
 
+QString portName(const LineChoice& line) {
+  return QStringLiteral("COM%1").arg(line.portNumber);
+}
+
+// The port opened but the drive did not answer one of the connect reads, and why.
+QString noAnswerText(const LineChoice& line, const QString& device, const DriveLink& link,
+                     uint16_t reg) {
+  const QString why = link.state().lastFault == LinkFault::Rejected
+                          ? QStringLiteral("the serial port closed, the device has gone")
+                          : QString::fromLatin1(linkFaultText(link.state().lastFault));
+  return QStringLiteral(
+             "%1 (%2) is open, but the drive at station %3 did not answer register "
+             "0x%4: %5.")
+      .arg(portName(line), device)
+      .arg(line.driveAddress)
+      .arg(QString::number(reg, 16).toUpper(), why);
+}
+
 ConnectOutcome abandon(const ShellContext& ctx) {
-  ctx.state.DriveIdle() = true;
   if (ctx.state.link.port().isOpen()) ctx.state.link.port().close();
   return ConnectOutcome::Abandoned;
 }
@@ -59,6 +78,33 @@ bool probeAnswered(DriveLink& link, uint16_t reg) {
   return link.state().ReplyValues.size() == 1;
 }
 
+// What the connect reads found: a drive with its flags word, a window gone meanwhile, or the
+// failure's detail.
+struct ProbeResult {
+  std::optional<uint16_t> flags;
+  bool gone = false;
+  QString failure;
+};
+
+// The two identification reads and the flags word, as one sequence.
+ProbeResult probeDrive(DriveLink& link, const LineChoice& line, const QString& device,
+                       const std::function<bool()>& gone) {
+  DriveSequence sequence(link);
+  for (uint16_t reg : {reg::kIdentification1, reg::kIdentification2}) {
+    const bool answered = probeAnswered(link, reg);
+    if (gone()) return {std::nullopt, true, {}};
+    if (!answered) return {std::nullopt, false, noAnswerText(line, device, link, reg)};
+  }
+  // The flags word counts only from a read that succeeded: a read that gave up leaves an older
+  // reply behind, and that word is not this drive's flags.
+  const bool flagsRead = link.readRegistersWithRetries(reg::kFlags, 1);
+  if (gone()) return {std::nullopt, true, {}};
+  const auto flags = link.replyWord(0);
+  if (!flagsRead || !flags)
+    return {std::nullopt, false, noAnswerText(line, device, link, reg::kFlags)};
+  return {flags, false, {}};
+}
+
 }  // namespace
 
 ConnectOutcome openConnection(const ShellContext& ctx, const std::optional<QString>& device,
@@ -67,33 +113,29 @@ ConnectOutcome openConnection(const ShellContext& ctx, const std::optional<QStri
   DriveLink& link = state.link;
   auto gone = [&] { return abandoned && abandoned(); };
 
-  if (!device || device->isEmpty()) return fail(ctx);
-  if (!link.port().open(*device, baudRateOf(line.settingsText), nullptr)) return fail(ctx);
+  if (!device || device->isEmpty())
+    return fail(ctx, QStringLiteral("%1 has no serial device behind it: the system lists fewer "
+                                    "serial devices, and none is set for it under [Ports] in "
+                                    "Kestrune.ini.")
+                         .arg(portName(line)));
+  QString openError;
+  if (!link.port().open(*device, baudRateOf(line.settingsText), &openError))
+    return fail(ctx, QStringLiteral("%1: %2").arg(portName(line), openError));
   link.state().DriveAddress = line.driveAddress;
   link.state().BaudFactor = baudFactorOf(line.settingsText);
-  state.DriveIdle() = false;
 
-  for (uint16_t reg : {reg::kIdentification1, reg::kIdentification2}) {
-    const bool answered = probeAnswered(link, reg);
-    if (gone()) return abandon(ctx);
-    if (!answered) return fail(ctx);
-  }
+  const ProbeResult probe = probeDrive(link, line, *device, gone);
+  if (probe.gone) return abandon(ctx);
+  if (!probe.flags) return fail(ctx, probe.failure);
+  const uint16_t flags = *probe.flags;
 
-  // The flags word counts only from a read that succeeded: a read that gave up leaves an older
-  // reply behind, and that word is not this drive's flags.
-  const bool flagsRead = link.readRegistersWithRetries(reg::kFlags, 1);
-  if (gone()) return abandon(ctx);
-  const auto flags = link.replyWord(0);
-  if (!flagsRead || !flags) return fail(ctx);
-
-  state.DriveFlags = *flags;
-  state.image[kEntryFlags] = *flags;
-  if ((*flags & reg::kFlagModeMask) == reg::kModeVelocity) {
+  state.DriveFlags = flags;
+  state.image[kEntryFlags] = flags;
+  if ((flags & reg::kFlagModeMask) == reg::kModeVelocity) {
     ctx.view.setEnabled(Command::CurrentLoopButton, false);
     ctx.view.setEnabled(Command::CurrentLoop, false);
     ctx.view.setEnabled(Command::PositionLoop, false);
   }
-  state.DriveIdle() = true;
   return ConnectOutcome::Connected;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStringList>
 
 #include "link/drive_sequence.h"
 #include "settings/config_file.h"
@@ -12,6 +13,59 @@
 namespace kestrune {
 
 namespace {
+
+QString registerName(uint16_t reg) {
+  return QStringLiteral("0x%1").arg(QString::number(reg, 16).toUpper().rightJustified(2, '0'));
+}
+
+QString registerList(const std::vector<uint16_t>& regs) {
+  QStringList names;
+  for (uint16_t r : regs) names << registerName(r);
+  return QStringLiteral("%1 %2").arg(regs.size() == 1 ? "register" : "registers",
+                                     names.join(QStringLiteral(", ")));
+}
+
+// "The drive did not take 2 of the 44 settings (registers 0x00, 0x1F)."
+QString notTakenText(const WriteSequenceResult& writes, const char* what) {
+  return QStringLiteral("The drive did not take %1 of the %2 %3 (%4).")
+      .arg(writes.failedRegisters.size())
+      .arg(writeOrder().size())
+      .arg(what, registerList(writes.failedRegisters));
+}
+
+// Where a lost drive stopped the write sequence, e.g. "No byte came back from the drive at
+// register 0x00 (write 1 of 44); the remaining 43 writes were not tried."
+QString lostDriveText(const WriteSequenceResult& w) {
+  const QString where = QStringLiteral("at register %1 (write %2 of %3)")
+                            .arg(registerName(w.failedRegisters.back()))
+                            .arg(w.stoppedAtStep)
+                            .arg(writeOrder().size());
+  if (w.portClosed)
+    return QStringLiteral(
+               "The serial port closed %1: the device has gone. The remaining %2 "
+               "writes were not tried.")
+        .arg(where)
+        .arg(w.notTried);
+  return QStringLiteral(
+             "No byte came back from the drive %1; the remaining %2 writes were not "
+             "tried.")
+      .arg(where)
+      .arg(w.notTried);
+}
+
+// "Reading register 0x2F (read 20 of 44) failed: no reply."
+QString readFailureText(const ReadAllResult& read) {
+  const QString why = read.portClosed
+                          ? QStringLiteral("the serial port closed, the device has gone")
+                          : QString::fromLatin1(linkFaultText(read.fault));
+  return QStringLiteral("Reading register %1 (read %2 of %3) failed: %4.")
+      .arg(registerName(read.failedRegister))
+      .arg(read.failedStep)
+      .arg(readSteps().size())
+      .arg(why);
+}
+
+constexpr const char* kResetKeptText = "The tool keeps the settings it had before the reset.";
 
 QString fileNameOnly(const QString& path) {
   return QFileInfo(path).fileName();
@@ -29,7 +83,7 @@ bool readDrive(AppState& state, ShellView& view, Dialogs& dialogs, QChar separat
   if (!read.ok) {
     view.setPointer(Pointer::ArrowQuestion);
     view.hideWaiting();
-    showCommFailure(dialogs);
+    showCommFailure(dialogs, readFailureText(read));
     return false;
   }
   view.hideWaiting();
@@ -71,8 +125,10 @@ bool SettingsCommands::readDrive() {
   return kestrune::readDrive(state_, view_, dialogs_, separator_);
 }
 
-void SettingsCommands::inform(const QString& text, MessageIcon icon) {
-  dialogs_.message({text, icon, kProgramTitle});
+void SettingsCommands::inform(const QString& text, MessageIcon icon, const QString& detail) {
+  Message m{text, icon, kProgramTitle};
+  m.detail = detail;
+  dialogs_.message(m);
 }
 
 bool SettingsCommands::refusedForToolWindow() {
@@ -93,22 +149,13 @@ bool SettingsCommands::imageFitsRegisters() {
   return false;
 }
 
-// The write sequence under the hourglass and the waiting window; true when every write went
-// through.
-bool SettingsCommands::writeImage(const char* waitingText) {
+// The write sequence under the hourglass and the waiting window.
+WriteSequenceResult SettingsCommands::writeImage(const char* waitingText) {
   view_.setPointer(Pointer::Hourglass);
   view_.showWaiting(waitingText);
-  const bool ok = runWriteSequence(state_.link, state_.image).ok();
+  WriteSequenceResult result = runWriteSequence(state_.link, state_.image);
   view_.hideWaiting();
-  return ok;
-}
-
-void SettingsCommands::storeAndReport(const char* successText) {
-  if (!storeSettings(state_.link)) {
-    showCommFailure(dialogs_);
-    return;
-  }
-  inform(successText, MessageIcon::Information);
+  return result;
 }
 
 void SettingsCommands::openFile() {
@@ -117,22 +164,25 @@ void SettingsCommands::openFile() {
   if (!path) return;
   const ConfigRead read = loadConfigFile(*path, state_.image, separator_);
   if (!read.image) {
-    inform(kOpenFailedText, MessageIcon::Error);
+    inform(kOpenFailedText, MessageIcon::Error, read.detail);
     return;
   }
   Busy busy(*this);
   state_.image = *read.image;
-  const bool written = writeImage(kOpeningText);
+  const WriteSequenceResult written = writeImage(kOpeningText);
   view_.setPointer(Pointer::Default);
   // The image holds the file's values whether or not the drive took them all, so the caption
   // names the file; the message tells the engineer the drive did not.
   view_.setCaptionFile(fileNameOnly(*path));
   file_.currentFile = *path;
   view_.setEnabled(Command::FileClose, true);
-  if (written)
+  const QString held = QStringLiteral("The tool holds the file's values.");
+  if (written.ok())
     inform(kOpenSucceededText, MessageIcon::Information);
+  else if (written.driveLost)
+    showCommFailure(dialogs_, lostDriveText(written) + " " + held);
   else
-    showCommFailure(dialogs_);
+    showCommFailure(dialogs_, notTakenText(written, "settings") + " " + held);
 }
 
 bool SettingsCommands::writeFile(const QString& path) {
@@ -177,10 +227,18 @@ void SettingsCommands::download() {
   if (!imageFitsRegisters()) return;
   if (!confirmed(kDownloadQuestion, kDownloadQuestionTitle)) return;
   Busy busy(*this);
-  if (writeImage(kDownloadingText))
-    storeAndReport(kDownloadSucceededText);
+  const WriteSequenceResult written = writeImage(kDownloadingText);
+  const QString unchanged = QStringLiteral("The tool's settings are unchanged.");
+  // A download whose writes gave up ends in its own failure message, also when the drive has
+  // gone altogether; the detail says which.
+  if (!written.ok())
+    inform(kDownloadFailedText, MessageIcon::Error,
+           (written.driveLost ? lostDriveText(written) : notTakenText(written, "settings")) + " " +
+               unchanged);
+  else if (!storeSettings(state_.link))
+    showCommFailure(dialogs_, QStringLiteral("The drive did not store the new settings."));
   else
-    inform(kDownloadFailedText, MessageIcon::Error);
+    inform(kDownloadSucceededText, MessageIcon::Information);
   view_.setPointer(Pointer::Default);
 }
 
@@ -193,17 +251,36 @@ void SettingsCommands::reset() {
   const QString path = QDir(programFolder_).filePath(kDefaultsFileName);
   const ConfigRead defaults = loadConfigFile(path, state_.image, separator_);
   if (!defaults.image) {
-    inform(kDefaultsBrokenText, MessageIcon::Error);
+    const QString detail =
+        defaults.fault == ConfigFault::CannotOpen
+            ? defaults.detail
+            : QDir::toNativeSeparators(path) + QStringLiteral(": ") + defaults.detail;
+    inform(kDefaultsBrokenText, MessageIcon::Error, detail);
     view_.hideWaiting();
     view_.setPointer(Pointer::Default);
     return;
   }
+  // The image takes the defaults only once the drive has them all, stored: a reset that stops
+  // half-way leaves the tool's settings as they were, as a failed download does.
+  const SettingsImage before = state_.image;
   state_.image = *defaults.image;
-  if (writeImage(kResettingText))
-    storeAndReport(kResetSucceededText);
-  else
-    inform(kDownloadFailedText, MessageIcon::Error);
+  const WriteSequenceResult written = writeImage(kResettingText);
   view_.setPointer(Pointer::Default);
+  if (!written.ok()) {
+    state_.image = before;
+    inform(
+        kDownloadFailedText, MessageIcon::Error,
+        (written.driveLost ? lostDriveText(written) : notTakenText(written, "factory settings")) +
+            " " + kResetKeptText);
+    return;
+  }
+  if (!storeSettings(state_.link)) {
+    state_.image = before;
+    showCommFailure(dialogs_, QStringLiteral("The drive did not store the factory settings. ") +
+                                  kResetKeptText);
+    return;
+  }
+  inform(kResetSucceededText, MessageIcon::Information);
   view_.setCaptionFile(QString());
   file_.currentFile.clear();
 }

@@ -8,6 +8,7 @@
 
 #include "common/numeric_text.h"
 #include "platform/dialogs.h"
+#include "settings/settings_transfer.h"
 #include "shell/shell_view.h"
 #include "state/app_state.h"
 
@@ -52,10 +53,9 @@ class SettingsCommands {
   bool refusedForToolWindow();
   bool confirmed(const char* text, const char* title);
   bool imageFitsRegisters();
-  bool writeImage(const char* waitingText);
-  void storeAndReport(const char* successText);
+  WriteSequenceResult writeImage(const char* waitingText);
   bool writeFile(const QString& path);
-  void inform(const QString& text, MessageIcon icon);
+  void inform(const QString& text, MessageIcon icon, const QString& detail = QString());
 
   AppState& state_;
   ShellView& view_;

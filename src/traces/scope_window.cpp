@@ -196,7 +196,11 @@ void ScopeWindow::onCaptureTick() {
   options.pollLimit = kStartStopPollLimit;
   options.stopRequested = [self](CapturePoint) { return !self || self->stopRequest_; };
   options.abandoned = [self] { return !self || self->isClosed(); };
-  const CaptureOutcome outcome = runCaptureCycle(app_.link, app_.traces, options);
+  CaptureOutcome outcome;
+  {
+    DriveSequence cycle(app_.link);
+    outcome = runCaptureCycle(app_.link, app_.traces, options);
+  }
   if (!self) return;
   cycleRunning_ = false;
   handleCycle(outcome);
@@ -214,7 +218,6 @@ void ScopeWindow::handleCycle(CaptureOutcome outcome) {
     case CaptureOutcome::Dropped:
       break;
     case CaptureOutcome::Decoded:
-      app_.DriveIdle() = true;
       app_.traces.currentOn = channelBoxes_[1]->isChecked();
       app_.traces.velocityOn = channelBoxes_[2]->isChecked();
       app_.traces.posErrOn = channelBoxes_[3]->isChecked();
@@ -225,7 +228,6 @@ void ScopeWindow::handleCycle(CaptureOutcome outcome) {
       break;
   }
   captureTimer_->stop();
-  app_.DriveIdle() = true;
 }
 
 void ScopeWindow::communicationFailure() {

@@ -8,11 +8,14 @@ namespace kestrune {
 
 inline constexpr const char* kProgramTitle = "Orvane Kestrune for KD440";
 
-inline Message commFailureMessage() {
-  return {kCommFailureText, MessageIcon::Error, kCommFailureTitle};
+// `detail`: where and why, shown under the message.
+inline Message commFailureMessage(const QString& detail = {}) {
+  Message m{kCommFailureText, MessageIcon::Error, kCommFailureTitle};
+  m.detail = detail;
+  return m;
 }
-inline void showCommFailure(Dialogs& dialogs) {
-  dialogs.message(commFailureMessage());
+inline void showCommFailure(Dialogs& dialogs, const QString& detail = {}) {
+  dialogs.message(commFailureMessage(detail));
 }
 
 }  // namespace kestrune

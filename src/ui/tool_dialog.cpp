@@ -34,7 +34,7 @@ ToolDialog::ToolDialog(AppState& app, Dialogs& dialogs, const ToolDialogSetup& s
   deferredFailure_->setObjectName("err");
   deferredFailure_->setSingleShot(true);
   connect(deferredFailure_, &QTimer::timeout, this, [this] {
-    if (!closed_) reportCommFailureAndClose();
+    if (!closed_) deferredFailureDue();
   });
 }
 
@@ -81,7 +81,7 @@ void ToolDialog::deferFailureReport() {
 void ToolDialog::flushDeferredReport() {
   if (!deferredFailure_->isActive()) return;
   deferredFailure_->stop();
-  if (!closed_) reportCommFailureAndClose();
+  if (!closed_) deferredFailureDue();
 }
 
 void ToolDialog::closeEvent(QCloseEvent* event) {
@@ -104,6 +104,9 @@ void ToolDialog::closeEvent(QCloseEvent* event) {
 }
 
 void ToolDialog::finish() {
+  // Closed by the engineer while a failed opening waited for its report: no report comes now,
+  // so the drive is no longer marked busy for it.
+  if (deferredFailure_->isActive()) app_.DriveIdle() = true;
   deferredFailure_->stop();
   closing();
   if (marks_) marks_->release();

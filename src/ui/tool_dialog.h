@@ -81,6 +81,9 @@ class ToolDialog : public QDialog {
   virtual bool mayClose() { return true; }
   // Runs once as the window closes: stop timers, write what closing writes.
   virtual void closing() {}
+  // The deferred report of a failed opening falls due: by default the communication-failure
+  // message, then the window closes.
+  virtual void deferredFailureDue() { reportCommFailureAndClose(); }
 
   void raiseMarks();
   // Shows `message`, sets DriveIdle again and closes the window, whatever mayClose says.

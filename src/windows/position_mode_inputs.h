@@ -81,7 +81,8 @@ inline float valueOf(const PositionBoxValues& v, PositionBox box) {
   return v[static_cast<size_t>(box)];
 }
 
-inline constexpr const char* kInvalidValueTitle = "Invalide Value";
+// The title of the input check's messages, as this window has always spelt it.
+inline constexpr const char* kPositionInvalidValueTitle = "Invalide Value";
 
 struct InputFailure {
   PositionBox box;

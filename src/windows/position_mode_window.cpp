@@ -412,7 +412,7 @@ PulseGeneratorSettings pulseSettingsOf(const PositionBoxValues& v) {
 bool PositionModeWindow::inputsAccepted(const PositionBoxValues& values) {
   const auto failure = checkPositionInputs(values, app_.traces.encoderResolution);
   if (!failure) return true;
-  dialogs_.message({failure->message, MessageIcon::Error, kInvalidValueTitle});
+  dialogs_.message({failure->message, MessageIcon::Error, kPositionInvalidValueTitle});
   box(failure->box)->setFocus();
   return false;
 }

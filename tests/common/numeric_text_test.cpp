@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace kestrune {
 namespace {
 
@@ -63,6 +65,43 @@ TEST(NumericText, ParseNumberAcceptsFileFormsOnly) {
   EXPECT_FALSE(parseNumber(""));
   EXPECT_FALSE(parseNumber("1.5x"));
   EXPECT_FALSE(parseNumber("1 2"));
+}
+
+// An exponent or a digit run beyond a float never wraps round to a small number: it reads as an
+// infinity (or zero for a tiny magnitude), which every range check refuses.
+TEST(NumericText, HugeExponentsAndDigitRunsReadAsInfinity) {
+  const QString hundredDigits = QString(100, QChar('9'));
+  const QString manyZeros = QStringLiteral("0.") + QString(400, QChar('0')) + "1";
+  struct Case {
+    QString text;
+    double leading;  // what leadingNumber gives
+  } cases[] = {
+      {"1e99999999999999999999", HUGE_VAL},
+      {"-1e99999999999999999999", -HUGE_VAL},
+      {"1e9223372036854775807", HUGE_VAL},
+      {"123.4e9223372036854775806", HUGE_VAL},
+      {"1e400", HUGE_VAL},
+      {"1e-99999999999999999999", 0},
+      {"0.001e-9223372036854775807", 0},
+      {"1e-400", 0},
+      {hundredDigits + "e300", HUGE_VAL},
+      {manyZeros + "e99999999999999999999", HUGE_VAL},
+      {manyZeros + "e399", 0.01},
+      {manyZeros + "e-99999999999999999999", 0},
+      {QString(400, QChar('9')), HUGE_VAL},
+  };
+  for (const Case& c : cases) {
+    const double v = leadingNumber(c.text);
+    if (std::isinf(c.leading))
+      EXPECT_EQ(v, c.leading) << c.text.left(40).toStdString();
+    else
+      EXPECT_NEAR(v, c.leading, 1e-12) << c.text.left(40).toStdString();
+    // A file value must be a finite number: an infinity is no number a single can hold.
+    EXPECT_EQ(parseNumber(c.text).has_value(), std::isfinite(c.leading))
+        << c.text.left(40).toStdString();
+  }
+  // Beyond a single but inside a double: the caller's range check refuses it.
+  EXPECT_TRUE(std::isinf(static_cast<float>(*parseNumber(hundredDigits))));
 }
 
 }  // namespace

@@ -28,7 +28,8 @@ set(allowed_windows ${allowed_traces_view} windows)
 set(allowed_shell ${allowed_windows} shell)
 set(allowed_app ${allowed_shell} app)
 set(allowed_sim platform sim)
-set(allowed_cli ${allowed_link} settings analysis traces cli)
+# The command-line tool stands on the core and the windowless shell sequences (connect).
+set(allowed_cli ${allowed_state} shell cli)
 
 # Layer of a header or source path such as "traces/trace_view.h" (relative to src/).
 function(layer_of path out)

@@ -72,6 +72,7 @@ TEST_F(LinkTest, ValuesRoundTiesToEvenBeforeTheyAreSplit) {
 TEST_F(LinkTest, OutOfRangeValueSendsNothingAndFailsAtOnce) {
   for (float bad : {65535.6f, -0.6f, 70000.0f}) {
     EXPECT_EQ(link.sendRequest(6, 40, bad), SendResult::OutOfRange) << bad;
+    EXPECT_EQ(link.state().lastFault, LinkFault::Rejected) << bad;
   }
   EXPECT_EQ(link.sendRequest(6, 40, -0.4f), SendResult::Sent);  // rounds to 0
   EXPECT_EQ(port.requests().size(), 1u);
@@ -79,6 +80,7 @@ TEST_F(LinkTest, OutOfRangeValueSendsNothingAndFailsAtOnce) {
   EXPECT_FALSE(link.writeRegisterWithRetries(40, 1e6f));
   EXPECT_TRUE(link.state().WriteFailed);
   EXPECT_FALSE(link.exchange(Exchange::write(40, 1e6f)));
+  EXPECT_FALSE(link.driveLost());    // the drive was never asked
   EXPECT_EQ(clock.nowMs(), before);  // no waiting for a reply that cannot come
   EXPECT_EQ(port.requests().size(), 1u);
 }
@@ -117,13 +119,15 @@ TEST_F(LinkTest, RejectedRepliesFailTheAttempt) {
     const char* name;
     uint8_t function;
     Bytes reply;
+    LinkFault fault;
   } cases[] = {
-      {"byte count", 3, withCrc({1, 3, 4, 0, 1})},
-      {"station", 3, withCrc({2, 3, 2, 0, 1})},
-      {"function", 3, withCrc({1, 4, 2, 0, 1})},
-      {"crc", 3, {1, 3, 2, 0, 1, 0, 0}},
-      {"echo value", 6, withCrc({1, 6, 0, 4, 0, 7})},
-      {"echo register", 6, withCrc({1, 6, 0, 5, 0, 6})},
+      {"byte count", 3, withCrc({1, 3, 4, 0, 1}), LinkFault::WrongCount},
+      {"station", 3, withCrc({2, 3, 2, 0, 1}), LinkFault::WrongStation},
+      {"function", 3, withCrc({1, 4, 2, 0, 1}), LinkFault::WrongFunction},
+      {"crc", 3, {1, 3, 2, 0, 1, 0, 0}, LinkFault::BadCrc},
+      {"echo value", 6, withCrc({1, 6, 0, 4, 0, 7}), LinkFault::WrongEcho},
+      {"echo register", 6, withCrc({1, 6, 0, 5, 0, 6}), LinkFault::WrongEcho},
+      {"station and crc", 3, {2, 3, 2, 0, 1, 0, 0}, LinkFault::WrongStation},
   };
   for (const Case& c : cases) {
     port.queueReply(c.reply, 2);
@@ -133,12 +137,52 @@ TEST_F(LinkTest, RejectedRepliesFailTheAttempt) {
     EXPECT_EQ(link.state().LinkErrorCount, 1) << c.name;
     EXPECT_EQ(link.state().CountMismatch, std::string(c.name) == "byte count") << c.name;
     EXPECT_EQ(link.state().ReplyBytes, c.reply) << c.name;  // a complete reply is kept
+    EXPECT_EQ(link.state().lastFault, c.fault) << c.name;
   }
   port.queueReply(withCrc({1, 6, 0, 4, 0, 6}), 2);
   link.sendRequest(6, 4, 6);
   link.delay(link.replyTime());
   link.receiveReply(6);
   EXPECT_EQ(link.state().LinkErrorCount, 0);
+  EXPECT_EQ(link.state().lastFault, LinkFault::None);
+}
+
+TEST_F(LinkTest, AReplyCutShortIsAShortReply) {
+  port.queueReply({1, 3, 2}, 2);
+  link.sendRequest(3, 0, 1);
+  link.delay(link.replyTime());
+  link.receiveReply(3);
+  EXPECT_EQ(link.state().LinkErrorCount, 12);
+  EXPECT_EQ(link.state().lastFault, LinkFault::ShortReply);
+}
+
+// The link tells a drive that is gone (no byte in any attempt, or the port closed under it)
+// from a drive that answers badly, so a long sequence can stop at once for the first only.
+TEST_F(LinkTest, DriveLostOnlyForSilenceOrAClosedPort) {
+  const Bytes badCrc{1, 6, 0, 9, 0, 2, 0, 0};
+  struct Case {
+    const char* what;
+    std::vector<std::optional<Bytes>> replies;  // per attempt; nullopt: silence
+    bool closeOnFirstRequest;
+    bool lost;
+  } cases[] = {
+      {"silence", {std::nullopt, std::nullopt, std::nullopt, std::nullopt}, false, true},
+      {"bad CRC every time", {badCrc, badCrc, badCrc, badCrc}, false, false},
+      {"silence then a bad CRC", {std::nullopt, std::nullopt, std::nullopt, badCrc}, false, false},
+      {"a bad CRC then silence", {badCrc, std::nullopt, std::nullopt, std::nullopt}, false, false},
+      {"the port closes", {}, true, true},
+  };
+  for (const Case& c : cases) {
+    port.open("COM1", 38400, nullptr);
+    size_t attempt = 0;
+    port.onRequest = [&](const Bytes&) {
+      if (c.closeOnFirstRequest) port.close();
+      if (attempt < c.replies.size() && c.replies[attempt]) port.queueReply(*c.replies[attempt], 2);
+      ++attempt;
+    };
+    EXPECT_FALSE(link.writeRegisterWithRetries(9, 2)) << c.what;
+    EXPECT_EQ(link.driveLost(), c.lost) << c.what;
+  }
 }
 
 TEST_F(LinkTest, LateLastByteCountsAsFailedAndIsRepeated) {
@@ -146,10 +190,17 @@ TEST_F(LinkTest, LateLastByteCountsAsFailedAndIsRepeated) {
   replyWord(7);
   replyWord(8);
   int attempts = 0;
+  link.sendRequest(3, 0, 1);
+  link.delay(link.replyTime());
+  link.receiveReply(3);
+  EXPECT_GE(link.state().LinkErrorCount, 1);  // the last byte came only after a wait
+  EXPECT_EQ(link.state().lastFault, LinkFault::LateReply);
   ASSERT_TRUE(link.exchange(Exchange::read(0), attempts));
-  EXPECT_EQ(attempts, 1);
+  EXPECT_EQ(attempts, 0);
+  EXPECT_EQ(link.state().lastFault, LinkFault::None);
   EXPECT_EQ(link.replyWord(0), 8);
   EXPECT_EQ(port.requests().size(), 2u);
+  EXPECT_FALSE(link.driveLost());
 }
 
 TEST_F(LinkTest, OneByteTooManyFailsWithoutReading) {
@@ -160,6 +211,7 @@ TEST_F(LinkTest, OneByteTooManyFailsWithoutReading) {
   link.delay(link.replyTime());
   link.receiveReply(3);
   EXPECT_EQ(link.state().LinkErrorCount, 1);
+  EXPECT_EQ(link.state().lastFault, LinkFault::StrayByte);
   EXPECT_TRUE(link.state().ReplyBytes.empty());
   EXPECT_EQ(port.bytesAvailable(), 8);
   replyWord(5);
@@ -174,6 +226,7 @@ TEST_F(LinkTest, SilentDriveTimesOutAfterElevenWaits) {
   const int64_t start = clock.nowMs();
   link.receiveReply(3);
   EXPECT_EQ(link.state().LinkErrorCount, 12);
+  EXPECT_EQ(link.state().lastFault, LinkFault::NoReply);
   EXPECT_EQ(clock.nowMs() - start, 11 * (7 / 38 + 50));
 }
 
@@ -184,6 +237,8 @@ TEST_F(LinkTest, CompositeReadMakesFourAttemptsAgainstSilence) {
   EXPECT_TRUE(link.state().ReadFailed);
   EXPECT_FALSE(link.state().DriveIdle);
   EXPECT_FALSE(link.state().WriteFailed);
+  EXPECT_EQ(link.state().lastFault, LinkFault::NoReply);
+  EXPECT_TRUE(link.driveLost());
 }
 
 TEST_F(LinkTest, CompositeWriteSucceedsAfterRetriesAndSetsDriveIdle) {
@@ -194,6 +249,7 @@ TEST_F(LinkTest, CompositeWriteSucceedsAfterRetriesAndSetsDriveIdle) {
   ASSERT_TRUE(link.writeRegisterWithRetries(9, 2));
   EXPECT_TRUE(link.state().DriveIdle);
   EXPECT_FALSE(link.state().WriteFailed);
+  EXPECT_EQ(link.state().lastFault, LinkFault::None);
   // Two attempts of 8 byte waits + reply time + receive wait, then the reply time once more.
   EXPECT_EQ(clock.nowMs() - start, 2 * (8 + 52 + 50) + 52);
 }
@@ -203,6 +259,7 @@ TEST_F(LinkTest, TwelveAttemptExchangeGivesUpAfterTwelve) {
   EXPECT_FALSE(link.exchange(Exchange::read(28), attempts));
   EXPECT_EQ(port.requests().size(), 12u);
   EXPECT_EQ(attempts, 11);
+  EXPECT_TRUE(link.driveLost());
   // A budget shared over several requests continues where it stood.
   attempts = 9;
   EXPECT_FALSE(link.exchange(Exchange::read(28), attempts));
@@ -247,7 +304,9 @@ TEST(LinkTiming, ReplyTimes) {
 TEST_F(LinkTest, PortClosedSendsNothing) {
   port.close();
   EXPECT_EQ(link.sendRequest(3, 0, 1), SendResult::PortClosed);
+  EXPECT_EQ(link.state().lastFault, LinkFault::Rejected);
   EXPECT_FALSE(link.readRegistersWithRetries(0, 1));
+  EXPECT_TRUE(link.driveLost());
   EXPECT_TRUE(port.written().empty());
 }
 

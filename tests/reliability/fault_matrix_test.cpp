@@ -3,8 +3,10 @@
 // neither the settings image nor a file left half-changed.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QTemporaryDir>
 #include <functional>
 #include <optional>
@@ -20,6 +22,8 @@
 #include "tests/support/fake_dialogs.h"
 #include "tests/support/virtual_clock.h"
 #include "traces/capture_cycle.h"
+#include "windows/error_log_window.h"
+#include "windows/properties_window.h"
 
 namespace kestrune {
 namespace {
@@ -27,7 +31,7 @@ namespace {
 // How a fault shows on the line, and which requests it spoils.
 struct Fault {
   const char* name;
-  std::function<void(sim::SimDrive&)> inject;
+  std::function<void(sim::SimDrive&, sim::SimPort&)> inject;
   bool spoilsReads = true;
   bool spoilsWrites = true;
   bool transient = false;  // the drive answers again after a few requests
@@ -35,15 +39,24 @@ struct Fault {
 };
 
 const Fault kFaults[] = {
-    {"silence", [](sim::SimDrive& d) { d.faults().silent = true; }},
-    {"bad CRC", [](sim::SimDrive& d) { d.faults().badCrc = true; }},
-    {"stray byte", [](sim::SimDrive& d) { d.faults().extraByte = true; }},
-    {"late last byte", [](sim::SimDrive& d) { d.faults().lateLastByteMs = 2000; }},
-    {"wrong echo", [](sim::SimDrive& d) { d.faults().wrongEcho = true; }, false, true},
-    {"wrong byte count", [](sim::SimDrive& d) { d.faults().wrongByteCount = true; }, true, false},
-    {"stops after 5 requests", [](sim::SimDrive& d) { d.faults().stopAfterRequests = 5; }, true,
-     true, false, 5},
-    {"two lost replies", [](sim::SimDrive& d) { d.faults().failNext = 2; }, true, true, true},
+    {"silence", [](sim::SimDrive& d, sim::SimPort&) { d.faults().silent = true; }},
+    {"bad CRC", [](sim::SimDrive& d, sim::SimPort&) { d.faults().badCrc = true; }},
+    {"stray byte", [](sim::SimDrive& d, sim::SimPort&) { d.faults().extraByte = true; }},
+    {"late last byte", [](sim::SimDrive& d, sim::SimPort&) { d.faults().lateLastByteMs = 2000; }},
+    {"wrong echo", [](sim::SimDrive& d, sim::SimPort&) { d.faults().wrongEcho = true; }, false,
+     true},
+    {"wrong byte count", [](sim::SimDrive& d, sim::SimPort&) { d.faults().wrongByteCount = true; },
+     true, false},
+    {"stops after 5 requests",
+     [](sim::SimDrive& d, sim::SimPort&) { d.faults().stopAfterRequests = 5; }, true, true, false,
+     5},
+    {"wrong station", [](sim::SimDrive& d, sim::SimPort&) { d.faults().wrongStation = true; }},
+    {"noise before the reply",
+     [](sim::SimDrive& d, sim::SimPort&) { d.faults().strayByteBefore = true; }},
+    {"adapter pulled after 5 requests",
+     [](sim::SimDrive&, sim::SimPort& p) { p.unplugAfterRequests(5); }, true, true, false, 5},
+    {"two lost replies", [](sim::SimDrive& d, sim::SimPort&) { d.faults().failNext = 2; }, true,
+     true, true},
 };
 
 struct Rig {
@@ -107,6 +120,52 @@ SettingsCommands commandsOf(Rig& r) {
   return SettingsCommands(r.state, r.view, r.dialogs, r.dir.path(), '.');
 }
 
+// The Error Log on the rig's drive. With `faultAfterOpening` its opening read meets a drive
+// that still answers and the fault starts after it; then `act` runs. The window is fine when
+// it is still open and blinking.
+Report errorLog(Rig& r, bool faultAfterOpening, const std::function<void(ErrorLogWindow&)>& act) {
+  r.state.ToolWindowOpen = true;
+  ErrorLogWindow w(r.state, r.dialogs);
+  const sim::Faults fault = r.drive.faults();
+  if (faultAfterOpening) r.drive.faults() = {};
+  w.runOpening();
+  r.drive.faults() = fault;
+  act(w);
+  return Report{!w.isClosed() && w.blinking(), {}};
+}
+
+// The Properties window on the rig's drive, the fault present from its opening on. A failed
+// opening is reported half a second later; `act` runs only on a window that opened well. The
+// window is fine when `done` says so and nothing was reported.
+Report properties(Rig& r, const std::function<void(PropertiesWindow&)>& act,
+                  const std::function<bool(PropertiesWindow&)>& done) {
+  PropertiesWindow w(r.state, r.dialogs);
+  w.runOpening();
+  if (!w.findChild<QPushButton*>("cmdOK")->isEnabled()) {
+    w.flushDeferredReport();
+    return Report{false, {}};
+  }
+  act(w);
+  return Report{done(w) && r.dialogs.messages.empty(), {}};
+}
+
+void changeAndOk(PropertiesWindow& w) {
+  w.findChild<QLineEdit*>("Text1(3)")->setText("8000");
+  w.findChild<QLineEdit*>("txtMaxCurrent")->setText("12");
+  w.findChild<QPushButton*>("cmdOK")->click();
+}
+
+void enterMaxVelocity(PropertiesWindow& w) {
+  QLineEdit* box = w.findChild<QLineEdit*>("Text11");
+  box->setText("2500");
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
+  QApplication::sendEvent(box, &enter);
+}
+
+void eraseAll(ErrorLogWindow& w) {
+  w.findChild<QPushButton*>("Command1(1)")->click();
+}
+
 const Sequence kSequences[] = {
     {"connect", 3, true, false,
      [](Rig& r) {
@@ -151,6 +210,41 @@ const Sequence kSequences[] = {
                      {}};
      },
      std::nullopt, QString()},
+    {"Error Log read", 1, true, false,
+     [](Rig& r) { return errorLog(r, false, [](ErrorLogWindow&) {}); }, std::nullopt,
+     kCommFailureText},
+    {"Error Log erase", 2, true, true, [](Rig& r) { return errorLog(r, true, eraseAll); },
+     std::nullopt, kCommFailureText},
+    {"Error Log erase during a blink pass", 2, true, true,
+     [](Rig& r) {
+       return errorLog(r, true, [&r](ErrorLogWindow& w) {
+         r.clock.after(50, [&w] { eraseAll(w); });
+         w.onBlinkTick();
+       });
+     },
+     std::nullopt, kCommFailureText},
+    // Properties refreshes the image entry by entry as it reads, and a failed OK keeps what it
+    // wrote; neither leaves the image as it was.
+    {"Properties opening", 21, true, false,
+     [](Rig& r) {
+       return properties(
+           r, [](PropertiesWindow&) {}, [](PropertiesWindow& w) { return !w.isClosed(); });
+     },
+     std::nullopt, kCommFailureText, false},
+    {"Properties OK", 24, true, true,
+     [](Rig& r) {
+       return properties(r, changeAndOk, [&r](PropertiesWindow& w) {
+         return w.isClosed() && r.drive.reg(reg::kEncoderResolution) == 8000;
+       });
+     },
+     std::nullopt, kCommFailureText, false},
+    {"Properties analog-input write", 22, true, true,
+     [](Rig& r) {
+       return properties(r, enterMaxVelocity, [&r](PropertiesWindow& w) {
+         return !w.isClosed() && r.drive.reg(0x27) == 2500;
+       });
+     },
+     std::nullopt, kCommFailureText, false},
 };
 
 // Messages other than the confirmation questions.
@@ -163,7 +257,7 @@ std::vector<Message> reports(const test::FakeDialogs& dialogs) {
 
 void runCase(const Sequence& s, const Fault& f) {
   Rig r;
-  f.inject(r.drive);
+  f.inject(r.drive, r.port);
   const QByteArray fileBefore = r.fileText();
   const int64_t start = r.clock.nowMs();
   const Report report = s.run(r);

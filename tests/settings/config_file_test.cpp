@@ -11,9 +11,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <clocale>
+#include <cmath>
 #include <cstdlib>
+#include <iomanip>
 #include <string>
 
+#include "common/numeric_text.h"
 #include "settings/parameter_table.h"
 
 namespace kestrune {
@@ -72,6 +75,53 @@ TEST(ConfigFile, ReadsBackWhatItWrote) {
   }
 }
 
+double wordOf(const Parameter& p, float entry) {
+  return roundHalfEven(scaledValue(p, entry));
+}
+
+// Every entry the download writes, at the values on either side of each rounding boundary of
+// its register (word 0, 1, 65534, 65535 and the ties between them): what Save writes opens again
+// to the same register word. 65535.496 once became " 65535.5 ", which opens as 65536.
+TEST(ConfigFile, SavedValuesOpenAgainToTheSameRegisterWords) {
+  SettingsImage tie;
+  tie[0] = 65535.496f;
+  const ConfigRead r = readText(formatConfig(tie, '.'));
+  ASSERT_TRUE(r.image);
+  EXPECT_EQ(wordOf(parameter(0), (*r.image)[0]), 65535);
+
+  int checked = 0;
+  for (int index : writeOrder()) {
+    const Parameter& p = parameter(index);
+    for (double boundary : {-0.5, 0.5, 1.5, 32767.5, 65534.5, 65535.5}) {
+      float entry = static_cast<float>(boundary / p.scale);
+      for (int k = 0; k < 16; ++k) entry = std::nextafter(entry, -HUGE_VALF);
+      for (int k = 0; k < 32; ++k, entry = std::nextafter(entry, HUGE_VALF)) {
+        if (!fitsRegister(p, entry)) continue;
+        SettingsImage image = sampleImage();
+        image[index] = entry;
+        for (QChar sep : {QChar('.'), QChar(',')}) {
+          const ConfigRead back = readText(formatConfig(image, sep), {}, sep);
+          ASSERT_TRUE(back.image) << "entry " << index << " = " << entry;
+          ASSERT_EQ(wordOf(p, (*back.image)[index]), wordOf(p, entry))
+              << "entry " << index << " = " << std::setprecision(9) << entry << " written as "
+              << configValueText(p, entry, sep).toStdString();
+          ++checked;
+        }
+      }
+    }
+  }
+  EXPECT_GT(checked, 44 * 6 * 32);  // most values near a boundary fit their register
+}
+
+// Values that seven digits already carry keep their seven-digit text.
+TEST(ConfigFile, ExtraDigitsOnlyWhereSevenDoNotKeepTheWord) {
+  EXPECT_EQ(configValueText(parameter(0), 65535.496f, '.'), " 65535.496 ");
+  EXPECT_EQ(configValueText(parameter(0), 65534.5f, '.'), " 65534.5 ");
+  EXPECT_EQ(configValueText(parameter(34), 0.00012f, '.'), " 0.00012 ");
+  EXPECT_EQ(configValueText(parameter(30), 1.0f / 3.0f, '.'), " 0.3333333 ");
+  EXPECT_EQ(configValueText(parameter(23), 123456.7f, '.'), " 123456.7 ");  // not written
+}
+
 TEST(ConfigFile, ReaderTakesEntriesByLineAndToleratesTheFileForms) {
   QStringList l = lines(formatConfig(sampleImage(), '.'));
   l[0] = "whatever&  12  ";  // the key plays no part
@@ -118,8 +168,7 @@ class CommaLocale {
  private:
   static bool tryLocales() {
     for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8"})
-      if (std::setlocale(LC_NUMERIC, name) && *std::localeconv()->decimal_point == ',')
-        return true;
+      if (std::setlocale(LC_NUMERIC, name) && *std::localeconv()->decimal_point == ',') return true;
     return false;
   }
   std::string saved_;
@@ -152,6 +201,9 @@ TEST(ConfigFile, FaultyFilesAreRefusedWhole) {
       {"not a number", 3, "20& forty ", ConfigFault::NotANumber},
       {"number and text", 3, "20& 40x ", ConfigFault::NotANumber},
       {"too big for a single", 3, "20& 1E+39 ", ConfigFault::NotANumber},
+      {"exponent beyond any number", 5, "6& 1e99999999999999999999 ", ConfigFault::NotANumber},
+      {"digits beyond a single", 5, "6& 1000000000000000000000000000000000000000 ",
+       ConfigFault::NotANumber},
       {"inertia too big for its register", 34, "FB& 0.9 ", ConfigFault::DoesNotFit},
       {"negative gain", 0, "0&-1 ", ConfigFault::DoesNotFit},
       {"flags word too big", 22, "*& 70000 ", ConfigFault::DoesNotFit},
@@ -169,6 +221,91 @@ TEST(ConfigFile, FaultyFilesAreRefusedWhole) {
     EXPECT_EQ(r.fault, c.fault) << c.what;
     EXPECT_EQ(r.line, c.line) << c.what;
   }
+}
+
+// A configuration file is 51 short lines: a huge file or a huge line is refused before it is
+// read whole, so a stray multi-megabyte file cannot stall the tool or take its memory.
+TEST(ConfigFile, HugeFilesAndLinesAreRefused) {
+  const QByteArray good = formatConfig(sampleImage(), '.');
+  QByteArray tooLarge = good;
+  while (tooLarge.size() <= kMaxConfigFileBytes) tooLarge += "padding&0\r\n";
+  QByteArray longLine = good;
+  longLine.replace("\n6& 185 ", "\n6&" + QByteArray(100000, ' ') + "185 ");
+  QByteArray justShort = good;  // the longest line that is still read
+  justShort.replace("\n6& 185 ", "\n6&" + QByteArray(kMaxConfigLineChars - 6, ' ') + "185 ");
+  QByteArray justLong = good;
+  justLong.replace("\n6& 185 ", "\n6&" + QByteArray(kMaxConfigLineChars - 5, ' ') + "185 ");
+
+  EXPECT_TRUE(readText(good).image);
+  EXPECT_TRUE(readText(justShort).image);
+  const ConfigRead large = readText(tooLarge);
+  EXPECT_FALSE(large.image);
+  EXPECT_EQ(large.fault, ConfigFault::TooLarge);
+  for (const QByteArray& text : {longLine, justLong}) {
+    const ConfigRead r = readText(text);
+    EXPECT_FALSE(r.image);
+    EXPECT_EQ(r.fault, ConfigFault::LineTooLong);
+    EXPECT_EQ(r.line, 5);
+  }
+}
+
+// A device without a size (a pipe, a device file) that delivers one endless line: the reader
+// stops after the longest line it accepts instead of gathering the whole line first.
+class EndlessLine final : public QIODevice {
+ public:
+  EndlessLine() { open(QIODevice::ReadOnly); }
+  bool isSequential() const override { return true; }
+  qint64 bytesAvailable() const override { return 1024 + QIODevice::bytesAvailable(); }
+  qint64 delivered = 0;
+
+ protected:
+  qint64 readData(char* data, qint64 maxSize) override {
+    std::fill(data, data + maxSize, ' ');
+    delivered += maxSize;
+    return maxSize;
+  }
+  qint64 writeData(const char*, qint64) override { return -1; }
+};
+
+TEST(ConfigFile, AnEndlessLineIsRefusedAfterTheLongestLineAllowed) {
+  EndlessLine device;
+  const ConfigRead r = readConfig(device, {}, '.');
+  EXPECT_EQ(r.fault, ConfigFault::LineTooLong);
+  EXPECT_EQ(r.line, 0);
+  EXPECT_LT(device.delivered, 64 * 1024);  // QIODevice reads ahead in chunks of 16 kB
+}
+
+TEST(ConfigFile, ARefusedFileSaysWhichLineAndWhy) {
+  QStringList l = lines(formatConfig(sampleImage(), '.'));
+  const auto with = [&](int line, const QString& text) {
+    QStringList copy = l;
+    copy[line] = text;
+    return readText((copy.join("\r\n") + "\r\n").toLatin1());
+  };
+  struct Case {
+    ConfigRead read;
+    const char* detail;
+  } cases[] = {
+      {readText(""), "The file is empty; a configuration file has 51 lines."},
+      {readText((l.mid(0, 50).join("\r\n") + "\r\n").toLatin1()),
+       "The file ends after line 50; a configuration file has 51 lines."},
+      {with(7, "8 20"), "Line 8 has no \"&\" between the key and the value."},
+      {with(3, "20& forty "), "Line 4: \"forty\" is not a number."},
+      {with(5, "6& 1e99999999999999999999 "),
+       "Line 6: \"1e99999999999999999999\" is too large for any setting."},
+      {with(34, "FB& 0.9 "), "Line 35 (Motor Inertia): 0.9 does not fit the drive's register."},
+      {with(6, "7&" + QString(300, ' ') + "1"), "Line 7 is longer than 256 characters."},
+  };
+  for (const Case& c : cases) {
+    EXPECT_FALSE(c.read.image) << c.detail;
+    EXPECT_EQ(c.read.detail.toStdString(), c.detail);
+  }
+  QByteArray huge(kMaxConfigFileBytes + 1, ' ');
+  EXPECT_EQ(readText(huge).detail.toStdString(),
+            "The file is larger than 1 MB; a configuration file is 51 short lines.");
+  const ConfigRead missing = loadConfigFile("/no/such/folder/drive.ovd", {}, '.');
+  EXPECT_EQ(missing.detail.toStdString(),
+            "/no/such/folder/drive.ovd cannot be opened: No such file or directory.");
 }
 
 TEST(ConfigFile, ViewsAndUnwrittenEntriesNeedNotFitARegister) {

@@ -85,9 +85,12 @@ TEST(ParameterTable, FlagsWordFieldsFollowTheirBits) {
     uint16_t word;
     float mode, enable, alarm, endLimit, inPosition, direction;
   } cases[] = {
-      {0x0146, 0, 1, 0, 0, 1, 1},  {0x0010, 2, 0, 0, 0, 0, 0},  {0x0020, 1, 0, 0, 0, 0, 0},
-      {0x00C8, 0, 1, 1, 1, 0, 0},  {0x0032, -7, 0, 0, 0, 0, 0},  // both mode bits: the mode entry
-                                                                 // keeps what it held
+      {0x0146, 0, 1, 0, 0, 1, 1},
+      {0x0010, 2, 0, 0, 0, 0, 0},
+      {0x0020, 1, 0, 0, 0, 0, 0},
+      {0x00C8, 0, 1, 1, 1, 0, 0},
+      {0x0032, -7, 0, 0, 0, 0, 0},  // both mode bits: the mode entry
+                                    // keeps what it held
       {0xFFFF, -7, 1, 1, 1, 1, 1},
   };
   for (const Case& c : cases) {

@@ -24,11 +24,15 @@ int registerOf(const Bytes& frame) {
   return frame[2] * 256 + frame[3];
 }
 
-void expectFailureMessage(const FakeDialogs& dialogs) {
+// The failure message of the Connect window, with what the engineer can act on as its detail.
+void expectFailureMessage(const FakeDialogs& dialogs, const char* detail = nullptr) {
   ASSERT_EQ(dialogs.messages.size(), 1u);
   EXPECT_EQ(dialogs.messages[0].text, kConnectFailureText);
   EXPECT_EQ(dialogs.messages[0].title, "Communication Error");
   EXPECT_EQ(dialogs.messages[0].icon, MessageIcon::Error);
+  if (detail) {
+    EXPECT_EQ(dialogs.messages[0].detail.toStdString(), detail);
+  }
 }
 
 class ConnectToSim : public ::testing::Test {
@@ -104,7 +108,9 @@ TEST_F(ConnectToSim, ASilentDriveEndsInTheFailureMessageWithThePortClosed) {
   drive.faults().silent = true;
   const int64_t start = clock.nowMs();
   EXPECT_EQ(open(), ConnectOutcome::Failed);
-  expectFailureMessage(dialogs);
+  expectFailureMessage(dialogs,
+                       "COM1 (/dev/kd440) is open, but the drive at station 1 did not answer "
+                       "register 0xFD: no reply.");
   EXPECT_FALSE(port.isOpen());
   EXPECT_TRUE(state.DriveIdle());
   // The first probe gives up after its eleven waits of about 50 ms.
@@ -114,11 +120,19 @@ TEST_F(ConnectToSim, ASilentDriveEndsInTheFailureMessageWithThePortClosed) {
 
 TEST_F(ConnectToSim, APortWithoutADeviceEndsInTheFailureMessage) {
   port.setMissing("/dev/gone");
-  for (std::optional<QString> device :
-       {std::optional<QString>(), std::optional<QString>("/dev/gone")}) {
+  struct Case {
+    std::optional<QString> device;
+    const char* detail;
+  } cases[] = {
+      {std::nullopt,
+       "COM1 has no serial device behind it: the system lists fewer serial devices, and none is "
+       "set for it under [Ports] in Kestrune.ini."},
+      {QString("/dev/gone"), "COM1: No such file or directory"},  // the port's own reason
+  };
+  for (const Case& c : cases) {
     dialogs.messages.clear();
-    EXPECT_EQ(open(device), ConnectOutcome::Failed);
-    expectFailureMessage(dialogs);
+    EXPECT_EQ(open(c.device), ConnectOutcome::Failed);
+    expectFailureMessage(dialogs, c.detail);
     EXPECT_FALSE(port.isOpen());
   }
   EXPECT_TRUE(drive.requests().empty());
@@ -216,8 +230,11 @@ TEST_F(ConnectScripted, AFlagsReadThatGaveUpIsAFailureWhateverItsCount) {
   EXPECT_EQ(open(), ConnectOutcome::Failed);
   // Each of the four attempts failed at once on the CRC: a small count that must not pass.
   EXPECT_EQ(state.link.state().LinkErrorCount, 1);
+  EXPECT_EQ(state.link.state().lastFault, LinkFault::BadCrc);
   EXPECT_TRUE(state.link.state().ReadFailed);
-  expectFailureMessage(dialogs);
+  expectFailureMessage(dialogs,
+                       "COM1 (COM1) is open, but the drive at station 1 did not answer register "
+                       "0xFF: a bad CRC.");
   EXPECT_FALSE(port.isOpen());
   EXPECT_EQ(state.DriveFlags, 7);
   EXPECT_EQ(state.image[22], 7);

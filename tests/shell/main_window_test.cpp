@@ -105,22 +105,23 @@ TEST_F(MainWindowTest, TheToolbarHasSevenDisabledButtonsWithImages) {
 
 TEST_F(MainWindowTest, CommandsWithoutTheirWindowStayDisabled) {
   setDriveCommandsEnabled(window, true);
-  // The Scope and Position Mode are built in; the other tool windows are not yet.
+  // The Scope, the Error Log, Properties and Position Mode are built in; the Current Loop is not
+  // yet.
   for (Command c :
        {Command::FileOpen, Command::Save, Command::SaveAs, Command::Download, Command::Reset,
-        Command::Scope, Command::OpenFileButton, Command::SaveFileButton, Command::ScopeButton,
-        Command::PositionLoop, Command::PositionLoopButton})
+        Command::Scope, Command::ErrorLog, Command::Properties, Command::PositionLoop,
+        Command::OpenFileButton, Command::SaveFileButton, Command::ScopeButton,
+        Command::ErrorLogButton, Command::PropertiesButton, Command::PositionLoopButton})
     EXPECT_TRUE(window.isEnabled(c)) << static_cast<int>(c);
-  for (Command c : {Command::Properties, Command::CurrentLoop, Command::ErrorLog,
-                    Command::PropertiesButton, Command::CurrentLoopButton, Command::ErrorLogButton})
+  for (Command c : {Command::CurrentLoop, Command::CurrentLoopButton})
     EXPECT_FALSE(window.isEnabled(c)) << static_cast<int>(c);
 
   int opened = 0;
-  window.installToolWindow(ToolWindow::ErrorLog, {[&] { ++opened; }, {}, {}, {}});
-  EXPECT_TRUE(window.isEnabled(Command::ErrorLog));
-  EXPECT_TRUE(window.isEnabled(Command::ErrorLogButton));
+  window.installToolWindow(ToolWindow::PositionMode, {[&] { ++opened; }, {}, {}, {}});
+  EXPECT_TRUE(window.isEnabled(Command::PositionLoop));
+  EXPECT_TRUE(window.isEnabled(Command::PositionLoopButton));
   port.open("COM1", 38400, nullptr);
-  window.action(Command::ErrorLogButton)->trigger();
+  window.action(Command::PositionLoopButton)->trigger();
   EXPECT_EQ(opened, 1);
   EXPECT_TRUE(state.ToolWindowOpen);
   // What a closed port disables stays disabled when the window becomes available later.

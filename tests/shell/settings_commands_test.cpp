@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 #include <map>
 
 #include "settings/config_file.h"
@@ -65,6 +66,14 @@ class SettingsCommandsTest : public ::testing::Test {
     EXPECT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(text);
     return f.fileName();
+  }
+  // The drive answers the first write of a sequence with a bad CRC in all four attempts, then
+  // well again: a write that gives up while the drive is still there. (A silent drive ends the
+  // sequence instead.) Each attempt takes 110 ms; the pause before the second write begins at
+  // 440 ms.
+  void badAnswersToTheFirstWrite() {
+    drive.faults().badCrc = true;
+    clock.after(460, [this] { drive.faults().badCrc = false; });
   }
   void fillImage(float value) {
     for (int i = 0; i < kParameterCount; ++i) state.image[i] = value;
@@ -137,6 +146,7 @@ TEST_F(SettingsCommandsTest, ReadDriveThatLosesTheDriveAtStepTwentyKeepsLaterEnt
   }
   EXPECT_EQ(readSteps()[19].reg, 0x2F);
   expectOnlyMessage(kCommFailureText, MessageIcon::Error, kCommFailureTitle);
+  EXPECT_EQ(dialogs.messages[0].detail, "Reading register 0x2F (read 20 of 44) failed: no reply.");
   EXPECT_EQ(view.pointer(), Pointer::ArrowQuestion);
   EXPECT_FALSE(view.waiting);
   EXPECT_TRUE(view.enabled.empty());
@@ -253,14 +263,16 @@ TEST_F(SettingsCommandsTest, WritesThatGiveUpAreReportedAndNothingIsStored) {
     dialogs.answers = {Answer::Yes};
     dialogs.openNames = {file};
     const size_t before = drive.writes().size();
-    drive.faults().failNext = 4;  // the first write gives up after its four attempts
+    badAnswersToTheFirstWrite();
     (commands.*c.run)();
     const std::vector<std::pair<int, uint16_t>> all = drive.writes();
     std::vector<int> regs;
     for (size_t i = before; i < all.size(); ++i) regs.push_back(all[i].first);
+    // Four attempts at the first write (the drive took them, its replies were garbled), then
+    // the sequence goes on; the store is not sent.
     std::vector<int> expected = writeOrderRegisters();
-    expected.erase(expected.begin());
-    EXPECT_EQ(regs, expected) << c.what;  // the sequence goes on, the store is not sent
+    expected.insert(expected.begin(), 3, expected.front());
+    EXPECT_EQ(regs, expected) << c.what;
     ASSERT_FALSE(dialogs.messages.empty()) << c.what;
     EXPECT_EQ(dialogs.messages.back().text, c.text) << c.what;
     EXPECT_EQ(dialogs.messages.back().icon, MessageIcon::Error) << c.what;
@@ -270,11 +282,91 @@ TEST_F(SettingsCommandsTest, WritesThatGiveUpAreReportedAndNothingIsStored) {
   EXPECT_EQ(commands.file().currentFile, file);
 }
 
+// A drive that is gone (silent, or its port closed under the sequence) ends the download, the
+// opening of a file and the reset at the first write that has used up its attempts, with one
+// message; a drive that answers, however badly, keeps every write's retries.
+TEST_F(SettingsCommandsTest, ALostDriveEndsTheWriteSequenceAtOnce) {
+  QFile::copy(kSourceDir + "/data/default.ini", dir.filePath(kDefaultsFileName));
+  const QString file = dir.filePath("drive.ovd");
+  ASSERT_TRUE(saveConfigFile(file, state.image, '.'));
+  enum Fault { Silent, StopsAfterTen, PortCloses, BadCrc };
+  struct Case {
+    const char* what;
+    void (SettingsCommands::*run)();
+    Fault fault;
+    size_t requests;  // requests the drive sees
+    QString text;
+    QString detail;
+  } cases[] = {
+      {"download, silent", &SettingsCommands::download, Silent, 4, kDownloadFailedText,
+       "No byte came back from the drive at register 0x00 (write 1 of 44); the remaining 43 "
+       "writes were not tried. The tool's settings are unchanged."},
+      {"open, silent", &SettingsCommands::openFile, Silent, 4, kCommFailureText,
+       "No byte came back from the drive at register 0x00 (write 1 of 44); the remaining 43 "
+       "writes were not tried. The tool holds the file's values."},
+      {"reset, silent", &SettingsCommands::reset, Silent, 4, kDownloadFailedText,
+       "No byte came back from the drive at register 0x00 (write 1 of 44); the remaining 43 "
+       "writes were not tried. The tool keeps the settings it had before the reset."},
+      {"download, stops after ten", &SettingsCommands::download, StopsAfterTen, 14,
+       kDownloadFailedText,
+       "No byte came back from the drive at register 0x0F (write 11 of 44); the remaining 33 "
+       "writes were not tried. The tool's settings are unchanged."},
+      {"download, port closes", &SettingsCommands::download, PortCloses, 0, kDownloadFailedText,
+       "The serial port closed at register 0x00 (write 1 of 44): the device has gone. The "
+       "remaining 43 writes were not tried. The tool's settings are unchanged."},
+      {"download, bad CRC", &SettingsCommands::download, BadCrc, 44 * 4, kDownloadFailedText, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    drive.faults() = {};
+    port.open("COM1", 38400, nullptr);
+    fillImage(0);
+    const SettingsImage before = state.image;
+    const size_t requestsBefore = drive.requests().size();
+    dialogs.messages.clear();
+    dialogs.answers = {Answer::Yes};
+    dialogs.openNames = {file};
+    switch (c.fault) {
+      case Silent:
+        drive.faults().silent = true;
+        break;
+      case StopsAfterTen:
+        drive.faults().stopAfterRequests = 10;
+        break;
+      case PortCloses:
+        clock.after(5, [&] { port.close(); });
+        break;
+      case BadCrc:
+        drive.faults().badCrc = true;
+        break;
+    }
+    const int64_t start = clock.nowMs();
+    (commands.*c.run)();
+    EXPECT_EQ(drive.requests().size() - requestsBefore, c.requests);
+    ASSERT_FALSE(dialogs.messages.empty());
+    const Message& last = dialogs.messages.back();
+    EXPECT_EQ(last.text, c.text);
+    EXPECT_EQ(last.icon, MessageIcon::Error);
+    if (!c.detail.isEmpty()) {
+      EXPECT_EQ(last.detail.toStdString(), c.detail.toStdString());
+    }
+    // One message after the confirmation (opening a file asks nothing).
+    EXPECT_EQ(dialogs.messages.size(), c.run == &SettingsCommands::openFile ? 1u : 2u);
+    if (c.run != &SettingsCommands::openFile) {
+      EXPECT_EQ(state.image.entries, before.entries);
+    }
+    if (c.fault == Silent) {
+      EXPECT_LT(clock.nowMs() - start, 3000);  // four attempts, not 176
+    }
+  }
+}
+
 TEST_F(SettingsCommandsTest, SavedFileOpensBackIntoTheImageAndTheDrive) {
   ASSERT_TRUE(commands.readDrive());
   state.image[30] = 1.5f;
   state.image[34] = 0.00012f;
   state.image[40] = 3;
+  state.image[0] = 65535.496f;  // seven digits would save it as 65535.5, which rounds to 65536
   const SettingsImage saved = state.image;
   dialogs.saveNames = {dir.filePath("drive.ovd")};
   commands.saveAs();
@@ -289,6 +381,7 @@ TEST_F(SettingsCommandsTest, SavedFileOpensBackIntoTheImageAndTheDrive) {
   EXPECT_EQ(state.image.entries, saved.entries);
   EXPECT_EQ(drive.writes().size() - writesBefore, 44u);  // no store
   EXPECT_EQ(drive.reg(0xFB), 12);
+  EXPECT_EQ(drive.reg(0), 65535);
   expectOnlyMessage(kOpenSucceededText, MessageIcon::Information, kProgramTitle);
   EXPECT_EQ(dialogs.filters.front(), kConfigFileFilter);
   EXPECT_EQ(view.waitingTexts.back(), kOpeningText);
@@ -319,6 +412,10 @@ TEST_F(SettingsCommandsTest, FaultyFilesChangeNothing) {
       {"bad number", QByteArray(good).replace("F7& 0 ", "F7& x ")},
       {"no ampersand", QByteArray(good).replace("F7& 0 ", "F7 0 ")},
       {"does not fit", QByteArray(good).replace("FB& 0 ", "FB& 0.9 ")},
+      {"huge exponent", QByteArray(good).replace("\n6& 0 ", "\n6& 1e99999999999999999999 ")},
+      {"a file of 2 MB", good + QByteArray(2 * 1024 * 1024, '\n')},
+      {"a line of 100 kB",
+       QByteArray(good).replace("\n6& 0 ", "\n6&" + QByteArray(100000, ' ') + "0 ")},
   };
   dialogs.saveNames = {dir.filePath("current.ovd")};
   commands.saveAs();  // caption names current.ovd; a failed open must leave it so
@@ -328,6 +425,9 @@ TEST_F(SettingsCommandsTest, FaultyFilesChangeNothing) {
     dialogs.openNames = {writeFile("bad.ovd", c.text)};
     commands.openFile();
     expectOnlyMessage(kOpenFailedText, MessageIcon::Error, kProgramTitle);
+    // Under the message: which line and why (the reader's own tests pin each text).
+    const QString detail = dialogs.messages[0].detail;
+    EXPECT_TRUE(detail.startsWith("Line ") || detail.startsWith("The file ")) << c.what;
     for (int i = 0; i < kParameterCount; ++i) EXPECT_EQ(state.image[i], 5) << c.what << i;
     EXPECT_TRUE(drive.requests().empty()) << c.what;
     EXPECT_EQ(view.captions.size(), 1u) << c.what;
@@ -450,6 +550,48 @@ TEST_F(SettingsCommandsTest, ResetLoadsTheFactoryFileWritesAndStoresIt) {
   EXPECT_EQ(view.waitingTexts.back(), kResettingText);
 }
 
+// A reset that does not go through leaves the tool's settings as they were, as a failed download
+// does: the factory values would otherwise stand in the image although the drive lacks them.
+TEST_F(SettingsCommandsTest, AFailedResetKeepsTheImageItHadBefore) {
+  QFile::copy(kSourceDir + "/data/default.ini", dir.filePath(kDefaultsFileName));
+  const QString opened = writeFile("opened.ovd", formatConfig(state.image, '.'));
+  struct Case {
+    const char* what;
+    std::function<void()> fault;
+    QString text;
+    QString detail;
+  } cases[] = {
+      {"a write gives up", [&] { badAnswersToTheFirstWrite(); }, kDownloadFailedText,
+       "The drive did not take 1 of the 44 factory settings (register 0x00). The tool keeps the "
+       "settings it had before the reset."},
+      {"the store gives up", [&] { drive.faults().stopAfterRequests = 44; }, kCommFailureText,
+       "The drive did not store the factory settings. The tool keeps the settings it had before "
+       "the reset."},
+  };
+  for (const Case& c : cases) {
+    drive.faults() = {};
+    dialogs.openNames = {opened};
+    commands.openFile();
+    fillImage(5);
+    state.image[34] = 0.00012f;
+    const SettingsImage before = state.image;
+    const std::vector<QString> captions = view.captions;
+    dialogs.messages.clear();
+    dialogs.answers = {Answer::Yes};
+    c.fault();
+    commands.reset();
+    EXPECT_EQ(state.image.entries, before.entries) << c.what;
+    ASSERT_EQ(dialogs.messages.size(), 2u) << c.what;
+    EXPECT_EQ(dialogs.messages[1].text, c.text) << c.what;
+    EXPECT_EQ(dialogs.messages[1].icon, MessageIcon::Error) << c.what;
+    EXPECT_EQ(dialogs.messages[1].detail.toStdString(), c.detail.toStdString()) << c.what;
+    // The reset did not happen: the file shown still matches the image.
+    EXPECT_EQ(view.captions, captions) << c.what;
+    EXPECT_EQ(commands.file().currentFile, opened) << c.what;
+    EXPECT_EQ(view.pointer(), Pointer::Default) << c.what;
+  }
+}
+
 TEST_F(SettingsCommandsTest, BrokenFactoryFileEndsTheResetBeforeAnyWrite) {
   const QByteArray good = formatConfig(state.image, '.');
   struct Case {
@@ -459,6 +601,7 @@ TEST_F(SettingsCommandsTest, BrokenFactoryFileEndsTheResetBeforeAnyWrite) {
       {"missing", std::nullopt},
       {"50 lines", good.left(good.lastIndexOf("RatedCurrent"))},
       {"does not fit", QByteArray(good).replace("28& 0 ", "28& 7000 ")},
+      {"huge exponent", QByteArray(good).replace("\n6& 0 ", "\n6& 1e99999999999999999999 ")},
   };
   fillImage(5);
   for (const Case& c : cases) {
@@ -471,6 +614,7 @@ TEST_F(SettingsCommandsTest, BrokenFactoryFileEndsTheResetBeforeAnyWrite) {
     EXPECT_EQ(dialogs.messages[1].text, kDefaultsBrokenText) << c.what;
     EXPECT_EQ(dialogs.messages[1].icon, MessageIcon::Error) << c.what;
     EXPECT_EQ(dialogs.messages[1].title, kProgramTitle) << c.what;
+    EXPECT_TRUE(dialogs.messages[1].detail.contains(kDefaultsFileName)) << c.what;
     EXPECT_TRUE(drive.requests().empty()) << c.what;
     for (int i = 0; i < kParameterCount; ++i) EXPECT_EQ(state.image[i], 5) << c.what << i;
     EXPECT_FALSE(view.waiting) << c.what;

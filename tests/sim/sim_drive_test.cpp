@@ -165,6 +165,20 @@ TEST_F(SimDriveTest, EachFaultChangesTheReplyAsNamed) {
          EXPECT_EQ(r.bytes.size(), g.size() + 1);
          EXPECT_TRUE(std::equal(g.begin(), g.end(), r.bytes.begin()));
        }},
+      {"stray byte before", [](Faults& f) { f.strayByteBefore = true; },
+       [](const Bytes& g, const Reply& r) {
+         ASSERT_EQ(r.bytes.size(), g.size() + 1);
+         EXPECT_TRUE(std::equal(g.begin(), g.end(), r.bytes.begin() + 1));
+       }},
+      {"wrong station", [](Faults& f) { f.wrongStation = true; },
+       [](const Bytes& g, const Reply& r) {
+         ASSERT_EQ(r.bytes.size(), g.size());
+         EXPECT_NE(r.bytes[0], g[0]);
+         EXPECT_TRUE(std::equal(g.begin() + 1, g.end() - 2, r.bytes.begin() + 1));
+         const uint16_t c = crc16(r.bytes.data(), r.bytes.size() - 2);
+         EXPECT_EQ(r.bytes[r.bytes.size() - 2], c & 0xFF);  // a valid frame, of another drive
+         EXPECT_EQ(r.bytes.back(), c >> 8);
+       }},
   };
   for (const FaultCase& c : cases) {
     SCOPED_TRACE(c.name);

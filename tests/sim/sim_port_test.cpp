@@ -113,6 +113,77 @@ TEST_F(SimPortTest, MissingDeviceAndClosedPort) {
   EXPECT_EQ(port.openedDevice(), "/dev/ttyUSB0");
 }
 
+TEST_F(SimPortTest, MisaddressedAndNoisyRepliesFailTheAttempt) {
+  for (auto set :
+       {+[](Faults& f) { f.wrongStation = true; }, +[](Faults& f) { f.strayByteBefore = true; }}) {
+    drive.faults() = Faults{};
+    set(drive.faults());
+    EXPECT_GE(attempt(3, 0, 1), 1);
+    drive.faults() = Faults{};
+    port.clear();
+    EXPECT_EQ(attempt(3, 0, 1), 0);
+  }
+}
+
+class LostLineTest : public SimPortTest {
+ protected:
+  LostLineTest() {
+    port.onLost = [this](const QString& reason) {
+      ++lost;
+      lostReason = reason;
+      EXPECT_FALSE(port.isOpen());  // closed before it is told
+    };
+  }
+  int lost = 0;
+  QString lostReason;
+};
+
+TEST_F(LostLineTest, UnpluggedPortClosesOnceAndCannotBeOpened) {
+  ASSERT_EQ(attempt(6, 31, 1234), 0);
+  port.unplug();
+  EXPECT_FALSE(port.isOpen());
+  EXPECT_EQ(lost, 1);
+  EXPECT_FALSE(lostReason.isEmpty());
+  port.unplug();
+  port.writeByte(1);
+  EXPECT_EQ(lost, 1);
+  EXPECT_EQ(port.bytesAvailable(), 0);
+  EXPECT_GE(attempt(3, 0, 1), 1);
+  QString error;
+  EXPECT_FALSE(port.open("/dev/ttyKD0", 38400, &error));
+  EXPECT_EQ(error, "No such device");
+  EXPECT_FALSE(port.isOpen());
+  // Back in: the drive kept its state, the line works again.
+  port.replug();
+  ASSERT_TRUE(port.open("/dev/ttyKD0", 38400, &error));
+  ASSERT_TRUE(link.readRegistersWithRetries(31, 1));
+  EXPECT_EQ(link.state().ReplyValues, std::vector<float>{1234});
+  EXPECT_EQ(lost, 1);
+}
+
+TEST_F(LostLineTest, LostAfterSomeRequests) {
+  port.unplugAfterRequests(2);
+  EXPECT_EQ(attempt(3, 0, 1), 0);
+  EXPECT_EQ(attempt(6, 31, 1400), 0);
+  EXPECT_TRUE(port.isOpen());
+  EXPECT_EQ(lost, 0);
+  const size_t heard = drive.requests().size();
+  EXPECT_GE(attempt(3, 0, 1), 1);  // the adapter goes at its first byte
+  EXPECT_EQ(lost, 1);
+  EXPECT_FALSE(port.isOpen());
+  EXPECT_EQ(drive.requests().size(), heard);
+  EXPECT_FALSE(port.open("/dev/ttyKD0", 38400, nullptr));
+}
+
+TEST_F(LostLineTest, UnpluggedWhileClosedTellsNobody) {
+  port.close();
+  port.unplug();
+  EXPECT_EQ(lost, 0);
+  EXPECT_FALSE(port.open("/dev/ttyKD0", 38400, nullptr));
+  port.replug();
+  EXPECT_TRUE(port.open("/dev/ttyKD0", 38400, nullptr));
+}
+
 TEST_F(SimPortTest, CaptureThroughTheLink) {
   // The clock the port runs on is the drive's time: a capture is complete one trace later.
   int attempts = 0;
@@ -123,6 +194,38 @@ TEST_F(SimPortTest, CaptureThroughTheLink) {
   clock.delay(500);
   ASSERT_TRUE(link.exchange(Exchange::read(28), attempts));
   EXPECT_EQ(link.replyWord(0), 1);
+}
+
+TEST_F(SimPortTest, FirstTraceOfARunIsReadyAtTheSecondPoll) {
+  // The Position Mode window arms, starts the run and polls the status once a trace length;
+  // the drive hands over from the machine's motion quickly enough that the trace armed for the
+  // run is there at the second poll, whatever the trace time.
+  for (int code : {1, 5, 20, 30}) {
+    SCOPED_TRACE(code);
+    clock.delay(700);  // the machine moves under its normal command
+    for (auto [a, v] : std::vector<std::pair<int, int>>{{19, 10000},
+                                                        {22, 2500},
+                                                        {21, 50},
+                                                        {23, 0},
+                                                        {24, 40000},
+                                                        {27, 200},
+                                                        {25, 1},
+                                                        {26, code},
+                                                        {17, 145},
+                                                        {20, 200},
+                                                        {9, 2}})
+      ASSERT_TRUE(link.exchange(Exchange::write(a, v)));
+    int polls = 0;
+    for (;;) {
+      int attempts = 0;
+      ASSERT_TRUE(link.exchange(Exchange::read(28), attempts));
+      ++polls;
+      if (link.replyWord(0) == 1 || polls > 3) break;
+      clock.delay(code * 100);
+    }
+    EXPECT_LE(polls, 2);
+    ASSERT_TRUE(link.exchange(Exchange::write(9, 0)));
+  }
 }
 
 }  // namespace

@@ -1,0 +1,224 @@
+// What kestrune-cli prints: register lines, the fault history with the kinds' names, a capture
+// as CSV, result lines for one port and for several, JSON, the exit status and the progress
+// line.
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "cli/port_result.h"
+#include "cli/progress.h"
+
+namespace kestrune::cli {
+namespace {
+
+Options optionsFor(CommandKind kind, bool quiet = false, bool json = false) {
+  Options o;
+  o.request.kind = kind;
+  o.quiet = quiet;
+  o.json = json;
+  return o;
+}
+
+PortResult succeeded(const char* port, const char* summary, QStringList details = {}) {
+  PortResult r;
+  r.port = port;
+  r.device = QStringLiteral("/dev/") + port;
+  r.ok = true;
+  r.summary = summary;
+  r.details = details;
+  return r;
+}
+
+PortResult failed(const char* port, const char* error) {
+  PortResult r;
+  r.port = port;
+  r.error = error;
+  return r;
+}
+
+TEST(CliOutput, RegistersByNumberAndHexadecimal) {
+  EXPECT_EQ(registerText(31), "31 (0x1F)");
+  EXPECT_EQ(registerText(255), "255 (0xFF)");
+  EXPECT_EQ(registerLines(31, {1500, 40}), (QStringList{"31 (0x1F) = 1500", "32 (0x20) = 40"}));
+}
+
+TEST(CliOutput, FaultHistoryNamesTheKindsOfEachEntry) {
+  FaultHistory h{};
+  h[0] = 0x0201;  // Over Current and EEprom Error
+  h[3] = 0x0040;
+  h[5] = 0xFC00;  // only bits the drive does not name
+  const QStringList lines = historyLines(h);
+  ASSERT_EQ(lines.size(), 10);
+  EXPECT_EQ(lines[0], "entry 0: 0x0201  Over Current, EEprom  Error");
+  EXPECT_EQ(lines[1], "entry 1: 0x0000  -");
+  EXPECT_EQ(lines[3], "entry 3: 0x0040  Following Error");
+  EXPECT_EQ(lines[5], "entry 5: 0xFC00  -");
+  EXPECT_EQ(historySummary(h), "entry 0: Over Current, EEprom  Error; entry 3: Following Error");
+  EXPECT_EQ(historySummary(FaultHistory{}), "no faults recorded");
+
+  const QJsonArray entries = historyJson(h)["history"].toArray();
+  ASSERT_EQ(entries.size(), 10);
+  EXPECT_EQ(entries[0].toObject()["word"].toInt(), 0x0201);
+  EXPECT_EQ(entries[0].toObject()["faults"].toArray(),
+            (QJsonArray{"Over Current", "EEprom  Error"}));
+  EXPECT_TRUE(entries[5].toObject()["faults"].toArray().isEmpty());
+}
+
+TEST(CliOutput, CaptureInEngineeringUnits) {
+  TraceState t;
+  t.traceTimeCode = 20;  // 2000 ms: a sample every 10 ms
+  t.currentMa[0] = 1500;
+  t.velocityRpm[0] = -1.5f;
+  t.posErr[0] = -3;
+  t.currentMa[1] = -0.0f;
+  t.posErr[199] = 7;
+  const QList<QByteArray> lines = captureCsv(t).split('\n');
+  ASSERT_EQ(lines.size(), 202);  // header, 200 samples, the empty end after the last newline
+  EXPECT_EQ(lines[0], "time_ms,current_A,velocity_rpm,position_error_pulses");
+  EXPECT_EQ(lines[1], "0,1.5,-1.5,-3");
+  EXPECT_EQ(lines[2], "10,0,0,0");
+  EXPECT_EQ(lines[200], "1990,0,0,7");
+  EXPECT_TRUE(lines[201].isEmpty());
+
+  t.traceTimeCode = 1;
+  EXPECT_EQ(captureCsv(t).split('\n')[200], "99.5,0,0,7");
+  const QJsonObject j = captureJson(t);
+  EXPECT_EQ(j["time_ms"].toArray().size(), 200);
+  EXPECT_DOUBLE_EQ(j["time_ms"].toArray()[199].toDouble(), 99.5);
+  EXPECT_DOUBLE_EQ(j["current_A"].toArray()[0].toDouble(), 1.5);
+}
+
+TEST(CliOutput, OnePortPrintsItsDataOrItsSummary) {
+  const Options read = optionsFor(CommandKind::Read);
+  Printed p = printResults({succeeded("COM1", "31 (0x1F) = 1500", {"31 (0x1F) = 1500"})}, read);
+  EXPECT_EQ(p.out, QStringList{"31 (0x1F) = 1500"});
+  EXPECT_TRUE(p.err.isEmpty());
+  EXPECT_EQ(p.exitStatus, 0);
+
+  const Options dump = optionsFor(CommandKind::Dump);
+  p = printResults({succeeded("COM1", "settings written to a.ovd")}, dump);
+  EXPECT_EQ(p.out, QStringList{"settings written to a.ovd"});
+  // Quiet: a command without data prints nothing on success; data is still printed.
+  EXPECT_TRUE(printResults({succeeded("COM1", "settings written to a.ovd")},
+                           optionsFor(CommandKind::Dump, true))
+                  .out.isEmpty());
+  EXPECT_EQ(printResults({succeeded("COM1", "s", {"31 (0x1F) = 1500"})},
+                         optionsFor(CommandKind::Read, true))
+                .out,
+            QStringList{"31 (0x1F) = 1500"});
+
+  p = printResults({failed("COM1", "reading register 31 (0x1F): no reply after 4 attempts")}, read);
+  EXPECT_TRUE(p.out.isEmpty());
+  EXPECT_EQ(
+      p.err,
+      QStringList{"kestrune-cli: COM1: reading register 31 (0x1F): no reply after 4 attempts"});
+  EXPECT_EQ(p.exitStatus, 1);
+}
+
+TEST(CliOutput, SeveralPortsPrintOneLineEachInTheOrderGiven) {
+  const std::vector<PortResult> results = {
+      succeeded("COM1", "settings written to line-COM1.ovd"),
+      failed("COM2", "no drive answers (station 1, 38400 baud)"),
+      succeeded("COM3", "settings written to line-COM3.ovd", {"ignored detail"})};
+  Printed p = printResults(results, optionsFor(CommandKind::Dump));
+  EXPECT_EQ(p.out, (QStringList{"COM1: settings written to line-COM1.ovd", "COM2: failed",
+                                "COM3: settings written to line-COM3.ovd"}));
+  EXPECT_EQ(p.err, QStringList{"kestrune-cli: COM2: no drive answers (station 1, 38400 baud)"});
+  EXPECT_EQ(p.exitStatus, 1);
+
+  p = printResults(results, optionsFor(CommandKind::Dump, true));
+  EXPECT_EQ(p.out, QStringList{"COM2: failed"});
+
+  p = printResults({results[0], results[2]}, optionsFor(CommandKind::Dump));
+  EXPECT_EQ(p.exitStatus, 0);
+}
+
+TEST(CliOutput, JsonIsOneObjectPerPort) {
+  PortResult ok = succeeded("COM1", "x");
+  ok.json = {{"register", 31}, {"values", QJsonArray{1500}}};
+  const Printed p = printResults({ok, failed("COM2", "cannot open: busy")},
+                                 optionsFor(CommandKind::Read, false, true));
+  ASSERT_EQ(p.out.size(), 2);
+  const QJsonObject first = QJsonDocument::fromJson(p.out[0].toUtf8()).object();
+  EXPECT_EQ(first["port"].toString(), "COM1");
+  EXPECT_EQ(first["device"].toString(), "/dev/COM1");
+  EXPECT_EQ(first["command"].toString(), "read");
+  EXPECT_TRUE(first["ok"].toBool());
+  EXPECT_EQ(first["values"].toArray(), QJsonArray{1500});
+  EXPECT_FALSE(first.contains("error"));
+  const QJsonObject second = QJsonDocument::fromJson(p.out[1].toUtf8()).object();
+  EXPECT_FALSE(second["ok"].toBool());
+  EXPECT_EQ(second["error"].toString(), "cannot open: busy");
+  EXPECT_FALSE(p.out[0].contains('\n'));
+  EXPECT_EQ(p.err.size(), 1);  // the failure is also told on standard error
+  EXPECT_EQ(p.exitStatus, 1);
+}
+
+TEST(CliOutput, ARefusalBeforeAnyDriveIsToldOnceAndPerPortInJson) {
+  Options o = optionsFor(CommandKind::Download);
+  o.ports = {"COM1", "COM2"};
+  Printed p = printRefusal("x.ovd line 3: the value is not a number", o);
+  EXPECT_EQ(p.err, QStringList{"kestrune-cli: x.ovd line 3: the value is not a number; no drive "
+                               "was touched"});
+  EXPECT_TRUE(p.out.isEmpty());
+  EXPECT_EQ(p.exitStatus, 1);
+  o.json = true;
+  p = printRefusal("x.ovd line 3: the value is not a number", o);
+  ASSERT_EQ(p.out.size(), 2);
+  const QJsonObject second = QJsonDocument::fromJson(p.out[1].toUtf8()).object();
+  EXPECT_EQ(second["port"].toString(), "COM2");
+  EXPECT_EQ(second["command"].toString(), "download");
+  EXPECT_FALSE(second["ok"].toBool());
+  EXPECT_EQ(second["error"].toString(),
+            "x.ovd line 3: the value is not a number; no drive was touched");
+  EXPECT_EQ(p.err.size(), 1);
+}
+
+TEST(CliProgress, StepsFollowTheRequestsAsTheyGoOut) {
+  PortProgress progress;
+  const std::vector<uint16_t> reads = readStepRegisters();
+  ASSERT_EQ(reads.size(), 44u);
+  EXPECT_EQ(reads[0], 0);
+  EXPECT_EQ(reads[29], 255);  // the flags word is step 30
+  EXPECT_EQ(writeStepRegisters().size(), 44u);
+  EXPECT_EQ(writeStepRegisters()[22], 255);  // step 23 writes the whole flags word
+  EXPECT_EQ(captureBlockRegisters().front(), 256);
+  EXPECT_EQ(captureBlockRegisters().back(), 806);
+  EXPECT_EQ(captureBlockRegisters().size(), 12u);
+
+  progress.begin(Phase::ReadingSettings, reads);
+  progress.onRequest(3, 0);
+  progress.onRequest(3, 1);
+  progress.onRequest(3, 1);  // a retry stays on its step
+  EXPECT_EQ(progress.snapshot("COM1").done, 2);
+  progress.onRequest(3, 999);  // not a step of this phase
+  EXPECT_EQ(progress.snapshot("COM1").done, 2);
+  progress.onRequest(3, 255);
+  const ProgressSnapshot s = progress.snapshot("COM1");
+  EXPECT_EQ(s.done, 30);
+  EXPECT_EQ(s.total, 44);
+  EXPECT_EQ(progressLine({s}), "COM1: reading settings 30/44");
+  progress.finish(false);
+  EXPECT_EQ(progressLine({progress.snapshot("COM1")}), "COM1: failed");
+}
+
+TEST(CliProgress, SeveralPortsShowTheCountsAndTheSlowest) {
+  const std::vector<ProgressSnapshot> ports = {{"COM1", Phase::Done, 0, 0},
+                                               {"COM2", Phase::WritingSettings, 30, 44},
+                                               {"COM3", Phase::WritingSettings, 12, 44},
+                                               {"COM4", Phase::Storing, 0, 0},
+                                               {"COM5", Phase::Failed, 0, 0}};
+  EXPECT_EQ(progressLine(ports), "5 drives: 1 done, 1 failed, slowest COM3 writing settings 12/44");
+  EXPECT_EQ(progressLine({{"COM1", Phase::Done, 0, 0}, {"COM2", Phase::Done, 0, 0}}),
+            "2 drives: 2 done, 0 failed");
+  EXPECT_EQ(phaseText({"COM1", Phase::Capturing, 0, 12}), "capturing");
+  EXPECT_EQ(phaseText({"COM1", Phase::Capturing, 3, 12}), "reading capture 3/12");
+  EXPECT_TRUE(showsProgress(CommandKind::Dump));
+  EXPECT_TRUE(showsProgress(CommandKind::Download));
+  EXPECT_FALSE(showsProgress(CommandKind::Read));
+}
+
+}  // namespace
+}  // namespace kestrune::cli

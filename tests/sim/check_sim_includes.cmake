@@ -1,0 +1,21 @@
+# The simulated drive is the peer the tool is tested against, so it shares no code with the
+# tool: its files include only each other, the serial and clock seams, and system or Qt headers.
+#   cmake -DSIM_DIR=<sim folder> -P check_sim_includes.cmake
+file(GLOB sources ${SIM_DIR}/*.h ${SIM_DIR}/*.cpp ${SIM_DIR}/*.h.in)
+set(allowed "^(sim/[a-z_]+\\.h|platform/serial_port\\.h|platform/clock\\.h)$")
+set(bad "")
+foreach(source ${sources})
+  file(STRINGS ${source} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+  foreach(line ${lines})
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1" header "${line}")
+    if(NOT header MATCHES "${allowed}")
+      list(APPEND bad "${source}: ${header}")
+    endif()
+  endforeach()
+endforeach()
+if(bad)
+  list(JOIN bad "\n  " text)
+  message(FATAL_ERROR "the simulated drive includes tool code:\n  ${text}")
+endif()
+list(LENGTH sources count)
+message(STATUS "${count} files of the simulated drive include only their own and the seams")
