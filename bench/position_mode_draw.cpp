@@ -1,6 +1,7 @@
 // One Position Mode capture pass drawn at the window's own size: the relabelling at level 0 and
 // the drawing of the five curves with the axis labels coloured after them, as the window does
-// after every capture of a run; and the same with the decoding of the capture before it.
+// after every capture of a run; the same with the decoding of the capture before it; and the
+// figures of the capture.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -10,6 +11,7 @@
 #include "platform/qt_clock.h"
 #include "platform/qt_serial_port.h"
 #include "traces/trace_decoding.h"
+#include "windows/position_mode_figures.h"
 #include "windows/position_mode_window.h"
 
 using namespace kestrune;
@@ -74,12 +76,23 @@ void CaptureDecodedAndDrawn(benchmark::State& state) {
   TraceView* view = f.window.view();
   for (auto _ : state) {
     decodeCapture(f.app.traces);
+    f.app.traces.posBakOn = f.app.traces.posRefOn = true;
     view->relabel();
     view->drawTraces();
     benchmark::DoNotOptimize(view->image().constBits());
   }
 }
 BENCHMARK(CaptureDecodedAndDrawn)->Unit(benchmark::kMicrosecond);
+
+// The figures line shown under the plot after each capture.
+void CaptureFigures(benchmark::State& state) {
+  Fixture& f = fixture();
+  for (auto _ : state) {
+    const PositionFigures figures = positionFigures(f.app.traces.posErr, f.app.traces.currentMa);
+    benchmark::DoNotOptimize(positionFiguresText(figures));
+  }
+}
+BENCHMARK(CaptureFigures)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -15,6 +15,7 @@
 #include "ui/messages.h"
 #include "ui/progress_window.h"
 #include "ui/widgets.h"
+#include "windows/position_mode_figures.h"
 #include "windows/position_mode_profile.h"
 
 namespace kestrune {
@@ -273,6 +274,10 @@ void PositionModeWindow::buildControls() {
   view_->setMouseGate([this] { return app_.DriveIdle() && started_; });
   readout_ = new CursorReadoutBar(this);
   readout_->follow(view_);
+  // In the status bar's free end, so the specified controls keep their places.
+  figures_ = new QLabel(readout_);
+  figures_->setObjectName("lblTuningFigures");
+  readout_->addPermanentWidget(figures_);
 
   auto* controls = new QHBoxLayout;
   controls->addWidget(buildGainFrames());
@@ -322,6 +327,7 @@ void PositionModeWindow::opening() {
   updateDrawingMark();
   app_.traces.positionAxisSelector = 0;
   view_->setLabels(emptyPlotLabels(2, systemDecimalSeparator()));
+  figures_->clear();
   traceTimeBox_->setCurrentIndex(kDefaultTraceTimeIndex);
 
   const Presence presence = this->presence();
@@ -673,6 +679,9 @@ void PositionModeWindow::showPositionErrorOnly() {
 void PositionModeWindow::drawCapture() {
   view_->relabel();
   view_->drawTraces();
+  const TraceState& t = app_.traces;
+  figures_->setText(
+      positionFiguresText(positionFigures(t.posErr, t.currentMa), systemDecimalSeparator()));
 }
 
 void PositionModeWindow::updateDrawingMark() {

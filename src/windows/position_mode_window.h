@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -30,6 +31,8 @@ class PositionModeWindow final : public ToolDialog {
 
   TraceView* view() const { return view_; }
   CursorReadoutBar* readout() const { return readout_; }
+  // Peak and RMS following error and peak current of the capture shown, beside the readout.
+  QLabel* figures() const { return figures_; }
   QLineEdit* box(PositionBox box) const { return boxes_[static_cast<size_t>(box)]; }
   bool started() const { return started_; }
   // The run time of the last Start or Stop, in ms.
@@ -91,6 +94,7 @@ class PositionModeWindow final : public ToolDialog {
 
   TraceView* view_ = nullptr;
   CursorReadoutBar* readout_ = nullptr;
+  QLabel* figures_ = nullptr;
   std::unique_ptr<CurveColourButtons> colourButtons_;
   std::array<QLineEdit*, kPositionBoxCount> boxes_{};
   std::array<QCheckBox*, 9> channelBoxes_{};        // Check1(0..8)

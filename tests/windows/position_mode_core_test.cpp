@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
+#include "windows/position_mode_figures.h"
 #include "windows/position_mode_inputs.h"
 #include "windows/position_mode_profile.h"
 
@@ -238,6 +240,43 @@ TEST(PositionModeGains, OnlyChangedGainsAndAlwaysKaffAreWritten) {
   EXPECT_EQ(writes[0].value, 0.5f);
   EXPECT_EQ(writes[1].value, 7);
   EXPECT_EQ(writes[2].value, 9);
+}
+
+TEST(PositionModeFigures, PeakAndRmsFollowingErrorAndPeakCurrent) {
+  struct Case {
+    const char* what;
+    std::function<float(int)> error, current;
+    float peak, rms, peakCurrent;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"at rest", [](int) { return 0.0f; }, [](int) { return 0.0f; }, 0, 0, 0,
+       "Following error: peak 0 p, RMS 0.0 p   Peak current: 0.00 A"},
+      {"square wave of ±3 p", [](int i) { return i % 2 ? 3.0f : -3.0f; },
+       [](int i) { return i == 17 ? -1500.0f : 200.0f; }, 3, 3, 1.5f,
+       "Following error: peak 3 p, RMS 3.0 p   Peak current: 1.50 A"},
+      // A ramp 0..199: RMS = sqrt(199 × 399 / 6) = 115.04.
+      {"ramp", [](int i) { return static_cast<float>(i); }, [](int i) { return 5.0f * i - 500.0f; },
+       199, 115.04f, 0.5f, "Following error: peak 199 p, RMS 115.0 p   Peak current: 0.50 A"},
+      {"one negative spike", [](int i) { return i == 50 ? -80.0f : 0.0f; },
+       [](int) { return -2345.6f; }, 80, 80 / std::sqrt(200.0f), 2.3456f,
+       "Following error: peak 80 p, RMS 5.7 p   Peak current: 2.35 A"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Samples error{}, current{};
+    for (int i = 0; i < kSamples; ++i) {
+      error[i] = c.error(i);
+      current[i] = c.current(i);
+    }
+    const PositionFigures f = positionFigures(error, current);
+    EXPECT_NEAR(f.peakFollowingError, c.peak, 1e-4);
+    EXPECT_NEAR(f.rmsFollowingError, c.rms, 1e-2);
+    EXPECT_NEAR(f.peakCurrentA, c.peakCurrent, 1e-4);
+    EXPECT_EQ(positionFiguresText(f).toStdString(), c.text);
+  }
+  EXPECT_EQ(positionFiguresText({12.5f, 4.25f, 1.005f}, ','),
+            "Following error: peak 13 p, RMS 4,3 p   Peak current: 1,01 A");
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "tests/support/drive_rig.h"
 #include "tests/support/fake_dialogs.h"
 #include "traces/cursor_readout_bar.h"
+#include "windows/position_mode_figures.h"
 
 namespace kestrune {
 namespace {
@@ -560,6 +561,42 @@ TEST_F(PositionMode, NoReadoutBeforeTheFirstStart) {
   EXPECT_EQ(w->readout()->panelText(2), "");
   child<QCheckBox>("Check1(7)")->click();
   EXPECT_EQ(child<QLabel>("Label11")->text(), "Position Error (p)");
+}
+
+TEST_F(PositionMode, FiguresOfTheShownCaptureSitBesideTheReadout) {
+  open();
+  EXPECT_EQ(w->figures()->text(), "");
+  longRun();
+  click();
+  const auto shownFigures = [&] {
+    return positionFiguresText(positionFigures(app.traces.posErr, app.traces.currentMa));
+  };
+  EXPECT_TRUE(w->figures()->text().startsWith("Following error: peak "));
+  EXPECT_EQ(w->figures()->text(), shownFigures());
+  const QString first = w->figures()->text();
+  w->onCaptureTick();
+  EXPECT_EQ(w->figures()->text(), shownFigures());
+  EXPECT_NE(w->figures()->text(), first);
+
+  // Its own place in the status bar: no specified control is covered, the panels keep room.
+  w->readout()->showReadout(
+      {"Current:-10.0000", "Velocity:-3000.000", "P_Err:-40000.000", "Time:2999.5"});
+  const QRect mine(w->figures()->mapTo(w.get(), QPoint(0, 0)), w->figures()->size());
+  EXPECT_TRUE(w->rect().contains(mine));
+  EXPECT_GE(w->figures()->width(),
+            w->figures()->fontMetrics().horizontalAdvance(w->figures()->text()));
+  for (QWidget* other : w->findChildren<QWidget*>()) {
+    if (other == w->figures() || !other->isVisible() || other->isAncestorOf(w->figures()) ||
+        other->objectName().isEmpty())
+      continue;
+    const QRect theirs(other->mapTo(w.get(), QPoint(0, 0)), other->size());
+    EXPECT_FALSE(mine.intersects(theirs)) << other->objectName().toStdString();
+  }
+  for (int panel : {2, 4, 6, 8}) {
+    auto* label = w->readout()->findChild<QLabel*>(QString("Panel%1").arg(panel));
+    ASSERT_NE(label, nullptr);
+    EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text())) << panel;
+  }
 }
 
 }  // namespace
