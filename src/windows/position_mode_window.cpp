@@ -329,6 +329,8 @@ void PositionModeWindow::opening() {
   view_->setLabels(emptyPlotLabels(2, systemDecimalSeparator()));
   figures_->clear();
   traceTimeBox_->setCurrentIndex(kDefaultTraceTimeIndex);
+  // Nothing to start until the gains are read: the buttons say so while the reads run.
+  for (QPushButton* b : startStopButtons_) b->setEnabled(false);
 
   const Presence presence = this->presence();
   bool ok = readOpeningRegisters();
@@ -349,6 +351,7 @@ void PositionModeWindow::opening() {
   box(PositionBox::Distance)->setText(formatShortest(p.distancePulses, sep));
   box(PositionBox::Interval)->setText(formatShortest(p.intervalMs, sep));
   captureShown_ = false;
+  for (QPushButton* b : startStopButtons_) b->setEnabled(true);
 }
 
 bool PositionModeWindow::readOpeningRegisters() {

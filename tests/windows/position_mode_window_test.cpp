@@ -430,6 +430,21 @@ TEST_F(PositionMode, CloseDuringARunIsRefusedAndAfterStopTheWindowCloses) {
   EXPECT_FALSE(w->capturing());
 }
 
+TEST_F(PositionMode, StartWaitsForTheOpeningReads) {
+  bool enabledDuringReads = true;
+  when([&] { return rig.count(3, 31) > 0; },
+       [&] {
+         enabledDuringReads = startStop()->isEnabled();
+         click();
+       });
+  open();
+  EXPECT_FALSE(enabledDuringReads);
+  EXPECT_TRUE(startStop()->isEnabled());
+  EXPECT_TRUE(requestsSinceOpening().empty());
+  EXPECT_EQ(caption(), "Start");
+  EXPECT_FALSE(w->started());
+}
+
 TEST_F(PositionMode, CloseDuringTheOpeningReadsWaitsForTheirEnd) {
   bool refused = false;
   when([&] { return rig.count(3, 31) > 0; },
