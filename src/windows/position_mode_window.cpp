@@ -456,8 +456,9 @@ void PositionModeWindow::stopSequence() {
   if (!talk(stop)) return;
   app_.DriveIdle() = true;
   // Stopped before the first capture was shown: show the one that was armed. Without an armed
-  // capture there is nothing to wait for, and the poll would end in a false failure report.
-  if (!captureShown_ && captureArmed_) {
+  // capture there is nothing to wait for, and the poll would end in a false failure report; a
+  // capture already being awaited below this click shows it and ends the motion itself.
+  if (!captureShown_ && captureArmed_ && !awaitingCapture_) {
     singleCapture();
     if (presence.gone()) return;
     captureShown_ = false;
@@ -568,8 +569,10 @@ bool PositionModeWindow::singleCapture() {
   CaptureOptions o = captureOptions();
   o.arm = false;  // the Start sequence armed it
   const Presence presence = this->presence();
+  awaitingCapture_ = true;
   const CaptureOutcome outcome = runCaptureCycle(app_.link, app_.traces, o);
   if (presence.gone()) return false;
+  awaitingCapture_ = false;
   switch (outcome) {
     case CaptureOutcome::Abandoned:
       return false;
@@ -584,6 +587,7 @@ bool PositionModeWindow::singleCapture() {
       return true;
     case CaptureOutcome::Stopped:
     case CaptureOutcome::Dropped:
+      return true;  // not asked for: this capture has no stop points
     case CaptureOutcome::Decoded:
       break;
   }

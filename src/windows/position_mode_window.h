@@ -112,6 +112,7 @@ class PositionModeWindow final : public ToolDialog {
   bool captureFailed_ = false;
   // The Start sequence armed a capture that has not been read yet.
   bool captureArmed_ = false;
+  bool awaitingCapture_ = false;  // a single capture is on the stack
   bool closeAtOnce_ = false;
   int sequences_ = 0;  // the window's own sequences on the stack
   bool tickRunning_ = false;

@@ -388,6 +388,23 @@ TEST_F(PositionMode, StopAfterTheMotionStartedShowsTheArmedCapture) {
   EXPECT_FALSE(rig.drive.pulseRunActive());
 }
 
+TEST_F(PositionMode, StopWhileTheFirstCaptureIsAwaitedLetsThatCaptureEndTheRun) {
+  open();
+  when([&] { return rig.count(3, reg::kCaptureStatus) > 0; }, [&] { click(); });
+  click();
+  EXPECT_EQ(blockReads(), 1);  // one capture read, the one the Start armed
+  EXPECT_EQ(app.traces.captureWords, rig.drive.buffer());
+  EXPECT_TRUE(dialogs.messages.empty());
+  EXPECT_EQ(caption(), "Start");
+  EXPECT_EQ(writesSinceOpening().back(), std::pair(9, 0));
+  EXPECT_FALSE(rig.drive.pulseRunActive());
+  // The timer the Start still started ends at its first tick, without a capture.
+  w->onCaptureTick();
+  EXPECT_FALSE(w->capturing());
+  EXPECT_TRUE(app.DriveIdle());
+  EXPECT_EQ(blockReads(), 1);
+}
+
 TEST_F(PositionMode, StopDuringATickStopsTheMotionAtTheNextCheck) {
   open();
   longRun();
