@@ -7,6 +7,8 @@
 #include "platform/qt_dialogs.h"
 #include "platform/qt_serial_port.h"
 #include "shell/main_window.h"
+#include "shell/settings_commands.h"
+#include "shell/startup.h"
 #include "state/app_state.h"
 
 int main(int argc, char** argv) {
@@ -22,8 +24,9 @@ int main(int argc, char** argv) {
   kestrune::QtAppSettings settings;
   kestrune::AppState state(port, clock);
 
-  kestrune::MainWindow window(state, dialogs, settings, kestrune::systemSerialPorts,
-                              QCoreApplication::applicationDirPath());
+  const QString programFolder = kestrune::programDataFolder(QCoreApplication::applicationDirPath(),
+                                                            kestrune::kDefaultsFileName);
+  kestrune::MainWindow window(state, dialogs, settings, kestrune::systemSerialPorts, programFolder);
   port.onLost = [&window](const QString&) { window.lineLost(); };
   window.showMaximized();
   return app.exec();

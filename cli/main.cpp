@@ -12,6 +12,7 @@
 #include "platform/qt_app_settings.h"
 #include "platform/qt_serial_port.h"
 #include "settings/config_file.h"
+#include "shell/startup.h"
 
 using namespace kestrune;
 using namespace kestrune::cli;
@@ -62,7 +63,10 @@ int main(int argc, char** argv) {
   }
 
   const QChar separator = systemDecimalSeparator();
-  const QString defaults = QDir(QCoreApplication::applicationDirPath()).filePath("default.ini");
+  // Next to the program in the build tree, in the shared data folder once installed.
+  const QString defaults =
+      QDir(programDataFolder(QCoreApplication::applicationDirPath(), "default.ini"))
+          .filePath("default.ini");
   if (const QString refused = prepareRequest(options.request, defaults, separator);
       !refused.isEmpty())
     return print(printRefusal(refused, options));

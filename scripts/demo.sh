@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Builds Kestrune and starts it with COM1 served by the simulated KD440 drive.
 # The demo keeps its preferences in a folder of its own, so the user's settings stay untouched.
+# Only the tool and the simulated drive are built; scripts/test.sh builds the rest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh build
+scripts/setup.sh --configure-only build
+cmake --build build -j"$(nproc)" --target kestrune kd440-sim
 
 demo_dir=$(mktemp -d "${TMPDIR:-/tmp}/kestrune-demo.XXXXXX")
 sim_pid=""

@@ -1,8 +1,14 @@
 #!/usr/bin/env bash
 # Installs what a Debian 12 machine lacks for building Kestrune, then configures and builds it.
-#   scripts/setup.sh [BUILD_DIR] [extra cmake arguments...]
+#   scripts/setup.sh [--configure-only] [BUILD_DIR] [extra cmake arguments...]
+# With --configure-only it stops after the configure step; the caller builds what it needs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+configure_only=false
+if [ "${1:-}" = "--configure-only" ]; then
+  configure_only=true
+  shift
+fi
 
 packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-serialport-dev libgl-dev
   clang-format libgtest-dev libgmock-dev libbenchmark-dev libmodbus-dev libfftw3-dev locales clang)
@@ -21,4 +27,4 @@ fi
 build_dir=${1:-build}
 shift || true
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-cmake --build "$build_dir" -j"$(nproc)"
+$configure_only || cmake --build "$build_dir" -j"$(nproc)"

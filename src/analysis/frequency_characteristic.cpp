@@ -85,4 +85,16 @@ float spectrumPeak(const FftBlock& values) {
   return peak;
 }
 
+int spectrumPeakBin(const FftBlock& values) {
+  int bin = 2;
+  for (int k = 2; k <= 64; ++k)
+    if (values[k] > values[bin]) bin = k;
+  return bin;
+}
+
+float binFrequency(int bin, int traceTimeCode) {
+  if (traceTimeCode < 1 || traceTimeCode > 10) return 0;
+  return static_cast<float>(bin * 2000.0 / traceTimeCode / kFftPoints);
+}
+
 }  // namespace kestrune

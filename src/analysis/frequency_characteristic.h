@@ -28,5 +28,10 @@ float samplingFrequency(int traceTimeCode);
 
 // The largest of entries 2..64: the mean and the lowest bin do not count.
 float spectrumPeak(const FftBlock& values);
+// The bin of that peak: the first of 2..64 that holds it.
+int spectrumPeakBin(const FftBlock& values);
+// The frequency in Hz that bin k stands for, k × fs / 128, with the exact sampling frequency
+// 2000 / code (not the one rounded for the axis labels); 0 outside codes 1..10.
+float binFrequency(int bin, int traceTimeCode);
 
 }  // namespace kestrune

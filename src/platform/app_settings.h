@@ -7,6 +7,12 @@
 
 namespace kestrune {
 
+// How far apart the drive records the samples of its current step test, in ms: the period the
+// simulated drive records at.
+inline constexpr double kDefaultStepSamplePeriodMs = 0.05;
+// The folders the file dialogs remember, one per kind of file.
+enum class RecentFolder { Configuration, PlotExport };
+
 class AppSettings {
  public:
   virtual ~AppSettings() = default;
@@ -16,6 +22,17 @@ class AppSettings {
   virtual QString webHost() const = 0;
   // The two addresses shown as links in the About box.
   virtual QString aboutLink(int index) const = 0;
+  // The sample period of the current step response, for its figures in milliseconds.
+  virtual double stepSamplePeriodMs() const { return kDefaultStepSamplePeriodMs; }
+
+  // What the tool remembers between runs. A source of preferences that cannot keep anything
+  // may leave these as they are: nothing is remembered and the tool starts from its defaults.
+  // The COMn number (1 to 12) of the last connection that reached a drive.
+  virtual std::optional<int> lastPort() const { return std::nullopt; }
+  virtual void setLastPort(int) {}
+  // The folder of the last file chosen in a dialog of that kind; empty for none.
+  virtual QString recentFolder(RecentFolder) const { return {}; }
+  virtual void setRecentFolder(RecentFolder, const QString&) {}
 };
 
 // COMn resolved to a device: the configured path, else the n-th of the system's serial

@@ -29,6 +29,14 @@ class Dialogs {
   // File dialogs; the filter is a Qt filter such as "*.ovd". Cancel gives nullopt.
   virtual std::optional<QString> openFileName(const QString& filter) = 0;
   virtual std::optional<QString> saveFileName(const QString& filter) = 0;
+  // The same, opening in `folder` (empty: wherever the dialog likes). A double that knows no
+  // folders may keep these, which ignore it.
+  virtual std::optional<QString> openFileNameIn(const QString& filter, const QString& /*folder*/) {
+    return openFileName(filter);
+  }
+  virtual std::optional<QString> saveFileNameIn(const QString& filter, const QString& /*folder*/) {
+    return saveFileName(filter);
+  }
   virtual std::optional<QColor> chooseColour(const QColor& initial) = 0;
   virtual void openUrl(const QString& url) = 0;
 };

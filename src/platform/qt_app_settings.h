@@ -5,14 +5,20 @@
 
 namespace kestrune {
 
-// INI file of organisation "Orvane", application "Kestrune": [Ports] COM1..COM12, and [Web]
-// Host, AboutLink1, AboutLink2.
+// INI file of organisation "Orvane", application "Kestrune": [Ports] COM1..COM12, [Web]
+// Host, AboutLink1, AboutLink2, [CurrentLoop] SamplePeriodMs, and what the tool remembers,
+// [Recent] Port, ConfigFolder, ExportFolder.
 class QtAppSettings final : public AppSettings {
  public:
   QtAppSettings();
   std::optional<QString> portPath(int n) const override;
   QString webHost() const override;
   QString aboutLink(int index) const override;
+  double stepSamplePeriodMs() const override;
+  std::optional<int> lastPort() const override;
+  void setLastPort(int n) override;
+  QString recentFolder(RecentFolder kind) const override;
+  void setRecentFolder(RecentFolder kind, const QString& folder) override;
 
  private:
   mutable QSettings settings_;

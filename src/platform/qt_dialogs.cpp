@@ -46,14 +46,22 @@ Answer QtDialogs::message(const Message& m) {
 }
 
 std::optional<QString> QtDialogs::openFileName(const QString& filter) {
-  QString name = QFileDialog::getOpenFileName(owner(), QString(), QString(), filter);
+  return openFileNameIn(filter, QString());
+}
+
+std::optional<QString> QtDialogs::saveFileName(const QString& filter) {
+  return saveFileNameIn(filter, QString());
+}
+
+std::optional<QString> QtDialogs::openFileNameIn(const QString& filter, const QString& folder) {
+  QString name = QFileDialog::getOpenFileName(owner(), QString(), folder, filter);
   if (name.isEmpty()) return std::nullopt;
   return name;
 }
 
-std::optional<QString> QtDialogs::saveFileName(const QString& filter) {
+std::optional<QString> QtDialogs::saveFileNameIn(const QString& filter, const QString& folder) {
   // The tool asks its own overwrite question, so the dialog must not ask too.
-  QString name = QFileDialog::getSaveFileName(owner(), QString(), QString(), filter, nullptr,
+  QString name = QFileDialog::getSaveFileName(owner(), QString(), folder, filter, nullptr,
                                               QFileDialog::DontConfirmOverwrite);
   if (name.isEmpty()) return std::nullopt;
   return name;

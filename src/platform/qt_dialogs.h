@@ -9,6 +9,8 @@ class QtDialogs final : public Dialogs {
   Answer message(const Message& message) override;
   std::optional<QString> openFileName(const QString& filter) override;
   std::optional<QString> saveFileName(const QString& filter) override;
+  std::optional<QString> openFileNameIn(const QString& filter, const QString& folder) override;
+  std::optional<QString> saveFileNameIn(const QString& filter, const QString& folder) override;
   std::optional<QColor> chooseColour(const QColor& initial) override;
   void openUrl(const QString& url) override;
 };

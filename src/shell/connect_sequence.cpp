@@ -71,11 +71,13 @@ ConnectOutcome abandon(const ShellContext& ctx) {
 // A probe counts only when the reply to this very request arrived whole and passed the link's
 // checks. The probe looks without the reply-time wait, so a drive that answers normally still
 // needs a wait or two; what must not count is an older reply left in ReplyBytes.
-bool probeAnswered(DriveLink& link, uint16_t reg) {
+// The word the probe read, kept for the main window's status line.
+std::optional<uint16_t> probeAnswered(DriveLink& link, uint16_t reg) {
   link.state().ReplyValues.clear();
-  if (link.sendRequest(reg::kFunctionRead, reg, 1) != SendResult::Sent) return false;
+  if (link.sendRequest(reg::kFunctionRead, reg, 1) != SendResult::Sent) return std::nullopt;
   link.receiveReply(reg::kFunctionRead);
-  return link.state().ReplyValues.size() == 1;
+  if (link.state().ReplyValues.size() != 1) return std::nullopt;
+  return link.replyWord(0);
 }
 
 // What the connect reads found: a drive with its flags word, a window gone meanwhile, or the
@@ -84,16 +86,20 @@ struct ProbeResult {
   std::optional<uint16_t> flags;
   bool gone = false;
   QString failure;
+  uint16_t identification[2] = {0, 0};  // registers 253 and 254
 };
 
 // The two identification reads and the flags word, as one sequence.
 ProbeResult probeDrive(DriveLink& link, const LineChoice& line, const QString& device,
                        const std::function<bool()>& gone) {
   DriveSequence sequence(link);
+  ProbeResult found;
+  int probe = 0;
   for (uint16_t reg : {reg::kIdentification1, reg::kIdentification2}) {
-    const bool answered = probeAnswered(link, reg);
+    const std::optional<uint16_t> answered = probeAnswered(link, reg);
     if (gone()) return {std::nullopt, true, {}};
     if (!answered) return {std::nullopt, false, noAnswerText(line, device, link, reg)};
+    found.identification[probe++] = *answered;
   }
   // The flags word counts only from a read that succeeded: a read that gave up leaves an older
   // reply behind, and that word is not this drive's flags.
@@ -102,7 +108,8 @@ ProbeResult probeDrive(DriveLink& link, const LineChoice& line, const QString& d
   const auto flags = link.replyWord(0);
   if (!flagsRead || !flags)
     return {std::nullopt, false, noAnswerText(line, device, link, reg::kFlags)};
-  return {flags, false, {}};
+  found.flags = flags;
+  return found;
 }
 
 }  // namespace
@@ -136,6 +143,8 @@ ConnectOutcome openConnection(const ShellContext& ctx, const std::optional<QStri
     ctx.view.setEnabled(Command::CurrentLoop, false);
     ctx.view.setEnabled(Command::PositionLoop, false);
   }
+  ctx.view.showConnectedDrive(
+      ConnectedDrive{line.portNumber, *device, {probe.identification[0], probe.identification[1]}});
   return ConnectOutcome::Connected;
 }
 
@@ -149,6 +158,7 @@ void completeConnection(const ShellContext& ctx, const std::function<void()>& re
 void closeConnection(const ShellContext& ctx) {
   if (ctx.state.link.port().isOpen()) ctx.state.link.port().close();
   setDriveCommandsEnabled(ctx.view, false);
+  ctx.view.showConnectedDrive(std::nullopt);
 }
 
 }  // namespace kestrune

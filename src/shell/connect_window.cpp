@@ -101,7 +101,8 @@ void ConnectWindow::fillLists() {
 }
 
 void ConnectWindow::selectDefaults() {
-  ports_->setCurrentIndex(0);
+  const int port = services_.lastPort.value_or(1);
+  ports_->setCurrentIndex(port >= 1 && port <= kPortCount ? port - 1 : 0);
   bauds_->setCurrentIndex(bauds_->findText("38400"));
   addresses_->setCurrentIndex(addresses_->findText("1"));
   // A list that already showed the item sends no change, so take the choices as made.
@@ -132,6 +133,7 @@ void ConnectWindow::openLine() {
                                                 line_, [self] { return !self || self->closed_; });
   if (!self) return;
   if (outcome == ConnectOutcome::Connected) {
+    if (services_.portConnected) services_.portConnected(line_.portNumber);
     openPort_->setText("Close");
     ports_->setEnabled(true);
     frame()->hide();

@@ -14,6 +14,10 @@ namespace kestrune {
 struct ConnectServices : ShellContext {
   PortTable ports;
   std::function<void()> readDrive;
+  // The port of the last connection that reached a drive, preselected in the list; told of
+  // every new one.
+  std::optional<int> lastPort;
+  std::function<void(int portNumber)> portConnected;
 };
 
 // Top-left corner in the main window's MDI area, in pixels.

@@ -8,13 +8,16 @@
 #include <QMenuBar>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
 
+#include "platform/remembering_dialogs.h"
 #include "shell/about_box.h"
 #include "shell/connect_window.h"
 #include "shell/settings_commands.h"
 #include "shell/startup.h"
+#include "shell/status_line.h"
 #include "shell/tool_window_wiring.h"
 #include "shell/toolbar_icons.h"
 #include "shell/waiting_window.h"
@@ -32,7 +35,7 @@ QSize screenSize() {
 
 }  // namespace
 
-MainWindow::MainWindow(AppState& state, Dialogs& dialogs, const AppSettings& settings,
+MainWindow::MainWindow(AppState& state, Dialogs& dialogs, AppSettings& settings,
                        std::function<QStringList()> systemPorts, const QString& programFolder,
                        QWidget* parent)
     : QMainWindow(parent),
@@ -64,11 +67,16 @@ MainWindow::MainWindow(AppState& state, Dialogs& dialogs, const AppSettings& set
   }
   buildMenus();
   buildToolbar();
+  buildStatusLine();
   for (auto& [c, a] : actions_) refresh(c);
 
-  settingsCommands_ = std::make_unique<SettingsCommands>(state_, *this, dialogs_, programFolder);
+  configDialogs_ =
+      std::make_unique<RememberingDialogs>(dialogs_, settings_, RecentFolder::Configuration);
+  settingsCommands_ =
+      std::make_unique<SettingsCommands>(state_, *this, *configDialogs_, programFolder);
   endProgram = [] { QCoreApplication::quit(); };
   installToolWindows(*this, state_, dialogs_);
+  refreshStatusLine();
 }
 
 void MainWindow::setOpenToolWindow(ToolWindow window, ToolDialog* dialog) {
@@ -186,6 +194,44 @@ void MainWindow::buildToolbar() {
   }
 }
 
+void MainWindow::buildStatusLine() {
+  QStatusBar* bar = statusBar();
+  bar->setObjectName("kestruneStatusLine");
+  bar->setSizeGripEnabled(false);
+  const char* names[] = {"statusPort", "statusDrive", "statusState"};
+  for (int i = 0; i < 3; ++i) {
+    statusFields_[i] = new QLabel(bar);
+    statusFields_[i]->setObjectName(names[i]);
+    statusFields_[i]->setContentsMargins(6, 0, 6, 0);
+    bar->addWidget(statusFields_[i], i == 1 ? 1 : 0);
+  }
+  // Sequences clear and set DriveIdle deep inside their waits; a cheap poll follows them.
+  auto* poll = new QTimer(this);
+  poll->setObjectName("statusPoll");
+  poll->setInterval(200);
+  connect(poll, &QTimer::timeout, this, &MainWindow::refreshStatusLine);
+  poll->start();
+}
+
+void MainWindow::refreshStatusLine() {
+  const bool portOpen = state_.link.port().isOpen();
+  // The line closed without Close (a pulled adapter before lineLost has run): no drive.
+  if (!portOpen) connectedDrive_.reset();
+  const bool running = !state_.DriveIdle() || (settingsCommands_ && settingsCommands_->busy()) ||
+                       (connect_ && connect_->busy());
+  const auto set = [this](StatusField f, const QString& text) {
+    if (statusLabel(f)->text() != text) statusLabel(f)->setText(text);
+  };
+  set(StatusField::Port, statusPortText(connectedDrive_));
+  set(StatusField::Drive, statusDriveText(connectedDrive_));
+  set(StatusField::State, statusStateText(lineStatus(portOpen, running)));
+}
+
+void MainWindow::showConnectedDrive(const std::optional<ConnectedDrive>& drive) {
+  connectedDrive_ = drive;
+  refreshStatusLine();
+}
+
 void MainWindow::refresh(Command command) {
   actions_.at(command)->setEnabled(requested_[command] && available_[command]);
 }
@@ -271,6 +317,7 @@ void MainWindow::lineLost() {
   QTimer::singleShot(0, this, [this] {
     closeConnection({state_, *this, dialogs_});
     if (connect_) connect_->portClosed();
+    refreshStatusLine();
     // A running sequence reports its own failure; an idle tool says it here, once.
     if (state_.DriveIdle()) showCommFailure(dialogs_);
   });
@@ -285,9 +332,13 @@ void MainWindow::connectCommand() {
     return;
   }
   ConnectServices services{
-      state_, *this, dialogs_,
+      state_,
+      *this,
+      dialogs_,
       PortTable::resolve(settings_, systemPorts_ ? systemPorts_() : QStringList()),
-      [this] { readDrive(); }};
+      [this] { readDrive(); },
+      settings_.lastPort(),
+      [this](int n) { settings_.setLastPort(n); }};
   connect_ = new ConnectWindow(std::move(services));
   QMdiSubWindow* sub =
       mdi_->addSubWindow(connect_, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |

@@ -2,6 +2,7 @@
 // The main window: the MDI parent that fills the screen, its menus and toolbar, the marks by
 // which windows keep out of each other's way, and the one serial port for the whole run.
 
+#include <QLabel>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QPointer>
@@ -24,11 +25,14 @@ class ConnectWindow;
 class WaitingWindow;
 class ToolDialog;
 
+enum class StatusField { Port, Drive, State };
+
 class MainWindow final : public QMainWindow, public ShellView {
   Q_OBJECT
  public:
   // programFolder holds the factory defaults "default.ini".
-  MainWindow(AppState& state, Dialogs& dialogs, const AppSettings& settings,
+  // settings: the tool's preferences, which also keep the last port and the files' folder.
+  MainWindow(AppState& state, Dialogs& dialogs, AppSettings& settings,
              std::function<QStringList()> systemPorts, const QString& programFolder,
              QWidget* parent = nullptr);
   ~MainWindow() override;
@@ -40,6 +44,12 @@ class MainWindow final : public QMainWindow, public ShellView {
   void setPointer(Pointer pointer) override;
   void showWaiting(const QString& text) override;
   void hideWaiting() override;
+  void showConnectedDrive(const std::optional<ConnectedDrive>& drive) override;
+
+  // The status line at the foot of the window: port and device, the drive's identity, and
+  // whether the line is closed, connected or busy. A 200 ms poll keeps the state current.
+  QLabel* statusLabel(StatusField field) const { return statusFields_[int(field)]; }
+  void refreshStatusLine();
 
   // A command whose window is not built yet stays disabled whatever the others ask for.
   void setAvailable(Command command, bool available);
@@ -47,6 +57,8 @@ class MainWindow final : public QMainWindow, public ShellView {
   // Wires a tool window into its menu item and toolbar button and makes both available.
   void installToolWindow(ToolWindow window, ToolWindowHooks hooks);
   SettingsCommands& settingsCommands() { return *settingsCommands_; }
+  // The tool's preferences, for the windows' exports that remember their folder.
+  AppSettings& preferences() { return settings_; }
 
   // Reads all settings from the drive; the Connect window calls it once a drive answers.
   void readDrive();
@@ -63,6 +75,8 @@ class MainWindow final : public QMainWindow, public ShellView {
   ToolDialog* toolWindow(ToolWindow window) const;
   void setOpenToolWindow(ToolWindow window, ToolDialog* dialog);
   Pointer pointer() const { return pointer_; }
+  // The tool's preferences, for the windows that read one.
+  const AppSettings& appSettings() const { return settings_; }
 
   // Ends the program once the engineer has said Yes; tests replace it.
   std::function<void()> endProgram;
@@ -81,6 +95,7 @@ class MainWindow final : public QMainWindow, public ShellView {
  private:
   void buildMenus();
   void buildToolbar();
+  void buildStatusLine();
   QAction* item(QMenu* menu, const char* name, const QString& text,
                 const QKeySequence& shortcut = {});
   void separator(QMenu* menu, const char* name);
@@ -92,7 +107,9 @@ class MainWindow final : public QMainWindow, public ShellView {
 
   AppState& state_;
   Dialogs& dialogs_;
-  const AppSettings& settings_;
+  AppSettings& settings_;
+  // The configuration files' dialogs, opening in the folder used last.
+  std::unique_ptr<Dialogs> configDialogs_;
   std::function<QStringList()> systemPorts_;
   QMdiArea* mdi_;
   std::map<Command, QAction*> actions_;
@@ -104,6 +121,8 @@ class MainWindow final : public QMainWindow, public ShellView {
   QPointer<AboutBox> about_;
   std::array<QPointer<ToolDialog>, std::size(kToolWindowTable)> open_;
   Pointer pointer_ = Pointer::Default;
+  std::array<QLabel*, 3> statusFields_{};
+  std::optional<ConnectedDrive> connectedDrive_;
 };
 
 inline constexpr const char* kExitQuestion = "Exit Kestrune for KD440?";

@@ -5,8 +5,18 @@
 // without a window.
 
 #include <QString>
+#include <cstdint>
+#include <optional>
 
 namespace kestrune {
+
+// The drive a connection reached: the COM number and its device, and the two identification
+// words (registers 253 and 254) its connect probes read.
+struct ConnectedDrive {
+  int portNumber = 0;
+  QString device;
+  uint16_t identification[2] = {0, 0};
+};
 
 // Menu items and toolbar buttons whose enabled state other parts of the tool change.
 enum class Command {
@@ -43,6 +53,9 @@ class ShellView {
   virtual void setPointer(Pointer pointer) = 0;
   virtual void showWaiting(const QString& text) = 0;
   virtual void hideWaiting() = 0;
+  // A connection reached a drive, or (nullopt) the line is closed. A view without a status
+  // line may keep this, which ignores it.
+  virtual void showConnectedDrive(const std::optional<ConnectedDrive>& /*drive*/) {}
 };
 
 // The ten drive menu items and the seven toolbar buttons that a successful read of all

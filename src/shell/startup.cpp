@@ -1,6 +1,17 @@
 #include "shell/startup.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace kestrune {
+
+QString programDataFolder(const QString& executableFolder, const QString& fileName) {
+  const QDir own(executableFolder);
+  const QString installed = QDir::cleanPath(own.filePath(QStringLiteral(KESTRUNE_DATA_FROM_BIN)));
+  for (const QString& folder : {executableFolder, installed})
+    if (QFileInfo(QDir(folder).filePath(fileName)).isFile()) return folder;
+  return executableFolder;
+}
 
 void applyStartupDefaults(AppState& state, int screenWidth, int screenHeight) {
   state.screenQuarterWidth = screenWidth / 4;

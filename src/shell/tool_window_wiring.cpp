@@ -2,6 +2,7 @@
 
 #include "shell/main_window.h"
 #include "traces/scope_window.h"
+#include "windows/current_loop_window.h"
 #include "windows/error_log_window.h"
 #include "windows/position_mode_window.h"
 #include "windows/properties_window.h"
@@ -75,7 +76,9 @@ void installProperties(MainWindow& main, AppState& state, Dialogs& dialogs) {
 void installToolWindows(MainWindow& main, AppState& state, Dialogs& dialogs) {
   installProperties(main, state, dialogs);
   ToolWindowHooks scope;
-  scope.open = modal<ScopeWindow>(main, ToolWindow::Scope, state, dialogs);
+  scope.open = modal<ScopeWindow>(main, ToolWindow::Scope, state, dialogs, [&main](ScopeWindow& w) {
+    w.plotExport()->rememberFoldersIn(main.preferences());
+  });
   scope.toggleAcquisition = [&main] {
     if (auto* w = qobject_cast<ScopeWindow*>(main.toolWindow(ToolWindow::Scope)))
       w->toggleAcquisition();
@@ -91,6 +94,13 @@ void installToolWindows(MainWindow& main, AppState& state, Dialogs& dialogs) {
   ToolWindowHooks errorLog;
   errorLog.open = modal<ErrorLogWindow>(main, ToolWindow::ErrorLog, state, dialogs);
   main.installToolWindow(ToolWindow::ErrorLog, errorLog);
+
+  ToolWindowHooks currentLoop;
+  currentLoop.open = modal<CurrentLoopWindow>(
+      main, ToolWindow::CurrentLoop, state, dialogs, [&main](CurrentLoopWindow& w) {
+        w.setSamplePeriodMs(main.appSettings().stepSamplePeriodMs());
+      });
+  main.installToolWindow(ToolWindow::CurrentLoop, currentLoop);
 }
 
 }  // namespace kestrune

@@ -2,12 +2,14 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QVBoxLayout>
 
 #include "common/numeric_text.h"
 #include "link/drive_sequence.h"
 #include "link/registers.h"
 #include "settings/settings_image.h"
+#include "traces/trace_export.h"
 #include "ui/messages.h"
 #include "ui/widgets.h"
 
@@ -47,9 +49,10 @@ ScopeWindow::ScopeWindow(AppState& app, Dialogs& dialogs, QWidget* parent)
   setWindowTitle("Scope");
   buildControls();
   // A fixed border, as a tool window of the instrument: the size given in twips, grown only if
-  // the font needs more room.
-  setFixedSize(twipsSize(12900, 7740).expandedTo(minimumSizeHint()));
-  move(twipsPoint(3000, 2000));
+  // the font needs more room, shrunk (the plot gives way) on a screen too small for it.
+  const QRect geometry = fitOnScreen(this, twipsSize(12900, 7740), twipsPoint(3000, 2000));
+  setFixedSize(geometry.size());
+  move(geometry.topLeft());
 }
 
 void ScopeWindow::buildControls() {
@@ -60,6 +63,8 @@ void ScopeWindow::buildControls() {
   auto* plotLayout = new QVBoxLayout(plotFrame);
   plotLayout->setContentsMargins(0, 0, 0, 0);
   plotLayout->addWidget(view_);
+  plotExport_ = new PlotExporter(view_, dialogs_, [this] { return plotSnapshot(); });
+  plotExport_->addCopyShortcut(this);
 
   auto* controlStrip = new QFrame(this);
   controlStrip->setObjectName("Frame1");
@@ -146,6 +151,14 @@ void ScopeWindow::opening() {
     sequence.keepBusy();
     deferFailureReport();
   }
+}
+
+PlotSnapshot ScopeWindow::plotSnapshot() const {
+  PlotSnapshot shot{windowTitle(), app_.traces.traceTimeCode * 100, {}};
+  // Before the first capture there are no samples, only the cleared arrays.
+  if (view_->curvesAllowed())
+    shot.columns = traceColumns(app_.traces, {kCurrent, kVelocity, kPosErr});
+  return shot;
 }
 
 int ScopeWindow::selectedCode() const {
@@ -283,7 +296,8 @@ void ScopeWindow::draw() {
     if (frequencyMode_) {
       view_->title(Axis::Current)->setText("Energy(J)");
       view_->title(Axis::Time)->setText("Frequency(Hz)");
-      view_->setSpectrum(spectrumLayout(app_.traces.spectrumMagnitude, app_.traces.traceTimeCode));
+      view_->setSpectrum(spectrumLayout(app_.traces.spectrumMagnitude, app_.traces.traceTimeCode,
+                                        systemDecimalSeparator()));
     } else {
       view_->title(Axis::Current)->setText("Current(A)");
       view_->title(Axis::Time)->setText("Time(ms)");
@@ -305,6 +319,14 @@ bool ScopeWindow::mayClose() {
     dialogs_.message({"Please click the Stop button first before you can close this screen",
                       MessageIcon::Error, kProgramTitle});
   return false;
+}
+
+void ScopeWindow::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    event->accept();
+    return;
+  }
+  ToolDialog::keyPressEvent(event);
 }
 
 void ScopeWindow::closing() {

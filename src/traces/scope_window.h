@@ -13,6 +13,7 @@
 #include "analysis/frequency_characteristic.h"
 #include "traces/capture_cycle.h"
 #include "traces/trace_view.h"
+#include "ui/plot_export.h"
 #include "ui/tool_dialog.h"
 
 namespace kestrune {
@@ -27,6 +28,8 @@ class ScopeWindow final : public ToolDialog {
   void toggleAcquisition();
   bool acquisitionRunning() const { return captureTimer_->isActive(); }
   TraceView* view() const { return view_; }
+  // Save as PNG or CSV and copy, from the plot's context menu and Ctrl+C.
+  PlotExporter* plotExport() const { return plotExport_; }
 
  public slots:
   // The capture timer (Timer1): one capture cycle.
@@ -37,6 +40,9 @@ class ScopeWindow final : public ToolDialog {
   void opening() override;
   bool mayClose() override;
   void closing() override;
+  // Escape does not close the Scope, so a stray key does not lose the capture on screen; the
+  // close box and Alt+F4 do.
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void buildControls();
@@ -50,6 +56,7 @@ class ScopeWindow final : public ToolDialog {
   void draw();
   void relabel();
   int selectedCode() const;
+  PlotSnapshot plotSnapshot() const;
 
   TraceView* view_ = nullptr;
   // The channel boxes Check1(1..3): current, velocity, position error.
@@ -59,6 +66,7 @@ class ScopeWindow final : public ToolDialog {
   QPushButton* startStopButton_ = nullptr;
   QCheckBox* frequencyBox_ = nullptr;
   QTimer* captureTimer_ = nullptr;
+  PlotExporter* plotExport_ = nullptr;
 
   bool stopRequest_ = false;
   bool frequencyMode_ = false;

@@ -98,8 +98,14 @@ AxisTexts emptyPlotLabels(int currentDecimals, QChar sep) {
   return a;
 }
 
-SpectrumLayout spectrumLayout(const std::array<float, kSpectrumBins>& magnitudes,
-                              int traceTimeCode) {
+QString spectrumPeakText(int bin, float magnitude, int traceTimeCode, QChar separator) {
+  return QStringLiteral("Peak %1 Hz: %2")
+      .arg(formatFixed(binFrequency(bin, traceTimeCode), 1, separator),
+           formatFixed(magnitude, 0, separator));
+}
+
+SpectrumLayout spectrumLayout(const std::array<float, kSpectrumBins>& magnitudes, int traceTimeCode,
+                              QChar separator) {
   SpectrumLayout s;
   const float fs = samplingFrequency(traceTimeCode);
   const double fStep = roundHalfEven(fs / 2.0 / 10.0);
@@ -114,6 +120,10 @@ SpectrumLayout spectrumLayout(const std::array<float, kSpectrumBins>& magnitudes
     s.frequency[i] = formatFixed(i * fStep, 0);
     s.energy[i] = formatFixed(i * eStep, 0);
   }
+  s.peakBin = spectrumPeakBin(magnitudes);
+  s.peakMagnitude = peak;
+  // Without a sampling frequency, or on a flat spectrum, there is no peak to mark.
+  if (fs > 0 && peak > 0) s.peakText = spectrumPeakText(s.peakBin, peak, traceTimeCode, separator);
   return s;
 }
 

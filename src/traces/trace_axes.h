@@ -44,9 +44,17 @@ struct SpectrumLayout {
   float yTop = 0;
   AxisLabels frequency;  // Label4
   AxisLabels energy;     // Label3
+  // The peak the axes are laid out from, marked on the plot: its bin, magnitude and the
+  // marker's text (empty: nothing to mark).
+  int peakBin = 2;
+  float peakMagnitude = 0;
+  QString peakText;
 };
-SpectrumLayout spectrumLayout(const std::array<float, kSpectrumBins>& magnitudes,
-                              int traceTimeCode);
+SpectrumLayout spectrumLayout(const std::array<float, kSpectrumBins>& magnitudes, int traceTimeCode,
+                              QChar separator = '.');
+// "Peak 12.5 Hz: 64000": the bin's frequency to 0.1 Hz and its magnitude as the energy axis
+// counts it.
+QString spectrumPeakText(int bin, float magnitude, int traceTimeCode, QChar separator = '.');
 
 // The value of a label as the engineer reads it.
 double labelValue(const QString& text, QChar separator = '.');

@@ -1,6 +1,6 @@
 #include "traces/trace_view.h"
 
-#include <QMouseEvent>
+#include <QEvent>
 #include <QPainter>
 
 #include "common/numeric_text.h"
@@ -10,9 +10,7 @@
 
 namespace kestrune {
 
-// Dark rim around the drawing surface, so that the white frame stands out from the window as on
-// an oscilloscope's screen.
-constexpr int kBezel = 3;
+constexpr int kBezel = PlotSurface::kBezel;
 constexpr int kTick = 4;    // tick marks outside the rim, one per grid line
 constexpr int kMargin = 4;  // between the view's edge and its titles
 constexpr int kTextGap = 4;
@@ -20,39 +18,6 @@ constexpr int kColumnGap = 10;  // between the velocity and the position labels
 // Wide enough for the labels of the first zoom levels ("-2.000", "-12345", "-0.83500") and for
 // either title of the current axis, so the screen keeps its size while the engineer zooms.
 const char* const kReservedLabel = "-00000.000";
-
-// Picture1: keeps its last drawing in an image, so being uncovered repaints nothing.
-class PlotArea final : public QWidget {
- public:
-  PlotArea(TraceView* view, QSize size) : QWidget(view), view_(view), initial_(size) {
-    setObjectName("Picture1");
-    setMouseTracking(true);
-  }
-  QSize sizeHint() const override { return initial_ + QSize(2 * kBezel, 2 * kBezel); }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.fillRect(rect(), kPlotBackground);
-    p.translate(kBezel, kBezel);
-    p.drawImage(0, 0, view_->image_);
-    view_->paintOverlay(p);
-  }
-  void resizeEvent(QResizeEvent*) override { view_->drawTraces(); }
-  void mousePressEvent(QMouseEvent* e) override {
-    if (e->button() == Qt::LeftButton) view_->pressed(view_->toSurface(e->position()));
-  }
-  void mouseMoveEvent(QMouseEvent* e) override {
-    view_->moved(view_->toSurface(e->position()), e->buttons() & Qt::LeftButton);
-  }
-  void mouseReleaseEvent(QMouseEvent* e) override {
-    if (e->button() == Qt::LeftButton) view_->released(view_->toSurface(e->position()));
-  }
-
- private:
-  TraceView* view_;
-  QSize initial_;
-};
 
 int axisLabelStride(double spacing, int extent, int gap) {
   for (int stride : {1, 2, 5})
@@ -71,7 +36,18 @@ const QColor kPositionLabelColour{255, 128, 255};
 TraceView::TraceView(TraceState& traces, const CurveColours* colours, TraceViewOptions options,
                      QWidget* parent)
     : QWidget(parent), traces_(traces), colours_(colours), options_(std::move(options)) {
-  plot_ = new PlotArea(this, options_.plotSize);
+  // Picture1: keeps its last drawing, so being uncovered repaints nothing.
+  plot_ = new PlotSurface(options_.plotSize, this);
+  plot_->setObjectName("Picture1");
+  plot_->onResize = [this] { drawTraces(); };
+  plot_->overlay = [this](QPainter& p) { paintOverlay(p); };
+  plot_->onPress = [this](const PlotSurface::Mouse& m) {
+    if (m.button == Qt::LeftButton) pressed(m.at);
+  };
+  plot_->onMove = [this](const PlotSurface::Mouse& m) { moved(m.at, m.buttons & Qt::LeftButton); };
+  plot_->onRelease = [this](const PlotSurface::Mouse& m) {
+    if (m.button == Qt::LeftButton) released(m.at);
+  };
   const char* names[] = {"Label3", "Label4", "Label6", "Label5"};  // in the order of Axis
   for (int a = 0; a < 4; ++a) {
     for (int i = 0; i < 11; ++i) {
@@ -161,10 +137,6 @@ QRect TraceView::screenRect() const {
 
 QSize TraceView::surfaceSize() const {
   return screenRect().size();
-}
-
-QPointF TraceView::toSurface(QPointF widgetPos) const {
-  return widgetPos - QPointF(kBezel, kBezel);
 }
 
 bool TraceView::event(QEvent* e) {
@@ -304,12 +276,12 @@ std::vector<CurveStyle> TraceView::curveStyles() const {
 
 void TraceView::drawTraces() {
   const QSize size = surfaceSize();
-  if (image_.size() != size) image_ = QImage(size, QImage::Format_RGB32);
-  QPainter p(&image_);
+  QPainter p(&plot_->canvas());
   paintPlotFrame(p, size);
   if (curvesAllowed_) {
     if (spectrum_) {
       paintSpectrum(p, size, traces_.spectrumMagnitude, *spectrum_);
+      paintSpectrumPeak(p, size, *spectrum_);
     } else {
       const ZoomLevel& level = zoom_.current(traces_);
       paintTraces(p, size, traces_, zoom_.window(traces_), level.left, level.width, curveStyles());

@@ -12,6 +12,7 @@
 
 #include "traces/trace_painter.h"
 #include "traces/trace_zoom.h"
+#include "ui/plot_surface.h"
 
 namespace kestrune {
 
@@ -36,8 +37,6 @@ struct TraceViewOptions {
   QString positionTitle = "Position Error (p)";
   QString timeTitle = "Time(ms)";
 };
-
-class PlotArea;
 
 // How many labels of an axis can be shown without touching: 1 shows every label, 2 every second
 // one, 5 and 10 fewer still. `spacing` is the distance between grid lines, `extent` the size of
@@ -74,7 +73,7 @@ class TraceView : public QWidget {
   QRect screenRect() const;
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
-  const QImage& image() const { return image_; }
+  const QImage& image() const { return plot_->image(); }
   TraceZoom& zoom() { return zoom_; }
   int positionChannel() const { return kPosErr + traces_.positionAxisSelector; }
 
@@ -88,7 +87,6 @@ class TraceView : public QWidget {
   void zoomed();
 
  private:
-  friend class PlotArea;
   void pressed(QPointF px);
   void moved(QPointF px, bool leftHeld);
   void released(QPointF px);
@@ -97,7 +95,6 @@ class TraceView : public QWidget {
   void colourLabels();
   void paintOverlay(QPainter& painter);
   QSize surfaceSize() const;
-  QPointF toSurface(QPointF widgetPos) const;
   struct Margins;
   Margins margins() const;
   void layoutAxes();
@@ -108,11 +105,10 @@ class TraceView : public QWidget {
   const CurveColours* colours_;
   TraceViewOptions options_;
   TraceZoom zoom_;
-  PlotArea* plot_;
+  PlotSurface* plot_;
   std::array<std::array<QLabel*, 11>, 4> labels_{};
   std::array<bool, 4> axisVisible_{true, true, true, true};
   std::array<QLabel*, 4> titles_{};
-  QImage image_;
   std::function<bool()> gate_;
   std::optional<SpectrumLayout> spectrum_;
   bool curvesAllowed_ = false;

@@ -6,20 +6,11 @@
 #include <QString>
 #include <optional>
 
+#include "common/plot_window.h"
 #include "traces/trace_axes.h"
 #include "traces/trace_state.h"
 
 namespace kestrune {
-
-struct PlotPoint {
-  double x = 0;  // sample index
-  double y = 0;  // plot units, +400 at the top edge of the unzoomed view
-};
-
-// The coordinate system of a drawing pass: x from left over width, y from top down by -height.
-struct PlotWindow {
-  double left = 0, width = 200.4, top = 400, height = -800;
-};
 
 class TraceZoom {
  public:

@@ -1,8 +1,32 @@
 #include "ui/widgets.h"
 
 #include <QPalette>
+#include <QScreen>
+#include <QWidget>
+#include <algorithm>
 
 namespace kestrune {
+
+QRect fittedGeometry(QRect wanted, QSize minimum, QRect available, QMargins frame) {
+  const QSize room = available.size().shrunkBy(frame);
+  const QSize size = wanted.size().boundedTo(room).expandedTo(minimum);
+  const QSize outer = size.grownBy(frame);
+  const int x =
+      std::max(available.left(), std::min(wanted.x(), available.right() + 1 - outer.width()));
+  const int y =
+      std::max(available.top(), std::min(wanted.y(), available.bottom() + 1 - outer.height()));
+  return {QPoint(x, y), size};
+}
+
+void placeOnScreen(QWidget* window, QPoint at, QSize size) {
+  // Before it is shown the window manager's frame is not known: room for a title bar and a rim.
+  const QMargins frame(4, 30, 4, 4);
+  const QRect available = window->screen() ? window->screen()->availableGeometry() : QRect();
+  QRect r(at, size.expandedTo(window->minimumSizeHint()));
+  if (available.isValid()) r = fittedGeometry(r, window->minimumSizeHint(), available, frame);
+  window->resize(r.size());
+  window->move(r.topLeft());
+}
 
 QLabel* namedLabel(QWidget* parent, const char* name, const QString& text, int pointSize,
                    bool bold) {
@@ -30,6 +54,27 @@ void setBackColour(QWidget* widget, const QColor& colour) {
   p.setColor(QPalette::Button, colour);
   widget->setPalette(p);
   widget->setAutoFillBackground(true);
+}
+
+QRect fitInside(const QRect& area, const QMargins& frame, QSize size, QSize minimum,
+                QPoint position) {
+  const QSize framing(frame.left() + frame.right(), frame.top() + frame.bottom());
+  const QSize fitted = size.boundedTo(area.size() - framing).expandedTo(minimum);
+  const QSize outer = fitted + framing;
+  // Moved in from the right and bottom first, so that a window larger than the screen keeps
+  // its top-left corner (and its title bar) in view.
+  const int x = std::max(area.left(), std::min(position.x(), area.right() + 1 - outer.width()));
+  const int y = std::max(area.top(), std::min(position.y(), area.bottom() + 1 - outer.height()));
+  return {QPoint(x, y), fitted};
+}
+
+QRect fitOnScreen(const QWidget* window, QSize size, QPoint position) {
+  const QScreen* screen = window->screen();
+  if (!screen) return {position, size};
+  // The frame is the window manager's; two lines of the window's font are a fair guess for
+  // its title bar, a few pixels for its borders.
+  const QMargins frame(4, 2 * window->fontMetrics().height(), 4, 4);
+  return fitInside(screen->availableGeometry(), frame, size, window->minimumSizeHint(), position);
 }
 
 }  // namespace kestrune

@@ -4,7 +4,9 @@
 
 #include <QColor>
 #include <QLabel>
+#include <QMargins>
 #include <QPoint>
+#include <QRect>
 #include <QSize>
 #include <QString>
 
@@ -22,6 +24,14 @@ inline QPoint twipsPoint(int x, int y) {
   return {twips(x), twips(y)};
 }
 
+// A window's initial geometry on the screen: `wanted` (the place of its frame, the size of its
+// inside) shrunk to what `available` holds, never below `minimum`, and moved back so that the
+// window with its frame stays on the screen (a 1366 x 768 laptop at 150 % scaling). The result
+// is given the same way.
+QRect fittedGeometry(QRect wanted, QSize minimum, QRect available, QMargins frame);
+// Gives `window` its place and size in twips, fitted into the screen it opens on.
+void placeOnScreen(QWidget* window, QPoint at, QSize size);
+
 // A label carrying its given control name. A point size of 0 keeps the window's font size.
 QLabel* namedLabel(QWidget* parent, const char* name, const QString& text, int pointSize = 0,
                    bool bold = false);
@@ -29,5 +39,16 @@ QLabel* namedLabel(QWidget* parent, const char* name, const QString& text, int p
 void setTextColour(QWidget* widget, const QColor& colour);
 // Fills `widget` with a back colour, as the lamps and colour buttons are shown.
 void setBackColour(QWidget* widget, const QColor& colour);
+
+// A window's initial geometry kept on the screen: `size` (given in twips, so made for 96 dpi)
+// no larger than the screen's free area less room for the title bar, never smaller than the
+// window's layout needs, and `position` moved in so that the whole window shows. At 150 %
+// scaling a window laid out for 1366 x 768 would otherwise run off the bottom of the screen.
+QRect fitOnScreen(const QWidget* window, QSize size, QPoint position);
+// The same within a given free area (the screen's) for a window manager's frame of `frame`
+// (the title bar on top). The position is the frame's top-left corner, as QWidget::move takes
+// it; the size is the window's own, inside the frame.
+QRect fitInside(const QRect& area, const QMargins& frame, QSize size, QSize minimum,
+                QPoint position);
 
 }  // namespace kestrune

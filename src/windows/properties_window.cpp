@@ -69,7 +69,8 @@ PropertiesWindow::PropertiesWindow(AppState& app, Dialogs& dialogs, QWidget* par
   setObjectName("sysConfigFrm");
   setWindowTitle("Properties");
   buildControls();
-  move(twipsPoint(3000, 2000));
+  // Moved in where the screen is narrower than the window at its given place (150 % scaling).
+  move(fitOnScreen(this, sizeHint(), twipsPoint(3000, 2000)).topLeft());
 }
 
 void PropertiesWindow::buildControls() {

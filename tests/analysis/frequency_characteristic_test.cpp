@@ -143,6 +143,18 @@ TEST(SpectrumPeak, OnlyBinsTwoToSixtyFour) {
   v[3] = 7;
   v[64] = 9;
   EXPECT_EQ(spectrumPeak(v), 9);
+  EXPECT_EQ(spectrumPeakBin(v), 64);
+  v[64] = 7;  // equal to bin 3: the first one is the peak
+  EXPECT_EQ(spectrumPeakBin(v), 3);
+  EXPECT_EQ(spectrumPeakBin(FftBlock{}), 2);
+}
+
+TEST(BinFrequency, BinTimesTheExactSamplingFrequencyOver128) {
+  EXPECT_FLOAT_EQ(binFrequency(64, 1), 1000);  // half of 2000 Hz
+  EXPECT_FLOAT_EQ(binFrequency(8, 10), 12.5f);
+  EXPECT_FLOAT_EQ(binFrequency(3, 3), 3 * 2000.0f / 3 / 128);
+  EXPECT_EQ(binFrequency(8, 11), 0);
+  EXPECT_EQ(binFrequency(8, 0), 0);
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ endif()
 
 # The trace view's files live in src/traces next to the windowless core.
 set(traces_view_files trace_painter trace_view scope_window position_axis curve_colour_button
-  cursor_readout_bar)
+  cursor_readout_bar trace_export)
 
 set(allowed_common common)
 set(allowed_platform common platform)

@@ -22,6 +22,7 @@
 #include "tests/support/fake_dialogs.h"
 #include "tests/support/virtual_clock.h"
 #include "traces/capture_cycle.h"
+#include "windows/current_loop_window.h"
 #include "windows/error_log_window.h"
 #include "windows/position_mode_window.h"
 #include "windows/properties_window.h"
@@ -139,6 +140,31 @@ Report errorLog(Rig& r, bool faultAfterOpening, const std::function<void(ErrorLo
   return Report{!w.isClosed() && w.blinking(), {}};
 }
 
+// The Current Loop on the rig's drive: its opening (read of Kp and Ki), a Test, or its closing.
+// Its two gain entries of the image follow what it last read or wrote, so they change.
+// For the Test and the closing the fault starts after an opening that went well. Fine means the
+// window's part went through: the boxes filled, the whole response read, the closing written.
+enum class CurrentLoopPart { Opening, Test, Closing };
+Report currentLoop(Rig& r, CurrentLoopPart part) {
+  CurrentLoopWindow w(r.state, r.dialogs);
+  const sim::Faults fault = r.drive.faults();
+  if (part != CurrentLoopPart::Opening) r.drive.faults() = {};
+  w.runOpening();
+  r.drive.faults() = fault;
+  const size_t before = r.dialogs.messages.size();
+  switch (part) {
+    case CurrentLoopPart::Opening:
+      return Report{!w.findChild<QLineEdit*>("Text1(1)")->text().isEmpty(), {}};
+    case CurrentLoopPart::Test:
+      w.onTestClicked();
+      return Report{r.dialogs.messages.size() == before && r.drive.stepTestMode(), {}};
+    case CurrentLoopPart::Closing:
+      w.close();
+      return Report{w.isClosed() && r.dialogs.messages.size() == before, {}};
+  }
+  return Report{false, {}};
+}
+
 // The Properties window on the rig's drive, the fault present from its opening on. A failed
 // opening is reported half a second later; `act` runs only on a window that opened well. The
 // window is fine when `done` says so and nothing was reported.
@@ -250,6 +276,15 @@ const Sequence kSequences[] = {
        });
      },
      std::nullopt, kCommFailureText},
+    {"Current Loop opening", 2, true, false,
+     [](Rig& r) { return currentLoop(r, CurrentLoopPart::Opening); }, std::nullopt,
+     kCommFailureText, false},
+    {"Current Loop Test", 8, true, true,
+     [](Rig& r) { return currentLoop(r, CurrentLoopPart::Test); }, std::nullopt, kCommFailureText,
+     false},
+    {"Current Loop closing", 1, false, true,
+     [](Rig& r) { return currentLoop(r, CurrentLoopPart::Closing); }, std::nullopt,
+     kCommFailureText, false},
     // Properties refreshes the image entry by entry as it reads, and a failed OK keeps what it
     // wrote; neither leaves the image as it was.
     {"Properties opening", 21, true, false,

@@ -8,6 +8,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMdiSubWindow>
+#include <QStatusBar>
+#include <QTimer>
 
 #include "link/registers.h"
 #include "shell/main_window.h"
@@ -157,6 +159,93 @@ TEST_F(ConnectWindowTest, NoDriveOrNoDeviceEndsInTheFailureMessageWithThePortClo
   }
   EXPECT_EQ(form->line().portNumber, 3);
   for (Command c : kDriveCommands) EXPECT_FALSE(window.isEnabled(c));
+}
+
+TEST_F(ConnectWindowTest, ThePortOfTheLastConnectionIsPreselectedAndKept) {
+  settings.rememberedPort = 2;
+  ConnectWindow* form = openForm();
+  EXPECT_EQ(child<QComboBox>(form, "combo1(0)")->currentIndex(), 1);
+  EXPECT_EQ(form->line().portNumber, 2);
+
+  // A failed connection is not remembered.
+  drive.faults().silent = true;
+  child<QComboBox>(form, "combo1(0)")->setCurrentIndex(0);
+  openPort(form)->click();
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(settings.rememberedPort, 2);
+
+  drive.faults().silent = false;
+  form->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  settings.ports[5] = "/tmp/kd440-5";
+  form = openForm();
+  EXPECT_EQ(form->line().portNumber, 2);
+  child<QComboBox>(form, "combo1(0)")->setCurrentIndex(4);
+  openPort(form)->click();
+  ASSERT_TRUE(port.isOpen());
+  EXPECT_EQ(port.openedDevice(), "/tmp/kd440-5");
+  EXPECT_EQ(settings.rememberedPort, 5);
+}
+
+TEST_F(ConnectWindowTest, ARememberedPortOutsideTheListSelectsCom1) {
+  for (int remembered : {0, 13, -4}) {
+    settings.rememberedPort = remembered;
+    ConnectWindow* form = openForm();
+    EXPECT_EQ(child<QComboBox>(form, "combo1(0)")->currentIndex(), 0) << remembered;
+    EXPECT_EQ(form->line().portNumber, 1) << remembered;
+    child<QPushButton>(form, "Command1")->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
+TEST_F(ConnectWindowTest, TheStatusLineShowsPortDriveAndState) {
+  // What the 200 ms poll does between the steps of the test.
+  auto text = [this](StatusField f) {
+    window.refreshStatusLine();
+    return window.statusLabel(f)->text();
+  };
+  ASSERT_NE(window.findChild<QStatusBar*>("kestruneStatusLine"), nullptr);
+  auto* poll = window.findChild<QTimer*>("statusPoll");
+  ASSERT_NE(poll, nullptr);
+  EXPECT_TRUE(poll->isActive());
+  EXPECT_EQ(poll->interval(), 200);
+  EXPECT_EQ(text(StatusField::Port), "No port open");
+  EXPECT_EQ(text(StatusField::Drive), "");
+  EXPECT_EQ(text(StatusField::State), "Not connected");
+
+  ConnectWindow* form = openForm();
+  QString duringRead;
+  clock.after(1000, [&] { duringRead = text(StatusField::State); });
+  openPort(form)->click();
+  EXPECT_EQ(duringRead, "Busy");
+  EXPECT_EQ(text(StatusField::Port), "COM1  /tmp/kd440");
+  EXPECT_EQ(text(StatusField::Drive), "Drive ID 440 / 261 (0x01B8 / 0x0105)");
+  EXPECT_EQ(text(StatusField::State), "Connected");
+
+  // The adapter is pulled.
+  port.close();
+  window.lineLost();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(text(StatusField::Port), "No port open");
+  EXPECT_EQ(text(StatusField::Drive), "");
+  EXPECT_EQ(text(StatusField::State), "Not connected");
+
+  // Connected again, then closed by the engineer.
+  form = openForm();
+  openPort(form)->click();
+  ASSERT_EQ(text(StatusField::State), "Connected");
+  form = openForm();
+  openPort(form)->click();
+  EXPECT_FALSE(port.isOpen());
+  EXPECT_EQ(text(StatusField::Port), "No port open");
+  EXPECT_EQ(text(StatusField::State), "Not connected");
+}
+
+TEST_F(ConnectWindowTest, AFailedConnectionShowsNoDrive) {
+  drive.faults().silent = true;
+  openPort(openForm())->click();
+  EXPECT_EQ(window.statusLabel(StatusField::Port)->text(), "No port open");
+  EXPECT_EQ(window.statusLabel(StatusField::State)->text(), "Not connected");
 }
 
 TEST_F(ConnectWindowTest, ReturnPressesOpenAsTheDefaultButton) {

@@ -6,12 +6,15 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QFileInfo>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QToolBar>
 
 #include "shell/about_box.h"
+#include "shell/settings_commands.h"
 #include "shell/waiting_window.h"
 #include "tests/support/fake_dialogs.h"
 #include "tests/support/scripted_port.h"
@@ -103,19 +106,18 @@ TEST_F(MainWindowTest, TheToolbarHasSevenDisabledButtonsWithImages) {
   }
 }
 
-TEST_F(MainWindowTest, CommandsWithoutTheirWindowStayDisabled) {
+TEST_F(MainWindowTest, ToolWindowsAreWiredIntoTheirCommands) {
   setDriveCommandsEnabled(window, true);
-  // The Scope, the Error Log, Properties and Position Mode are built in; the Current Loop is not
-  // yet.
+  // Every tool window is built in.
   for (Command c :
        {Command::FileOpen, Command::Save, Command::SaveAs, Command::Download, Command::Reset,
-        Command::Scope, Command::ErrorLog, Command::Properties, Command::PositionLoop,
-        Command::OpenFileButton, Command::SaveFileButton, Command::ScopeButton,
-        Command::ErrorLogButton, Command::PropertiesButton, Command::PositionLoopButton})
+        Command::Scope, Command::ErrorLog, Command::Properties, Command::CurrentLoop,
+        Command::PositionLoop, Command::OpenFileButton, Command::SaveFileButton,
+        Command::ScopeButton, Command::ErrorLogButton, Command::PropertiesButton,
+        Command::CurrentLoopButton, Command::PositionLoopButton})
     EXPECT_TRUE(window.isEnabled(c)) << static_cast<int>(c);
-  for (Command c : {Command::CurrentLoop, Command::CurrentLoopButton})
-    EXPECT_FALSE(window.isEnabled(c)) << static_cast<int>(c);
 
+  // A window installed over another runs in its place.
   int opened = 0;
   window.installToolWindow(ToolWindow::PositionMode, {[&] { ++opened; }, {}, {}, {}});
   EXPECT_TRUE(window.isEnabled(Command::PositionLoop));
@@ -167,6 +169,21 @@ TEST_F(MainWindowTest, TheManualsOpenFromTheWebHost) {
   EXPECT_EQ(dialogs.urls,
             (std::vector<QString>{"https://docs.example/uploadfile/kd440m.pdf",
                                   "https://docs.example/uploadfile/KestruneForKD440.pdf"}));
+}
+
+TEST_F(MainWindowTest, ConfigurationFileDialogsOpenInTheFolderUsedLast) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  settings.folders[RecentFolder::Configuration] = "/where/it/was";
+  dialogs.saveNames = {folder.filePath("axis1.ovd"), std::nullopt};
+  window.settingsCommands().saveAs();
+  EXPECT_TRUE(QFileInfo::exists(folder.filePath("axis1.ovd")));
+  window.settingsCommands().saveAs();    // cancelled
+  window.settingsCommands().openFile();  // cancelled
+  const std::vector<QString> openedIn{"/where/it/was", folder.path(), folder.path()};
+  EXPECT_EQ(dialogs.folders, openedIn);
+  EXPECT_EQ(settings.recentFolder(RecentFolder::Configuration), folder.path());
+  EXPECT_EQ(settings.recentFolder(RecentFolder::PlotExport), "");
 }
 
 TEST_F(MainWindowTest, TheCaptionNamesTheFileShown) {

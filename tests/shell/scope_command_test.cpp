@@ -76,6 +76,20 @@ TEST_F(ScopeCommand, OpensPausesResumesAndClearsItsMarks) {
             writes.end());
 }
 
+TEST_F(ScopeCommand, ThePlotExportRemembersItsFolderInThePreferences) {
+  settings.folders[RecentFolder::PlotExport] = "/plots/last";
+  settings.folders[RecentFolder::Configuration] = "/drives";
+  dialogs.saveNames = {std::nullopt};
+  QTimer::singleShot(0, [&] {
+    ScopeWindow* scope = scopeOf(window);
+    ASSERT_NE(scope, nullptr);
+    scope->plotExport()->savePlotPng();  // cancelled
+    scope->close();
+  });
+  window.action(Command::Scope)->trigger();
+  EXPECT_EQ(dialogs.folders, std::vector<QString>{"/plots/last"});
+}
+
 TEST_F(ScopeCommand, ClosedBeforeItsOpeningRanLeavesNoMarksAndNoExchanges) {
   // Queued ahead of the window's own opening step.
   QTimer::singleShot(0, [&] {

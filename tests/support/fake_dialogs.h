@@ -23,11 +23,19 @@ class FakeDialogs final : public Dialogs {
     return a;
   }
   std::optional<QString> openFileName(const QString& filter) override {
-    filters.push_back(filter);
-    return next(openNames);
+    return openFileNameIn(filter, QString());
   }
   std::optional<QString> saveFileName(const QString& filter) override {
+    return saveFileNameIn(filter, QString());
+  }
+  std::optional<QString> openFileNameIn(const QString& filter, const QString& folder) override {
     filters.push_back(filter);
+    folders.push_back(folder);
+    return next(openNames);
+  }
+  std::optional<QString> saveFileNameIn(const QString& filter, const QString& folder) override {
+    filters.push_back(filter);
+    folders.push_back(folder);
     return next(saveNames);
   }
   std::optional<QColor> chooseColour(const QColor&) override {
@@ -43,6 +51,7 @@ class FakeDialogs final : public Dialogs {
   std::deque<std::optional<QString>> openNames, saveNames;  // nullopt = Cancel
   std::deque<std::optional<QColor>> colours;
   std::vector<QString> filters, urls;
+  std::vector<QString> folders;  // the folder each file dialog opened in, empty for none
   std::function<void(const Message&)> onMessage;
 
  private:
@@ -67,10 +76,23 @@ class FakeAppSettings final : public AppSettings {
   }
   QString webHost() const override { return host; }
   QString aboutLink(int index) const override { return index == 0 ? link1 : link2; }
+  double stepSamplePeriodMs() const override { return samplePeriodMs; }
+  std::optional<int> lastPort() const override { return rememberedPort; }
+  void setLastPort(int n) override { rememberedPort = n; }
+  QString recentFolder(RecentFolder kind) const override {
+    auto it = folders.find(kind);
+    return it == folders.end() ? QString() : it->second;
+  }
+  void setRecentFolder(RecentFolder kind, const QString& folder) override {
+    folders[kind] = folder;
+  }
 
   std::map<int, QString> ports;
+  std::optional<int> rememberedPort;
+  std::map<RecentFolder, QString> folders;
   QString host = "https://www.orvane.example";
   QString link1 = "https://www.orvane.example", link2 = "https://usa.orvane.example";
+  double samplePeriodMs = kDefaultStepSamplePeriodMs;
 };
 
 }  // namespace kestrune::test

@@ -2,8 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QFile>
 #include <QFontMetrics>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QPainter>
+#include <QShortcut>
+#include <QTemporaryDir>
 #include <limits>
 #include <memory>
 
@@ -204,6 +211,67 @@ TEST_F(Scope, CloseIsRefusedWhileACaptureRuns) {
   EXPECT_FALSE(app.openWindowMarks[kMarkScope]);
 }
 
+TEST_F(Scope, EscapeDoesNotCloseTheScopeTheCloseBoxDoes) {
+  w->runOpening();
+  start();
+  w->onCaptureTick();
+  clickStop();
+  const auto shown = app.traces.velocityRpm;
+  for (Qt::KeyboardModifiers modifiers : {Qt::NoModifier, Qt::ShiftModifier}) {
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, modifiers);
+    QCoreApplication::sendEvent(w.get(), &escape);
+  }
+  EXPECT_FALSE(w->isClosed());
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_EQ(app.traces.velocityRpm, shown);
+  EXPECT_TRUE(dialogs.messages.empty());
+  // Other keys still reach the window: Return presses the default button, Start.
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QCoreApplication::sendEvent(w.get(), &enter);
+  EXPECT_EQ(child<QPushButton>("Command1")->text(), "Stop");
+  clickStop();
+  w->close();  // the close box, Alt+F4
+  EXPECT_TRUE(w->isClosed());
+}
+
+TEST_F(Scope, SavesTheCaptureAsCsvAndCopiesThePlot) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  w->runOpening();
+  // Before a capture there are no samples to save.
+  EXPECT_FALSE(w->plotExport()->saveSamplesCsv());
+  EXPECT_TRUE(dialogs.filters.empty());
+
+  start(" 500ms");
+  w->onCaptureTick();
+  clickStop();
+  dialogs.saveNames = {folder.filePath("scope.csv")};
+  ASSERT_TRUE(w->plotExport()->saveSamplesCsv());
+  QFile file(folder.filePath("scope.csv"));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 201);
+  EXPECT_EQ(lines[0], "Time (ms),Current (A),Velocity (rpm),Position Error (pulses)");
+  const int i = 120;
+  const QStringList row = lines[i + 1].split(',');
+  ASSERT_EQ(row.size(), 4);
+  EXPECT_DOUBLE_EQ(row[0].toDouble(), i * 5 * 0.5);  // code 5: 2.5 ms a sample
+  EXPECT_NEAR(row[1].toDouble(), app.traces.currentMa[i] / 1000.0, 0.00005);
+  EXPECT_NEAR(row[2].toDouble(), app.traces.velocityRpm[i], 0.0005);
+  EXPECT_EQ(row[3].toDouble(), app.traces.posErr[i]);
+
+  // Ctrl+C copies the plot with its title line.
+  auto* copy = w->findChild<QShortcut*>("copyPlotShortcut");
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->key(), QKeySequence(QKeySequence::Copy));
+  QGuiApplication::clipboard()->clear();
+  emit copy->activated();
+  const QImage copied = QGuiApplication::clipboard()->image();
+  EXPECT_GT(copied.height(), w->view()->height());
+  EXPECT_GE(copied.width(), w->view()->width());
+  EXPECT_TRUE(dialogs.messages.empty());
+}
+
 TEST_F(Scope, CommunicationFailureInACycleClosesTheWindow) {
   w->runOpening();
   start();
@@ -257,6 +325,13 @@ TEST_F(Scope, FrequencyCharacteristicOfTheLastVelocityTrace) {
   frequencyCharacteristic(samples, expected);
   EXPECT_EQ(app.traces.spectrumMagnitude, expected);
   EXPECT_EQ(app.traces.velocityRpm, velocity);  // the window transforms its own copy
+  // The peak bin is marked on the plot.
+  bool marked = false;
+  const QImage& plot = w->view()->image();
+  for (int y = 0; y < plot.height() && !marked; ++y)
+    for (int x = 0; x < plot.width() && !marked; ++x)
+      marked = plot.pixelColor(x, y) == kPeakMarkerColour;
+  EXPECT_TRUE(marked);
 
   child<QCheckBox>("Check2")->click();
   EXPECT_FALSE(w->view()->showsSpectrum());

@@ -85,6 +85,28 @@ TEST(SpectrumAxes, ZeroSpectrumStillHasAnAxis) {
   const SpectrumLayout s = spectrumLayout(m, 20);  // longer traces have no sampling frequency
   EXPECT_FLOAT_EQ(s.yTop, 70);
   EXPECT_EQ(s.frequency[10], "0");
+  EXPECT_EQ(s.peakText, "");
+  EXPECT_EQ(spectrumLayout(m, 10).peakText, "");  // flat: nothing stands out
+}
+
+TEST(SpectrumAxes, ThePeakIsMarkedWithItsFrequencyAndMagnitude) {
+  std::array<float, kSpectrumBins> m{};
+  m[1] = 90000;  // the lowest bin is not the peak
+  m[8] = 64000.75f;
+  m[40] = 64000.75f;  // a tie goes to the first bin
+  const struct {
+    int code;
+    QChar separator;
+    const char* text;
+  } cases[] = {{10, '.', "Peak 12.5 Hz: 64001"},  // 200 Hz / 128 per bin
+               {1, '.', "Peak 125.0 Hz: 64001"},  // 2000 Hz
+               {3, ',', "Peak 41,7 Hz: 64001"}};  // the exact 666.7 Hz, not the axis's 667
+  for (const auto& c : cases) {
+    const SpectrumLayout s = spectrumLayout(m, c.code, c.separator);
+    EXPECT_EQ(s.peakBin, 8) << c.code;
+    EXPECT_FLOAT_EQ(s.peakMagnitude, 64000.75f);
+    EXPECT_EQ(s.peakText, c.text);
+  }
 }
 
 }  // namespace

@@ -98,5 +98,57 @@ TEST(TracePainter, UnusableSamplesDrawNothingAndDoNotCrash) {
   EXPECT_EQ(image, before);
 }
 
+// Bounding box of the pixels of `colour`.
+QRect pixelsOf(const QImage& image, QColor colour) {
+  QRect box;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (image.pixelColor(x, y) == colour) box |= QRect(x, y, 1, 1);
+  return box;
+}
+
+TEST(TracePainter, SpectrumPeakMarkerSitsOnTheBinWithItsTextInsideTheFrame) {
+  const QSize size(601, 400);
+  for (int bin : {8, 64}) {
+    SpectrumLayout layout;
+    layout.yTop = 1000;
+    layout.peakBin = bin;
+    layout.peakMagnitude = 500;
+    layout.peakText = "Peak 12.5 Hz: 500";
+    QImage image(size, QImage::Format_RGB32);
+    QPainter p(&image);
+    paintPlotFrame(p, size);
+    paintSpectrumPeak(p, size, layout);
+    p.end();
+    const QPointF at = toPixels({0, layout.xSpan, 1000, -1000}, size, {double(bin), 500});
+    const QRect marked = pixelsOf(image, kPeakMarkerColour);
+    ASSERT_FALSE(marked.isEmpty()) << bin;
+    EXPECT_TRUE(plotInterior(size).contains(marked)) << bin;
+    // The ring around the point; at the last bin the frame clips its right half.
+    EXPECT_LE(marked.left(), at.x() - 3) << bin;
+    EXPECT_LE(marked.top(), at.y() - 3) << bin;
+    EXPECT_GE(marked.bottom(), at.y() + 3) << bin;
+    if (bin == 8) {
+      EXPECT_GT(marked.right(), at.x() + 40);  // the text to the right
+    } else {
+      EXPECT_LT(marked.left(), at.x() - 40);  // near the right edge: the text to the left
+      EXPECT_LE(marked.right(), at.x() + 6);
+    }
+  }
+}
+
+TEST(TracePainter, NoPeakTextNoMarker) {
+  const QSize size(300, 200);
+  QImage image(size, QImage::Format_RGB32);
+  QPainter p(&image);
+  paintPlotFrame(p, size);
+  const QImage before = image.copy();
+  SpectrumLayout layout;
+  layout.yTop = 70;
+  paintSpectrumPeak(p, size, layout);
+  p.end();
+  EXPECT_EQ(image, before);
+}
+
 }  // namespace
 }  // namespace kestrune
