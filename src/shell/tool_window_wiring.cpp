@@ -86,7 +86,9 @@ void installToolWindows(MainWindow& main, AppState& state, Dialogs& dialogs) {
   main.installToolWindow(ToolWindow::Scope, scope);
 
   ToolWindowHooks positionMode;
-  positionMode.open = modal<PositionModeWindow>(main, ToolWindow::PositionMode, state, dialogs);
+  positionMode.open = modal<PositionModeWindow>(
+      main, ToolWindow::PositionMode, state, dialogs,
+      [&main](PositionModeWindow& w) { w.plotExport()->rememberFoldersIn(main.preferences()); });
   // A window closed a moment ago may have left its closing mark; this opening is a new one.
   positionMode.beforeOpen = [&state] { state.positionModeClosing = false; };
   main.installToolWindow(ToolWindow::PositionMode, positionMode);

@@ -12,7 +12,9 @@
 #include "traces/cursor_readout_bar.h"
 #include "traces/curve_colour_button.h"
 #include "traces/position_axis.h"
+#include "traces/trace_export.h"
 #include "ui/messages.h"
+#include "ui/plot_export.h"
 #include "ui/progress_window.h"
 #include "ui/widgets.h"
 #include "windows/position_mode_figures.h"
@@ -272,6 +274,8 @@ void PositionModeWindow::buildControls() {
 
   view_ = new TraceView(app_.traces, &app_.curveColours, positionViewOptions(), this);
   view_->setMouseGate([this] { return app_.DriveIdle() && started_; });
+  plotExport_ = new PlotExporter(view_, dialogs_, [this] { return plotSnapshot(); });
+  plotExport_->addCopyShortcut(this);
   readout_ = new CursorReadoutBar(this);
   readout_->follow(view_);
   // In the status bar's free end, so the specified controls keep their places.
@@ -328,6 +332,7 @@ void PositionModeWindow::opening() {
   app_.traces.positionAxisSelector = 0;
   view_->setLabels(emptyPlotLabels(2, systemDecimalSeparator()));
   figures_->clear();
+  anyCaptureDrawn_ = false;
   traceTimeBox_->setCurrentIndex(kDefaultTraceTimeIndex);
   // Nothing to start until the gains are read: the buttons say so while the reads run.
   for (QPushButton* b : startStopButtons_) b->setEnabled(false);
@@ -689,6 +694,15 @@ void PositionModeWindow::drawCapture() {
   const TraceState& t = app_.traces;
   figures_->setText(
       positionFiguresText(positionFigures(t.posErr, t.currentMa), systemDecimalSeparator()));
+  anyCaptureDrawn_ = true;
+}
+
+PlotSnapshot PositionModeWindow::plotSnapshot() const {
+  PlotSnapshot shot{windowTitle(), app_.traces.traceTimeCode * 100, {}};
+  // Before the first capture of this opening the arrays hold no samples of this window's test.
+  if (anyCaptureDrawn_)
+    shot.columns = traceColumns(app_.traces, {kCurrent, kVelocity, kPosErr, kPosBak, kPosRef});
+  return shot;
 }
 
 void PositionModeWindow::updateDrawingMark() {

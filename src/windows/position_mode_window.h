@@ -22,6 +22,8 @@ namespace kestrune {
 
 class CursorReadoutBar;
 class CurveColourButtons;
+class PlotExporter;
+struct PlotSnapshot;
 
 class PositionModeWindow final : public ToolDialog {
   Q_OBJECT
@@ -33,6 +35,9 @@ class PositionModeWindow final : public ToolDialog {
   CursorReadoutBar* readout() const { return readout_; }
   // Peak and RMS following error and peak current of the capture shown, beside the readout.
   QLabel* figures() const { return figures_; }
+  // The plot's context menu and Ctrl+C: the picture as PNG or on the clipboard, the samples as
+  // CSV.
+  PlotExporter* plotExport() const { return plotExport_; }
   QLineEdit* box(PositionBox box) const { return boxes_[static_cast<size_t>(box)]; }
   bool started() const { return started_; }
   // The run time of the last Start or Stop, in ms.
@@ -88,6 +93,7 @@ class PositionModeWindow final : public ToolDialog {
   void updateDrawingMark();
   void showPositionErrorOnly();
   void drawCapture();
+  PlotSnapshot plotSnapshot() const;
   void channelClicked(int index);
   void showProgress();
   int selectedCode() const;
@@ -95,6 +101,7 @@ class PositionModeWindow final : public ToolDialog {
   TraceView* view_ = nullptr;
   CursorReadoutBar* readout_ = nullptr;
   QLabel* figures_ = nullptr;
+  PlotExporter* plotExport_ = nullptr;
   std::unique_ptr<CurveColourButtons> colourButtons_;
   std::array<QLineEdit*, kPositionBoxCount> boxes_{};
   std::array<QCheckBox*, 9> channelBoxes_{};        // Check1(0..8)
@@ -108,6 +115,7 @@ class PositionModeWindow final : public ToolDialog {
   int64_t startTimeMs_ = 0;
   bool started_ = false;
   bool captureShown_ = false;
+  bool anyCaptureDrawn_ = false;  // since the opening: there are samples to export
   // A capture never completed or could not be read: the plot shows no curves any more.
   bool captureFailed_ = false;
   // The Start sequence armed a capture that has not been read yet.

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
+#include <QImage>
 #include <QMouseEvent>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -14,6 +17,7 @@
 #include "tests/support/drive_rig.h"
 #include "tests/support/fake_dialogs.h"
 #include "traces/cursor_readout_bar.h"
+#include "ui/plot_export.h"
 #include "windows/position_mode_figures.h"
 
 namespace kestrune {
@@ -629,6 +633,32 @@ TEST_F(PositionMode, FiguresOfTheShownCaptureSitBesideTheReadout) {
     ASSERT_NE(label, nullptr);
     EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text())) << panel;
   }
+}
+
+TEST_F(PositionMode, PlotAndSamplesOfTheShownCaptureExport) {
+  open();
+  QTemporaryDir dir;
+  const QString csv = dir.filePath("move.csv"), png = dir.filePath("move.png");
+  // Nothing captured in this window yet: no samples to save, nothing asked.
+  EXPECT_FALSE(w->plotExport()->saveSamplesCsv());
+  EXPECT_TRUE(dialogs.filters.empty());
+
+  click();
+  dialogs.saveNames = {csv, png};
+  ASSERT_TRUE(w->plotExport()->saveSamplesCsv());
+  ASSERT_TRUE(w->plotExport()->savePlotPng());
+  QFile file(csv);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 1 + kSamples);
+  for (const char* column :
+       {"Time", "Current", "Velocity", "Position Error", "Position Feedback", "Position Reference"})
+    EXPECT_TRUE(lines[0].contains(column)) << column;
+  EXPECT_EQ(lines[1].split(',').size(), 6);
+  const QImage picture(png);
+  ASSERT_FALSE(picture.isNull());
+  EXPECT_GT(picture.width(), w->view()->image().width());
+  EXPECT_TRUE(dialogs.messages.empty());
 }
 
 }  // namespace
