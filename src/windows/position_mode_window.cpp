@@ -31,6 +31,8 @@ const QColor kStopRed(255, 0, 0);
 constexpr int kPollLimit = 17;
 constexpr int kStopAttemptPauseMs = 200;
 constexpr int kClosingWaitMs = 200;
+// How much lower than its own minimum the plot may get on a small screen.
+constexpr int kPlotGivesWayPx = 45;
 
 // Check1(n) and the colour button Command4(m) beside it.
 constexpr int kColourButtonOfBox[9] = {6, 7, 8, 3, 4, 5, 0, 1, 2};
@@ -70,8 +72,12 @@ PositionModeWindow::PositionModeWindow(AppState& app, Dialogs& dialogs, QWidget*
   setObjectName("Form3");
   setWindowTitle("Position Mode");
   buildControls();
-  resize(sizeHint());
-  move(twipsPoint(3000, 2000));
+  // At left 3000, top 2000 twips with the size its layout asks for; on a screen too small for
+  // that (150 % scaling on a laptop) moved in and shrunk, the plot giving way.
+  const QRect geometry = fitOnScreen(this, sizeHint(), twipsPoint(3000, 2000));
+  resize(geometry.size());
+  place_ = geometry.topLeft();
+  move(place_);
 }
 
 PositionModeWindow::~PositionModeWindow() = default;
@@ -283,29 +289,35 @@ void PositionModeWindow::buildControls() {
   figures_->setObjectName("lblTuningFigures");
   readout_->addPermanentWidget(figures_);
 
-  auto* controls = new QHBoxLayout;
-  controls->addWidget(buildGainFrames());
-  controls->addWidget(buildPulseFrame());
-  controls->addWidget(buildScopeFrame());
-
-  auto* startRow = new QHBoxLayout;
-  startRow->addStretch();
   QPushButton* start = makeStartStopButton(3);
   start->setAutoDefault(true);
   start->setDefault(true);
   start->setMinimumWidth(twips(1500));
   setBackColour(start, kDesignGreen);
-  startRow->addWidget(start);
-  startRow->addStretch();
+
+  // The plot with the test's settings and its button beside it, the gains and the scope
+  // settings below: the window fits a laptop screen also at 150 % scaling, where the plot
+  // gives way down to a small one.
+  view_->setMinimumHeight(view_->minimumSizeHint().height() - kPlotGivesWayPx);
+  auto* beside = new QVBoxLayout;
+  beside->addWidget(buildPulseFrame());
+  beside->addWidget(start, 0, Qt::AlignHCenter);
+  beside->addStretch();
+  auto* plotRow = new QHBoxLayout;
+  plotRow->addWidget(view_, 1);
+  plotRow->addLayout(beside);
+  auto* settingsRow = new QHBoxLayout;
+  settingsRow->addWidget(buildGainFrames());
+  settingsRow->addWidget(buildScopeFrame());
+  settingsRow->addStretch();
 
   auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(6, 6, 6, 6);
+  layout->setContentsMargins(6, 6, 6, 2);
   layout->setSpacing(4);
-  layout->addWidget(view_, 1);
-  layout->addWidget(readout_);
-  layout->addLayout(controls);
-  layout->addLayout(startRow);
+  layout->addLayout(plotRow, 1);
+  layout->addLayout(settingsRow);
   layout->addWidget(buildTabs());
+  layout->addWidget(readout_);
 
   captureTimer_ = new QTimer(this);
   captureTimer_->setObjectName("DataSource");
@@ -322,7 +334,7 @@ void PositionModeWindow::opening() {
     close();
     return;
   }
-  move(twipsPoint(3000, 2000));
+  move(place_);
   SequenceScope scope(this);
   DriveSequence sequence(app_.link);
   captureFailed_ = false;

@@ -110,6 +110,7 @@ class PositionModeWindow final : public ToolDialog {
   QTabWidget* tabs_ = nullptr;
   QTimer* captureTimer_ = nullptr;
 
+  QPoint place_;  // where the window opens: left 3000, top 2000 twips, kept on the screen
   GainValues lastGains_{};
   float runTimeMs_ = 0;
   int64_t startTimeMs_ = 0;

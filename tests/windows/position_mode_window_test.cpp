@@ -18,6 +18,7 @@
 #include "tests/support/fake_dialogs.h"
 #include "traces/cursor_readout_bar.h"
 #include "ui/plot_export.h"
+#include "ui/widgets.h"
 #include "windows/position_mode_figures.h"
 
 namespace kestrune {
@@ -659,6 +660,22 @@ TEST_F(PositionMode, PlotAndSamplesOfTheShownCaptureExport) {
   ASSERT_FALSE(picture.isNull());
   EXPECT_GT(picture.width(), w->view()->image().width());
   EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(PositionMode, FitsALaptopScreenAt150Percent) {
+  // 1366 x 768 at 150 % is 911 x 512 logical pixels, less the window manager's frame.
+  const int titleBar = 2 * w->fontMetrics().height();
+  const QSize room(911 - 8, 512 - titleBar - 4);
+  const QSize needed = w->minimumSizeHint();
+  EXPECT_LE(needed.width(), room.width());
+  EXPECT_LE(needed.height(), room.height());
+  const QRect fitted = fitInside({0, 0, 911, 512}, QMargins(4, titleBar, 4, 4), w->sizeHint(),
+                                 needed, twipsPoint(3000, 2000));
+  // Frame and all on the screen: the place is the frame's corner, the size the inside's.
+  const QRect outer(fitted.topLeft(), fitted.size() + QSize(8, titleBar + 4));
+  EXPECT_TRUE(QRect(0, 0, 911, 512).contains(outer));
+  EXPECT_GE(fitted.width(), needed.width());
+  EXPECT_GE(fitted.height(), needed.height());
 }
 
 }  // namespace
