@@ -45,6 +45,8 @@ struct Fixture {
   NoDialogs dialogs;
   PositionModeWindow window{app, dialogs};
   Fixture() {
+    // The size the window opens at on a screen with room for it (the offscreen one is small).
+    window.resize(window.sizeHint());
     window.show();
     fillCapture(app.traces);
     decodeCapture(app.traces);
