@@ -9,6 +9,8 @@ namespace {
 
 constexpr double kRiseLow = 0.1, kRiseHigh = 0.9;
 constexpr double kBand = 0.02;
+// Beyond this many amplitudes the response is no step that settled but one that came back.
+constexpr double kReturnedFactor = 5;
 
 // Where the normalised response (0 before the step, 1 at its final value) first reaches
 // `level`, interpolated between the two samples around the crossing.
@@ -35,6 +37,12 @@ std::optional<StepFigures> stepFigures(std::span<const float> s) {
   f.amplitude = f.final - f.initial;
   if (!std::isfinite(f.amplitude) || f.amplitude == 0) return std::nullopt;
   const double band = kBand * std::abs(f.amplitude);
+  // A response that went far and came back near its start (the drive tripped on over-current
+  // and cut the current) ends in no step: figures against that end would read as an overshoot of
+  // thousands of per cent.
+  double excursion = 0;
+  for (float v : s) excursion = std::max(excursion, std::abs(v - f.initial));
+  if (excursion > kReturnedFactor * std::abs(f.amplitude)) return std::nullopt;
 
   size_t leaves = 0;
   while (leaves < s.size() && std::abs(s[leaves] - f.initial) <= band) ++leaves;

@@ -24,8 +24,9 @@ struct StepFigures {
   std::optional<double> settlingSamples;
 };
 
-// nullopt when the response has no step at all (it ends where it began). Works for steps in
-// either direction.
+// nullopt when the response has no step at all: it ends where it began, or it went far and came
+// back near its start (more than five times further out than where it ends, as when the drive
+// trips and cuts the current). Works for steps in either direction.
 std::optional<StepFigures> stepFigures(std::span<const float> samples);
 
 }  // namespace kestrune

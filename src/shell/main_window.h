@@ -75,8 +75,6 @@ class MainWindow final : public QMainWindow, public ShellView {
   ToolDialog* toolWindow(ToolWindow window) const;
   void setOpenToolWindow(ToolWindow window, ToolDialog* dialog);
   Pointer pointer() const { return pointer_; }
-  // The tool's preferences, for the windows that read one.
-  const AppSettings& appSettings() const { return settings_; }
 
   // Ends the program once the engineer has said Yes; tests replace it.
   std::function<void()> endProgram;

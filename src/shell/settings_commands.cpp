@@ -111,6 +111,12 @@ class SettingsCommands::Busy {
   DriveSequence sequence_;
 };
 
+bool SettingsCommands::sequenceRunning() const {
+  // Ours, or another window's: a Properties window opened from the toolbar is not modal and
+  // may be reading while the main window takes a command.
+  return busy_ || state_.link.state().SequenceDepth > 0;
+}
+
 SettingsCommands::SettingsCommands(AppState& state, ShellView& view, Dialogs& dialogs,
                                    QString programFolder, QChar separator)
     : state_(state),
@@ -120,7 +126,7 @@ SettingsCommands::SettingsCommands(AppState& state, ShellView& view, Dialogs& di
       separator_(separator) {}
 
 bool SettingsCommands::readDrive() {
-  if (busy_) return false;
+  if (sequenceRunning()) return false;
   Busy busy(*this);
   return kestrune::readDrive(state_, view_, dialogs_, separator_);
 }
@@ -159,7 +165,7 @@ WriteSequenceResult SettingsCommands::writeImage(const char* waitingText) {
 }
 
 void SettingsCommands::openFile() {
-  if (busy_) return;
+  if (sequenceRunning()) return;
   const auto path = dialogs_.openFileName(kConfigFileFilter);
   if (!path) return;
   const ConfigRead read = loadConfigFile(*path, state_.image, separator_);
@@ -192,7 +198,7 @@ bool SettingsCommands::writeFile(const QString& path) {
 }
 
 void SettingsCommands::save() {
-  if (busy_) return;
+  if (sequenceRunning()) return;
   if (file_.currentFile.isEmpty()) {
     saveAs();
     return;
@@ -201,7 +207,7 @@ void SettingsCommands::save() {
 }
 
 void SettingsCommands::saveAs() {
-  if (busy_) return;
+  if (sequenceRunning()) return;
   const auto path = dialogs_.saveFileName(kConfigFileFilter);
   if (!path) return;
   if (QFileInfo::exists(*path)) {
@@ -216,14 +222,14 @@ void SettingsCommands::saveAs() {
 }
 
 void SettingsCommands::closeFile() {
-  if (busy_) return;
+  if (sequenceRunning()) return;
   view_.setEnabled(Command::FileClose, false);
   file_.currentFile.clear();
   view_.setCaptionFile(QString());
 }
 
 void SettingsCommands::download() {
-  if (busy_ || refusedForToolWindow()) return;
+  if (sequenceRunning() || refusedForToolWindow()) return;
   if (!imageFitsRegisters()) return;
   if (!confirmed(kDownloadQuestion, kDownloadQuestionTitle)) return;
   Busy busy(*this);
@@ -243,7 +249,7 @@ void SettingsCommands::download() {
 }
 
 void SettingsCommands::reset() {
-  if (busy_ || refusedForToolWindow()) return;
+  if (sequenceRunning() || refusedForToolWindow()) return;
   if (!confirmed(kResetQuestion, kResetQuestionTitle)) return;
   Busy busy(*this);
   view_.setPointer(Pointer::Hourglass);

@@ -63,6 +63,7 @@ class SettingsCommands {
   QString programFolder_;
   QChar separator_;
   ConfigFileState file_;
+  bool sequenceRunning() const;
   bool busy_ = false;
 };
 

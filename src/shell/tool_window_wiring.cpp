@@ -100,7 +100,8 @@ void installToolWindows(MainWindow& main, AppState& state, Dialogs& dialogs) {
   ToolWindowHooks currentLoop;
   currentLoop.open = modal<CurrentLoopWindow>(
       main, ToolWindow::CurrentLoop, state, dialogs, [&main](CurrentLoopWindow& w) {
-        w.setSamplePeriodMs(main.appSettings().stepSamplePeriodMs());
+        w.setSamplePeriodMs(main.preferences().stepSamplePeriodMs());
+        w.plotExport()->rememberFoldersIn(main.preferences());
       });
   main.installToolWindow(ToolWindow::CurrentLoop, currentLoop);
 }

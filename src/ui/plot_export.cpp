@@ -83,10 +83,15 @@ QString exportFailedText(const QString& path) {
   return QStringLiteral("Could not write \"%1\".").arg(QDir::toNativeSeparators(path));
 }
 
-PlotExporter::PlotExporter(QWidget* plot, Dialogs& dialogs, std::function<PlotSnapshot()> snapshot)
-    : QObject(plot), plot_(plot), dialogs_(dialogs), snapshot_(std::move(snapshot)) {
-  plot_->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(plot_, &QWidget::customContextMenuRequested, this, &PlotExporter::showMenu);
+PlotExporter::PlotExporter(QWidget* plot, Dialogs& dialogs, std::function<PlotSnapshot()> snapshot,
+                           QWidget* menuHost)
+    : QObject(plot),
+      plot_(plot),
+      menuHost_(menuHost ? menuHost : plot),
+      dialogs_(dialogs),
+      snapshot_(std::move(snapshot)) {
+  menuHost_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(menuHost_, &QWidget::customContextMenuRequested, this, &PlotExporter::showMenu);
 }
 
 PlotExporter::~PlotExporter() = default;
@@ -106,7 +111,7 @@ void PlotExporter::addCopyShortcut(QWidget* window) {
 }
 
 void PlotExporter::showMenu(const QPoint& at) {
-  QMenu menu(plot_);
+  QMenu menu(menuHost_);
   menu.setObjectName("plotExportMenu");
   QAction* png = menu.addAction("Save Plot as PNG...");
   png->setObjectName("savePlotPng");
@@ -117,7 +122,7 @@ void PlotExporter::showMenu(const QPoint& at) {
   QAction* copy = menu.addAction("Copy Plot");
   copy->setObjectName("copyPlot");
   copy->setShortcut(QKeySequence::Copy);
-  QAction* chosen = menu.exec(plot_->mapToGlobal(at));
+  QAction* chosen = menu.exec(menuHost_->mapToGlobal(at));
   if (chosen == png)
     savePlotPng();
   else if (chosen == csv)

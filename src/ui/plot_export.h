@@ -56,9 +56,11 @@ QString exportFailedText(const QString& path);
 class PlotExporter final : public QObject {
   Q_OBJECT
  public:
-  // `plot` is grabbed as the picture and gets the context menu; `dialogs` asks for file names
-  // and shows messages.
-  PlotExporter(QWidget* plot, Dialogs& dialogs, std::function<PlotSnapshot()> snapshot);
+  // `plot` is grabbed as the picture and gets the context menu, unless `menuHost` takes it (a
+  // plot whose right button is already taken, as the Current Loop's unzoom); `dialogs` asks for
+  // file names and shows messages.
+  PlotExporter(QWidget* plot, Dialogs& dialogs, std::function<PlotSnapshot()> snapshot,
+               QWidget* menuHost = nullptr);
   ~PlotExporter() override;
 
   // The save dialogs open in the folder used last, kept in `settings`.
@@ -83,6 +85,7 @@ class PlotExporter final : public QObject {
   Dialogs& fileDialogs() const;
 
   QWidget* plot_;
+  QWidget* menuHost_;
   Dialogs& dialogs_;
   std::unique_ptr<Dialogs> remembering_;
   std::function<PlotSnapshot()> snapshot_;

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 
 #include "common/numeric_text.h"
 #include "link/drive_sequence.h"
@@ -120,6 +121,10 @@ void CurrentLoopWindow::buildControls() {
   figuresLine_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   // A long line of figures must not widen the window, and so move the plot, after a Test.
   figuresLine_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  figuresLine_->setToolTip("Right-click to save the plot or its samples; Ctrl+C copies the plot");
+  plotExport_ = new PlotExporter(
+      plot_, dialogs_, [this] { return plotSnapshot(); }, figuresLine_);
+  plotExport_->addCopyShortcut(this);
   readoutRow->addWidget(figuresLine_, 1);
   keepReferenceBox_ = new QCheckBox("Keep as reference", this);
   keepReferenceBox_->setObjectName("keepReference");
@@ -344,6 +349,25 @@ void CurrentLoopWindow::closing() {
   // The window closes whether or not the drive heard it.
   if (!app_.link.exchange(unpaced(Exchange::write(reg::kCurrentStepTest, 0), kShortWrite)))
     showCommFailure(dialogs_);
+}
+
+PlotSnapshot CurrentLoopWindow::plotSnapshot() const {
+  PlotSnapshot shot{windowTitle(), 0, {}};
+  shot.traceTimeMs = static_cast<int>(std::lround(kStepSamples * samplePeriodMs_));
+  if (!responseShown_) return shot;
+  ExportColumn time{"Time", "ms", 3, {}};
+  ExportColumn current{"Current", "A", 4, {}};
+  for (int i = 0; i < kStepSamples; ++i) {
+    time.values.push_back(i * samplePeriodMs_);
+    current.values.push_back(response_[i]);
+  }
+  shot.columns = {time, current};
+  if (reference_) {
+    ExportColumn kept{"Reference current", "A", 4, {}};
+    kept.values.assign(reference_->begin(), reference_->end());
+    shot.columns.push_back(kept);
+  }
+  return shot;
 }
 
 }  // namespace kestrune

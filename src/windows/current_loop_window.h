@@ -12,6 +12,7 @@
 
 #include "link/drive_link.h"
 #include "platform/app_settings.h"
+#include "ui/plot_export.h"
 #include "ui/plot_surface.h"
 #include "ui/tool_dialog.h"
 #include "windows/current_loop_inputs.h"
@@ -31,6 +32,9 @@ class CurrentLoopWindow final : public ToolDialog {
   const StepResponse& response() const { return response_; }
   const StepResponseZoom& zoom() const { return zoom_; }
   PlotSurface* plot() const { return plot_; }
+  // Saving or copying the response: Ctrl+C, and the context menu of the figures line under the
+  // plot (the plot's own right button goes back to the whole response).
+  PlotExporter* plotExport() const { return plotExport_; }
   int lineWidth() const { return lineWidth_; }
   float lastKp() const { return lastKp_; }
   float lastKi() const { return lastKi_; }
@@ -71,6 +75,7 @@ class CurrentLoopWindow final : public ToolDialog {
   void paintDrag(QPainter& painter);
   void keepReferenceClicked(bool keep);
   void showFigures();
+  PlotSnapshot plotSnapshot() const;
 
   // Text1(0) Kp, Text1(1) Ki, Text1(2) test current.
   std::array<QLineEdit*, 3> boxes_{};
@@ -83,6 +88,7 @@ class CurrentLoopWindow final : public ToolDialog {
   // Under the plot: the figures of the last response, and whether it stays as a reference.
   QLabel* figuresLine_ = nullptr;
   QCheckBox* keepReferenceBox_ = nullptr;
+  PlotExporter* plotExport_ = nullptr;
 
   float lastKp_ = 0, lastKi_ = 0, lastTestCurrent_ = 0;
   StepResponse response_{};

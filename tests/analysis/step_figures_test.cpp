@@ -85,6 +85,16 @@ TEST(StepFigures, NoStepNoFigures) {
   EXPECT_FALSE(stepFigures(std::vector<float>(5, 1.0f)).has_value());
 }
 
+TEST(StepFigures, ResponseCutOffByATripHasNoFigures) {
+  // The current rises towards 5 A, the drive trips at sample 40 and the current falls to a
+  // little noise around zero.
+  auto r = response([](double t) { return t < 30 ? 5 * (1 - std::exp(-t / 8)) : 0.002; });
+  EXPECT_FALSE(stepFigures(r).has_value());
+  // An overshoot of 100 % is still a step.
+  const auto ringing = response([](double t) { return 1 - std::cos(t / 3) * std::exp(-t / 400); });
+  EXPECT_TRUE(stepFigures(ringing).has_value());
+}
+
 TEST(StepFigures, StepWithinOneSampleRisesInAFractionOfOne) {
   std::vector<float> jump(200, 1.0f);
   jump[0] = 0;

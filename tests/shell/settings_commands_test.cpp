@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 
+#include "link/drive_sequence.h"
 #include "settings/config_file.h"
 #include "settings/parameter_table.h"
 #include "sim/sim_drive.h"
@@ -209,6 +210,19 @@ TEST_F(SettingsCommandsTest, WriteSequenceWaitsFiftyMillisecondsBetweenWrites) {
   commands.download();
   const int write = 8 + 52 + 50 + 52;
   EXPECT_EQ(clock.nowMs() - start, 44 * write + 43 * 50 + (8 + 52 + 1000 + 50 + 500 + 52));
+}
+
+TEST_F(SettingsCommandsTest, NothingStartsWhileAnotherWindowsSequenceRuns) {
+  // A Properties window opened from the toolbar is reading: the File and Drive commands wait.
+  DriveSequence reading(state.link);
+  dialogs.openNames = {writeFile("a.ovd", formatConfig(state.image, '.'))};
+  dialogs.answers = {Answer::Yes, Answer::Yes};
+  commands.download();
+  commands.reset();
+  commands.openFile();
+  EXPECT_FALSE(commands.readDrive());
+  EXPECT_TRUE(dialogs.messages.empty());
+  EXPECT_TRUE(drive.requests().empty());
 }
 
 TEST_F(SettingsCommandsTest, NoToAConfirmationChangesNothing) {

@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QFocusEvent>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <memory>
 
 #include "link/registers.h"
@@ -495,6 +497,27 @@ TEST_F(CurrentLoop, KeptResponseStaysAsAFaintReferenceUnderLaterTests) {
   EXPECT_GT(faint, 100);
   keep->click();
   EXPECT_FALSE(w->reference().has_value());
+}
+
+TEST_F(CurrentLoop, TheResponseIsSavedAsCsvInAmperesAndMilliseconds) {
+  w->runOpening();
+  EXPECT_FALSE(w->plotExport()->saveSamplesCsv());  // nothing recorded yet
+  type("1500", "40", "1");
+  test();
+  QTemporaryDir folder;
+  dialogs.saveNames = {folder.filePath("step.csv")};
+  ASSERT_TRUE(w->plotExport()->saveSamplesCsv());
+  QFile file(folder.filePath("step.csv"));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 1 + kStepSamples);
+  EXPECT_EQ(lines[0].trimmed(), "Time (ms),Current (A)");
+  // The last sample of the settled response: near the test current, 199 periods in.
+  const QStringList last = lines.back().trimmed().split(',');
+  ASSERT_EQ(last.size(), 2);
+  EXPECT_DOUBLE_EQ(last[0].toDouble(), 199 * kDefaultStepSamplePeriodMs);
+  EXPECT_NEAR(last[1].toDouble(), w->response()[kStepSamples - 1], 1e-4);
+  EXPECT_NEAR(last[1].toDouble(), 1.0, 0.1);
 }
 
 TEST_F(CurrentLoop, ExtraControlsSitBelowThePlotAndCoverNothing) {
