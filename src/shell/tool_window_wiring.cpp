@@ -4,6 +4,7 @@
 #include "traces/scope_window.h"
 #include "windows/current_loop_window.h"
 #include "windows/error_log_window.h"
+#include "windows/position_mode_window.h"
 #include "windows/properties_window.h"
 
 namespace kestrune {
@@ -83,6 +84,14 @@ void installToolWindows(MainWindow& main, AppState& state, Dialogs& dialogs) {
       w->toggleAcquisition();
   };
   main.installToolWindow(ToolWindow::Scope, scope);
+
+  ToolWindowHooks positionMode;
+  positionMode.open = modal<PositionModeWindow>(
+      main, ToolWindow::PositionMode, state, dialogs,
+      [&main](PositionModeWindow& w) { w.plotExport()->rememberFoldersIn(main.preferences()); });
+  // A window closed a moment ago may have left its closing mark; this opening is a new one.
+  positionMode.beforeOpen = [&state] { state.positionModeClosing = false; };
+  main.installToolWindow(ToolWindow::PositionMode, positionMode);
 
   ToolWindowHooks errorLog;
   errorLog.open = modal<ErrorLogWindow>(main, ToolWindow::ErrorLog, state, dialogs);

@@ -14,7 +14,6 @@ add_library(kestrune_shell STATIC
   ${CMAKE_CURRENT_LIST_DIR}/main_window.cpp
   ${CMAKE_CURRENT_LIST_DIR}/connect_window.cpp
   ${CMAKE_CURRENT_LIST_DIR}/waiting_window.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/progress_window.cpp
   ${CMAKE_CURRENT_LIST_DIR}/about_box.cpp
   ${CMAKE_CURRENT_LIST_DIR}/toolbar_icons.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tool_window_wiring.cpp)

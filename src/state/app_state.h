@@ -34,6 +34,10 @@ struct AppState {
   std::array<bool, 6> openWindowMarks{};  // indexed by WindowMark, 1..5
 
   PulseGeneratorSettings pulseGenerator;
+  // Set when the Position Mode window is asked to close, so that a capture it runs ends before
+  // its next block; cleared by its Start and Stop and by the "Position Loop" command before it
+  // opens the window again.
+  bool positionModeClosing = false;
   CurveColours curveColours;
 
   // Placement helpers of the small windows, in pixels.

@@ -93,6 +93,11 @@ void ToolDialog::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
+  // mayClose may wait, and a failure reported meanwhile has closed the window already.
+  if (closed_) {
+    event->accept();
+    return;
+  }
   finish();
   // Hiding ends the dialog's loop; the opener deletes the window once it has returned.
   event->accept();

@@ -24,6 +24,7 @@
 #include "traces/capture_cycle.h"
 #include "windows/current_loop_window.h"
 #include "windows/error_log_window.h"
+#include "windows/position_mode_window.h"
 #include "windows/properties_window.h"
 
 namespace kestrune {
@@ -97,6 +98,8 @@ struct Rig {
   QTemporaryDir dir;
   QString file;
   SettingsImage imageBefore;
+  // A window opened before the fault starts, for a sequence that runs inside it.
+  std::unique_ptr<QWidget> window;
 };
 
 // What a sequence reports at its end: nullopt when it reports nothing.
@@ -115,6 +118,8 @@ struct Sequence {
   QString failureText;                 // shown once when the drive is lost
   // The image after a failed run: as before, or wholly the file's.
   bool keepsImageOnFailure = true;
+  // Runs on a sound line before the fault starts (a window's opening, a run started).
+  std::function<void(Rig&)> setUp = {};
 };
 
 SettingsCommands commandsOf(Rig& r) {
@@ -190,6 +195,28 @@ void enterMaxVelocity(PropertiesWindow& w) {
 
 void eraseAll(ErrorLogWindow& w) {
   w.findChild<QPushButton*>("Command1(1)")->click();
+}
+
+// The Position Mode window of the rig, opened (and for some rows with a run of twenty moves
+// started) by the row's set-up before the fault starts.
+PositionModeWindow& positionMode(Rig& r) {
+  return *static_cast<PositionModeWindow*>(r.window.get());
+}
+
+void openPositionMode(Rig& r) {
+  r.state.ToolWindowOpen = true;
+  r.window = std::make_unique<PositionModeWindow>(r.state, r.dialogs);
+  positionMode(r).runOpening();
+}
+
+void startPositionRun(Rig& r) {
+  openPositionMode(r);
+  positionMode(r).box(PositionBox::Repeats)->setText("20");
+  positionMode(r).onStartStopClicked();
+}
+
+QString startStopCaption(PositionModeWindow& w) {
+  return w.findChild<QPushButton*>("Command1(3)")->text();
 }
 
 const Sequence kSequences[] = {
@@ -280,6 +307,37 @@ const Sequence kSequences[] = {
        });
      },
      std::nullopt, kCommFailureText, false},
+    // The opening refreshes the image with the gains it reads.
+    {"Position Mode opening", 15, true, true,
+     [](Rig& r) {
+       openPositionMode(r);
+       positionMode(r).flushDeferredReport();
+       return Report{!positionMode(r).isClosed(), {}};
+     },
+     std::nullopt, kCommFailureText, false},
+    {"Position Mode Start", 25, true, true,
+     [](Rig& r) {
+       PositionModeWindow& w = positionMode(r);
+       w.onStartStopClicked();
+       return Report{!w.isClosed() && w.capturing() && startStopCaption(w) == "Stop", {}};
+     },
+     std::nullopt, kCommFailureText, false, openPositionMode},
+    {"Position Mode capture cycle and Stop", 14, true, true,
+     [](Rig& r) {
+       PositionModeWindow& w = positionMode(r);
+       w.onCaptureTick();
+       const bool drawn = !w.isClosed() && r.state.traces.captureWords == r.drive.buffer();
+       if (!w.isClosed()) w.onStartStopClicked();
+       return Report{drawn && !w.isClosed() && startStopCaption(w) == "Start", {}};
+     },
+     std::nullopt, kCommFailureText, false, startPositionRun},
+    {"Position Mode Stop", 1, false, true,
+     [](Rig& r) {
+       PositionModeWindow& w = positionMode(r);
+       w.onStartStopClicked();
+       return Report{!w.isClosed() && startStopCaption(w) == "Start", {}};
+     },
+     std::nullopt, kCommFailureText, false, startPositionRun},
 };
 
 // Messages other than the confirmation questions.
@@ -292,6 +350,10 @@ std::vector<Message> reports(const test::FakeDialogs& dialogs) {
 
 void runCase(const Sequence& s, const Fault& f) {
   Rig r;
+  if (s.setUp) {
+    s.setUp(r);
+    ASSERT_TRUE(r.dialogs.messages.empty()) << "the set-up failed";
+  }
   f.inject(r.drive, r.port);
   const QByteArray fileBefore = r.fileText();
   const int64_t start = r.clock.nowMs();

@@ -2,11 +2,11 @@
 #include <gtest/gtest.h>
 
 #include "shell/main_window.h"
-#include "shell/progress_window.h"
 #include "shell/waiting_window.h"
 #include "tests/support/fake_dialogs.h"
 #include "tests/support/scripted_port.h"
 #include "tests/support/virtual_clock.h"
+#include "ui/progress_window.h"
 
 namespace kestrune {
 namespace {

@@ -106,19 +106,18 @@ TEST_F(MainWindowTest, TheToolbarHasSevenDisabledButtonsWithImages) {
   }
 }
 
-TEST_F(MainWindowTest, CommandsWithoutTheirWindowStayDisabled) {
+TEST_F(MainWindowTest, ToolWindowsAreWiredIntoTheirCommands) {
   setDriveCommandsEnabled(window, true);
-  // The Scope, the Error Log, Properties and the Current Loop are built in; the Position Mode
-  // window is not yet.
+  // Every tool window is built in.
   for (Command c :
        {Command::FileOpen, Command::Save, Command::SaveAs, Command::Download, Command::Reset,
         Command::Scope, Command::ErrorLog, Command::Properties, Command::CurrentLoop,
-        Command::OpenFileButton, Command::SaveFileButton, Command::ScopeButton,
-        Command::ErrorLogButton, Command::PropertiesButton, Command::CurrentLoopButton})
+        Command::PositionLoop, Command::OpenFileButton, Command::SaveFileButton,
+        Command::ScopeButton, Command::ErrorLogButton, Command::PropertiesButton,
+        Command::CurrentLoopButton, Command::PositionLoopButton})
     EXPECT_TRUE(window.isEnabled(c)) << static_cast<int>(c);
-  for (Command c : {Command::PositionLoop, Command::PositionLoopButton})
-    EXPECT_FALSE(window.isEnabled(c)) << static_cast<int>(c);
 
+  // A window installed over another runs in its place.
   int opened = 0;
   window.installToolWindow(ToolWindow::PositionMode, {[&] { ++opened; }, {}, {}, {}});
   EXPECT_TRUE(window.isEnabled(Command::PositionLoop));

@@ -1,4 +1,4 @@
-#include "shell/progress_window.h"
+#include "ui/progress_window.h"
 
 #include <QVBoxLayout>
 
@@ -48,10 +48,14 @@ void ProgressWindow::fill() {
   bar_->setVisible(true);
   label_->setText("1");
   bar_->setValue(0);
-  // No events run meanwhile: the bar fills in one go, as the engineer is meant to see it.
+  // No events run meanwhile: the bar fills in one go, as the engineer is meant to see it. The
+  // label is repainted whenever its percentage changes; repainting the same text again would
+  // only hold up the exchange that is waiting.
   for (int value = 0; value <= kProgressSteps; ++value) {
     bar_->setValue(value);
-    label_->setText(progressLabel(value));
+    const QString text = progressLabel(value);
+    if (text == label_->text()) continue;
+    label_->setText(text);
     label_->repaint();
   }
   close();

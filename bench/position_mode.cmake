@@ -1,0 +1,13 @@
+# Benchmarks of the Position Mode window.
+
+# Its opening, a Start and one capture cycle against kd440-sim in real time:
+# `build/bench/position_mode_cycle`.
+add_executable(position_mode_cycle position_mode_cycle.cpp)
+target_link_libraries(position_mode_cycle PRIVATE kestrune_bench_support
+  kestrune_position_mode_window kestrune_platform_qt)
+add_dependencies(position_mode_cycle kd440-sim)
+
+# One capture pass drawn at the window's size: `build/bench/position_mode_draw`.
+add_executable(position_mode_draw position_mode_draw.cpp)
+target_link_libraries(position_mode_draw PRIVATE kestrune_position_mode_window
+  kestrune_platform_qt benchmark::benchmark)

@@ -1,0 +1,56 @@
+// The Position Mode window against kd440-sim on a pseudo-terminal at 38400 baud, in real time:
+// its opening, a Start up to the first capture drawn, and one capture cycle of the run's timer
+// (2000 ms trace). Each is timed against the nominal time of the waits it asks for, with the CPU
+// time of this process.
+#include <QApplication>
+#include <cstdio>
+
+#include "bench/support/bench_support.h"
+#include "platform/dialogs.h"
+#include "windows/position_mode_window.h"
+
+using namespace kestrune;
+
+namespace {
+
+// Any message means the run went wrong; it is printed instead of shown.
+class PrintedDialogs final : public Dialogs {
+ public:
+  Answer message(const Message& m) override {
+    std::fprintf(stderr, "message: %s\n", qPrintable(m.text));
+    ++messages;
+    return Answer::Ok;
+  }
+  std::optional<QString> openFileName(const QString&) override { return std::nullopt; }
+  std::optional<QString> saveFileName(const QString&) override { return std::nullopt; }
+  std::optional<QColor> chooseColour(const QColor&) override { return std::nullopt; }
+  void openUrl(const QString&) override {}
+  int messages = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication qt(argc, argv);
+  bench::SimLine line;
+  if (!line.ok()) return 1;
+  AppState app(line.port, line.clock);
+  app.link.state().DriveAddress = 1;
+  app.link.state().BaudFactor = 38;
+  app.ToolWindowOpen = true;
+  PrintedDialogs dialogs;
+  PositionModeWindow window(app, dialogs);
+  window.show();
+
+  bench::measure("position_mode_opening", line.clock, [&] { window.runOpening(); });
+  // Twenty moves there and back: the run outlasts the first capture of the timer.
+  window.box(PositionBox::Repeats)->setText("20");
+  bench::measure("position_mode_start", line.clock, [&] { window.onStartStopClicked(); });
+  bench::measure("position_mode_cycle", line.clock, [&] { window.onCaptureTick(); });
+  const bool running = window.capturing();
+  window.onStartStopClicked();  // Stop
+  std::printf("position_mode_cycle: %s, %d messages\n",
+              running ? "capture drawn, run going on" : "run ENDED", dialogs.messages);
+  return running && dialogs.messages == 0 ? 0 : 1;
+}

@@ -1,0 +1,108 @@
+// One Position Mode capture pass drawn at the window's own size: the relabelling at level 0 and
+// the drawing of the five curves with the axis labels coloured after them, as the window does
+// after every capture of a run; the same with the decoding of the capture before it; and the
+// figures of the capture.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <cmath>
+
+#include "platform/dialogs.h"
+#include "platform/qt_clock.h"
+#include "platform/qt_serial_port.h"
+#include "traces/trace_decoding.h"
+#include "windows/position_mode_figures.h"
+#include "windows/position_mode_window.h"
+
+using namespace kestrune;
+
+namespace {
+
+class NoDialogs final : public Dialogs {
+ public:
+  Answer message(const Message&) override { return Answer::Ok; }
+  std::optional<QString> openFileName(const QString&) override { return std::nullopt; }
+  std::optional<QString> saveFileName(const QString&) override { return std::nullopt; }
+  std::optional<QColor> chooseColour(const QColor&) override { return std::nullopt; }
+  void openUrl(const QString&) override {}
+};
+
+void fillCapture(TraceState& t) {
+  t.traceTimeCode = 20;
+  t.pulse = {1000, 20, 0, 40000, 200};
+  for (int i = 0; i < kSamples; ++i) {
+    t.captureWords[i] = static_cast<int16_t>(30 * std::sin(i * 0.11));
+    t.captureWords[200 + i] = static_cast<int16_t>(600 * std::sin(i * 0.05));
+    t.captureWords[400 + i] = static_cast<int16_t>(1500 * std::cos(i * 0.07));
+  }
+}
+
+// The window as it stands after a capture, every curve shown.
+struct Fixture {
+  QtSerialPort port;
+  QtClock clock;
+  AppState app{port, clock};
+  NoDialogs dialogs;
+  PositionModeWindow window{app, dialogs};
+  Fixture() {
+    // The size the window opens at on a screen with room for it (the offscreen one is small).
+    window.resize(window.sizeHint());
+    window.show();
+    fillCapture(app.traces);
+    decodeCapture(app.traces);
+    app.traces.posBakOn = app.traces.posRefOn = true;
+    window.view()->setCurvesAllowed(true);
+  }
+};
+
+Fixture& fixture() {
+  static Fixture f;
+  return f;
+}
+
+void CapturePassDrawn(benchmark::State& state) {
+  Fixture& f = fixture();
+  TraceView* view = f.window.view();
+  for (auto _ : state) {
+    view->relabel();
+    view->drawTraces();
+    benchmark::DoNotOptimize(view->image().constBits());
+  }
+  state.counters["width"] = view->image().width();
+  state.counters["height"] = view->image().height();
+}
+BENCHMARK(CapturePassDrawn)->Unit(benchmark::kMicrosecond);
+
+void CaptureDecodedAndDrawn(benchmark::State& state) {
+  Fixture& f = fixture();
+  TraceView* view = f.window.view();
+  for (auto _ : state) {
+    decodeCapture(f.app.traces);
+    f.app.traces.posBakOn = f.app.traces.posRefOn = true;
+    view->relabel();
+    view->drawTraces();
+    benchmark::DoNotOptimize(view->image().constBits());
+  }
+}
+BENCHMARK(CaptureDecodedAndDrawn)->Unit(benchmark::kMicrosecond);
+
+// The figures line shown under the plot after each capture.
+void CaptureFigures(benchmark::State& state) {
+  Fixture& f = fixture();
+  for (auto _ : state) {
+    const PositionFigures figures = positionFigures(f.app.traces.posErr, f.app.traces.currentMa);
+    benchmark::DoNotOptimize(positionFiguresText(figures));
+  }
+}
+BENCHMARK(CaptureFigures)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

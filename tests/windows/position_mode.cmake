@@ -1,0 +1,17 @@
+# The Position Mode window: its windowless logic, the window against the simulated drive, and the
+# main window's "Position Loop" command with the real window.
+kestrune_test(test_position_mode_core
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/position_mode_core_test.cpp
+  LIBS kestrune_position_mode_core)
+kestrune_test(test_position_mode_window QT
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/position_mode_window_test.cpp
+  LIBS kestrune_position_mode_window kestrune_sim)
+kestrune_test(test_position_loop_command QT
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/position_loop_command_test.cpp
+  LIBS kestrune_shell kestrune_sim)
+# On the laptop screen at 150 % scaling, given to the offscreen platform by its own main.
+kestrune_test(test_position_mode_laptop
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/position_mode_laptop_test.cpp
+  LIBS kestrune_position_mode_window kestrune_sim)
+target_compile_definitions(test_position_mode_laptop PRIVATE
+  KESTRUNE_LAPTOP_SCREEN="${CMAKE_CURRENT_LIST_DIR}/laptop_screen.json")
