@@ -289,7 +289,10 @@ void CurrentLoopWindow::keepReferenceClicked(bool keep) {
 
 void CurrentLoopWindow::onRedrawTick() {
   if (isMinimized() || isClosed()) return;
-  redraw();
+  // The tick repaints only a frame that would look different: a window left open with its
+  // response on screen then costs next to nothing.
+  const DrawnFrame frame = currentFrame();
+  if (!drawn_ || !(*drawn_ == frame)) redraw();
   const StepViewTexts t = stepViewTexts(zoom_.current(), systemDecimalSeparator());
   readouts_[2]->setText(t.height);
   readouts_[3]->setText(t.width);
@@ -297,7 +300,20 @@ void CurrentLoopWindow::onRedrawTick() {
   lineWidth_ = 2;
 }
 
+CurrentLoopWindow::DrawnFrame CurrentLoopWindow::currentFrame() const {
+  DrawnFrame f;
+  f.responseShown = responseShown_;
+  if (responseShown_) f.response = response_;
+  f.reference = reference_;
+  f.view = zoom_.current();
+  f.testCurrent = lastTestCurrent_;
+  f.lineWidth = lineWidth_;
+  f.size = plot_->canvas().size();
+  return f;
+}
+
 void CurrentLoopWindow::redraw() {
+  drawn_ = currentFrame();
   StepPlot frame;
   if (responseShown_) frame.response = &response_;
   if (reference_) frame.reference = &*reference_;

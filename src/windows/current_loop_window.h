@@ -69,6 +69,18 @@ class CurrentLoopWindow final : public ToolDialog {
   bool paced(const Exchange& exchange);
   void communicationFailure();
   void redraw();
+  // What the last frame was drawn from.
+  struct DrawnFrame {
+    bool responseShown = false;
+    StepResponse response{};
+    std::optional<StepResponse> reference;
+    StepView view;
+    float testCurrent = 0;
+    int lineWidth = 1;
+    QSize size;
+    bool operator==(const DrawnFrame&) const = default;
+  };
+  DrawnFrame currentFrame() const;
   PlotPoint plotPoint(QPointF px) const;
   void mousePressed(const PlotSurface::Mouse& m);
   void mouseMoved(const PlotSurface::Mouse& m);
@@ -97,6 +109,7 @@ class CurrentLoopWindow final : public ToolDialog {
   StepResponseZoom zoom_;
   double samplePeriodMs_ = kDefaultStepSamplePeriodMs;
   bool responseShown_ = false;
+  std::optional<DrawnFrame> drawn_;
   int lineWidth_ = 1;
   bool checking_ = false;
 };

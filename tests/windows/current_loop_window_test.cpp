@@ -376,6 +376,21 @@ TEST_F(CurrentLoop, TickDrawsTheViewAndItsReadouts) {
   EXPECT_EQ(pixelAt(100, 2.5), kPlotBackground);
 }
 
+TEST_F(CurrentLoop, TickRepaintsOnlyAFrameThatChanged) {
+  w->runOpening();
+  type("1500", "40", "1");
+  test();
+  w->onRedrawTick();
+  w->onRedrawTick();
+  // A mark in the corner of the kept image stays while nothing the frame is drawn from changes.
+  w->plot()->canvas().setPixelColor(1, 1, Qt::yellow);
+  w->onRedrawTick();
+  EXPECT_EQ(w->plot()->image().pixelColor(1, 1), QColor(Qt::yellow));
+  child<QCheckBox>("keepReference")->click();
+  w->onRedrawTick();
+  EXPECT_NE(w->plot()->image().pixelColor(1, 1), QColor(Qt::yellow));
+}
+
 TEST_F(CurrentLoop, DragZoomsRightClickReturnsAndABusyDriveIgnoresTheMouse) {
   w->runOpening();
   type("1500", "40", "1");
