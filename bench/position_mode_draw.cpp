@@ -73,6 +73,24 @@ void CapturePassDrawn(benchmark::State& state) {
 }
 BENCHMARK(CapturePassDrawn)->Unit(benchmark::kMicrosecond);
 
+// The same pass with the five curves of an earlier capture kept faint under the live ones.
+void CapturePassDrawnOverAReference(benchmark::State& state) {
+  Fixture& f = fixture();
+  TraceView* view = f.window.view();
+  view->relabel();
+  ReferenceCurves kept = referenceOf(f.app.traces);
+  for (PlotArray& curve : kept.plot)
+    for (float& v : curve) v = 0.8f * v + 20;
+  view->setReference(kept);
+  for (auto _ : state) {
+    view->relabel();
+    view->drawTraces();
+    benchmark::DoNotOptimize(view->image().constBits());
+  }
+  view->setReference(std::nullopt);
+}
+BENCHMARK(CapturePassDrawnOverAReference)->Unit(benchmark::kMicrosecond);
+
 void CaptureDecodedAndDrawn(benchmark::State& state) {
   Fixture& f = fixture();
   TraceView* view = f.window.view();

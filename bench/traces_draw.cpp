@@ -60,6 +60,36 @@ void DrawFiveCurves(benchmark::State& state) {
 }
 BENCHMARK(DrawFiveCurves)->Unit(benchmark::kMicrosecond);
 
+// The same with an earlier capture of all five curves kept faint under them.
+void DrawFiveCurvesOverAReference(benchmark::State& state) {
+  TraceState t = sampleCapture();
+  decodeCapture(t);
+  t.posBakOn = t.posRefOn = true;
+  scaleTraces(t, 0, scaleFactors(t));
+  // The kept capture lies a little beside the live one, as after a gain change.
+  ReferenceCurves kept = referenceOf(t);
+  for (PlotArray& curve : kept.plot)
+    for (float& v : curve) v = 0.8f * v + 20;
+  TraceZoom zoom;
+  zoom.reset(t);
+  const std::vector<CurveStyle> curves = {{kPosErr, QColor(255, 36, 255)},
+                                          {kPosBak, QColor(130, 0, 255)},
+                                          {kPosRef, QColor(132, 128, 255)},
+                                          {kVelocity, QColor(128, 255, 128)},
+                                          {kCurrent, QColor(255, 0, 0)}};
+  const QSize size(601, 400);
+  QImage image(size, QImage::Format_RGB32);
+  for (auto _ : state) {
+    QPainter p(&image);
+    paintPlotFrame(p, size);
+    paintReferenceTraces(p, size, kept, zoom.window(t), 0, 199, curves);
+    paintTraces(p, size, t, zoom.window(t), 0, 199, curves);
+    p.end();
+    benchmark::DoNotOptimize(image.constBits());
+  }
+}
+BENCHMARK(DrawFiveCurvesOverAReference)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -8,31 +8,75 @@
 
 namespace kestrune {
 
+namespace {
+
+// Samples first .. last of one curve; `line` is reused between curves.
+void paintCurve(QPainter& p, QSize size, const PlotWindow& w, const PlotArray& values, int first,
+                int last, QColor colour, QPolygonF& line) {
+  const QRect interior = plotInterior(size);
+  line.clear();
+  for (int i = first; i <= last; ++i) line << toPixels(w, size, {double(i), values[i]});
+  // QPainter spends most of a pass blending the curves pixel by pixel; on our own image the
+  // pixels are simply written.
+  if (paintsDirectly(p, colour)) {
+    paintPolyline(*static_cast<QImage*>(p.device()), line, colour, interior);
+    return;
+  }
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing, false);
+  p.setClipRect(interior);
+  p.setPen(QPen(colour, 0));
+  p.drawPolyline(line);
+  p.restore();
+}
+
+struct SampleRange {
+  int first, last;
+};
+
+SampleRange sampleRange(int left, int width) {
+  const int first = std::clamp(left, 0, kPlotPoints - 1);
+  return {first, std::clamp(left + width, first, kPlotPoints - 1)};
+}
+
+}  // namespace
+
 void paintTraces(QPainter& p, QSize size, const TraceState& t, const PlotWindow& w, int left,
                  int width, const std::vector<CurveStyle>& curves) {
-  const int first = std::clamp(left, 0, kPlotPoints - 1);
-  const int last = std::clamp(left + width, first, kPlotPoints - 1);
-  const QRect interior = plotInterior(size);
+  const SampleRange r = sampleRange(left, width);
   QPolygonF line;
-  line.reserve(last - first + 1);
-  for (const CurveStyle& c : curves) {
-    if (!t.channelOn(c.channel)) continue;
-    const PlotArray& values = t.plot[c.channel];
-    line.clear();
-    for (int i = first; i <= last; ++i) line << toPixels(w, size, {double(i), values[i]});
-    // QPainter spends most of a pass blending the curves pixel by pixel; on our own image the
-    // pixels are simply written.
-    if (paintsDirectly(p, c.colour)) {
-      paintPolyline(*static_cast<QImage*>(p.device()), line, c.colour, interior);
-      continue;
-    }
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing, false);
-    p.setClipRect(interior);
-    p.setPen(QPen(c.colour, 0));
-    p.drawPolyline(line);
-    p.restore();
+  line.reserve(r.last - r.first + 1);
+  for (const CurveStyle& c : curves)
+    if (t.channelOn(c.channel))
+      paintCurve(p, size, w, t.plot[c.channel], r.first, r.last, c.colour, line);
+}
+
+ReferenceCurves referenceOf(const TraceState& t) {
+  ReferenceCurves kept;
+  for (int c = 0; c < kChannels; ++c) {
+    kept.shown[c] = t.channelOn(Channel(c));
+    if (kept.shown[c]) kept.plot[c] = t.plot[c];
   }
+  return kept;
+}
+
+QColor referenceColour(QColor live) {
+  // Two fifths of the way from the background to the live colour: plainly the same hue, yet
+  // well behind any live curve.
+  auto dim = [](int background, int colour) { return background + (colour - background) * 2 / 5; };
+  return QColor(dim(kPlotBackground.red(), live.red()), dim(kPlotBackground.green(), live.green()),
+                dim(kPlotBackground.blue(), live.blue()));
+}
+
+void paintReferenceTraces(QPainter& p, QSize size, const ReferenceCurves& kept, const PlotWindow& w,
+                          int left, int width, const std::vector<CurveStyle>& curves) {
+  const SampleRange r = sampleRange(left, width);
+  QPolygonF line;
+  line.reserve(r.last - r.first + 1);
+  for (const CurveStyle& c : curves)
+    if (kept.shown[c.channel])
+      paintCurve(p, size, w, kept.plot[c.channel], r.first, r.last, referenceColour(c.colour),
+                 line);
 }
 
 void paintSpectrum(QPainter& p, QSize size, const std::array<float, kSpectrumBins>& mags,

@@ -248,6 +248,11 @@ void TraceView::setSpectrum(std::optional<SpectrumLayout> layout) {
   layoutAxes();
 }
 
+void TraceView::setReference(std::optional<ReferenceCurves> reference) {
+  reference_ = std::move(reference);
+  drawTraces();
+}
+
 std::vector<CurveStyle> TraceView::curveStyles() const {
   std::vector<CurveStyle> styles = options_.curves;
   if (options_.userColours && colours_) {
@@ -284,7 +289,11 @@ void TraceView::drawTraces() {
       paintSpectrumPeak(p, size, *spectrum_);
     } else {
       const ZoomLevel& level = zoom_.current(traces_);
-      paintTraces(p, size, traces_, zoom_.window(traces_), level.left, level.width, curveStyles());
+      const PlotWindow window = zoom_.window(traces_);
+      const std::vector<CurveStyle> styles = curveStyles();
+      if (reference_)
+        paintReferenceTraces(p, size, *reference_, window, level.left, level.width, styles);
+      paintTraces(p, size, traces_, window, level.left, level.width, styles);
       if (options_.colourLabelsByCurves) colourLabels();
     }
   }

@@ -58,6 +58,10 @@ class TraceView : public QWidget {
   // While it is shown the mouse does not zoom.
   void setSpectrum(std::optional<SpectrumLayout> layout);
   bool showsSpectrum() const { return spectrum_.has_value(); }
+  // Curves of an earlier capture, drawn faint under the live ones in every drawing until
+  // cleared with nullopt (the Scope keeps none). Redraws.
+  void setReference(std::optional<ReferenceCurves> reference);
+  const std::optional<ReferenceCurves>& reference() const { return reference_; }
 
   // Level-0 labels from the channel scales, back to level 0 of the zoom.
   void relabel();
@@ -111,6 +115,7 @@ class TraceView : public QWidget {
   std::array<QLabel*, 4> titles_{};
   std::function<bool()> gate_;
   std::optional<SpectrumLayout> spectrum_;
+  std::optional<ReferenceCurves> reference_;
   bool curvesAllowed_ = false;
   bool dragging_ = false;
   PlotPoint from_, to_;

@@ -294,6 +294,12 @@ void PositionModeWindow::buildControls() {
   start->setDefault(true);
   start->setMinimumWidth(twips(1500));
   setBackColour(start, kDesignGreen);
+  // Under the Start button, in the room the plot leaves beside it, so that it moves none of the
+  // specified controls; usable once a capture is shown.
+  keepReferenceBox_ = new QCheckBox("Keep as reference", this);
+  keepReferenceBox_->setObjectName("keepReference");
+  keepReferenceBox_->setEnabled(false);
+  connect(keepReferenceBox_, &QCheckBox::clicked, this, &PositionModeWindow::keepReferenceClicked);
 
   // The plot with the test's settings and its button beside it, the gains and the scope
   // settings below: the window fits a laptop screen also at 150 % scaling, where the plot
@@ -302,6 +308,7 @@ void PositionModeWindow::buildControls() {
   auto* beside = new QVBoxLayout;
   beside->addWidget(buildPulseFrame());
   beside->addWidget(start, 0, Qt::AlignHCenter);
+  beside->addWidget(keepReferenceBox_, 0, Qt::AlignHCenter);
   beside->addStretch();
   auto* plotRow = new QHBoxLayout;
   plotRow->addWidget(view_, 1);
@@ -707,6 +714,16 @@ void PositionModeWindow::drawCapture() {
   figures_->setText(
       positionFiguresText(positionFigures(t.posErr, t.currentMa), systemDecimalSeparator()));
   anyCaptureDrawn_ = true;
+  keepReferenceBox_->setEnabled(true);
+}
+
+// Ticked, the capture shown now (its curves as they are plotted) stays as faint curves under
+// the captures that follow, so a gain change is judged before and after on one plot.
+void PositionModeWindow::keepReferenceClicked(bool keep) {
+  if (keep && anyCaptureDrawn_)
+    view_->setReference(referenceOf(app_.traces));
+  else
+    view_->setReference(std::nullopt);
 }
 
 PlotSnapshot PositionModeWindow::plotSnapshot() const {

@@ -35,6 +35,8 @@ class PositionModeWindow final : public ToolDialog {
   CursorReadoutBar* readout() const { return readout_; }
   // Peak and RMS following error and peak current of the capture shown, beside the readout.
   QLabel* figures() const { return figures_; }
+  // Keeps the capture shown as faint curves under the later ones, until it is unticked.
+  QCheckBox* keepReferenceBox() const { return keepReferenceBox_; }
   // The plot's context menu and Ctrl+C: the picture as PNG or on the clipboard, the samples as
   // CSV.
   PlotExporter* plotExport() const { return plotExport_; }
@@ -95,6 +97,7 @@ class PositionModeWindow final : public ToolDialog {
   void drawCapture();
   PlotSnapshot plotSnapshot() const;
   void channelClicked(int index);
+  void keepReferenceClicked(bool keep);
   void showProgress();
   int selectedCode() const;
 
@@ -104,7 +107,8 @@ class PositionModeWindow final : public ToolDialog {
   PlotExporter* plotExport_ = nullptr;
   std::unique_ptr<CurveColourButtons> colourButtons_;
   std::array<QLineEdit*, kPositionBoxCount> boxes_{};
-  std::array<QCheckBox*, 9> channelBoxes_{};        // Check1(0..8)
+  std::array<QCheckBox*, 9> channelBoxes_{};  // Check1(0..8)
+  QCheckBox* keepReferenceBox_ = nullptr;
   std::array<QPushButton*, 4> startStopButtons_{};  // Command1(0..3)
   QComboBox* traceTimeBox_ = nullptr;
   QTabWidget* tabs_ = nullptr;

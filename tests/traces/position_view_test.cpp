@@ -150,6 +150,45 @@ TEST_F(PositionView, ReadoutPanelsShowTheValuesUnderThePointer) {
   EXPECT_EQ(bar.panelText(3), "");
 }
 
+// A kept capture lies faint under the live curves, only for the channels shown when it was
+// kept, in every drawing until it is cleared.
+TEST_F(PositionView, KeptCurvesLieFaintUnderTheLiveOnes) {
+  t.currentOn = t.velocityOn = t.posBakOn = t.posRefOn = false;
+  view.setCurvesAllowed(true);
+  view.relabel();
+  view.setReference(referenceOf(t));
+  ASSERT_TRUE(view.reference().has_value());
+  EXPECT_TRUE(view.reference()->shown[kPosErr]);
+  EXPECT_FALSE(view.reference()->shown[kPosBak]);
+  EXPECT_EQ(view.reference()->plot[kPosErr], t.plot[kPosErr]);
+  const QColor faintErr = referenceColour(colours.posErr);
+  const QColor faintBak = referenceColour(colours.posBak);
+  EXPECT_NE(faintErr, colours.posErr);
+  EXPECT_NE(faintErr, kPlotBackground);
+  // On the same samples the live curve covers its kept copy pixel for pixel.
+  EXPECT_EQ(pixelsOf(faintErr), 0);
+  EXPECT_GT(pixelsOf(colours.posErr), 0);
+
+  // A later capture: the live curve moves, the kept one stays where it was drawn.
+  const PlotArray kept = t.plot[kPosErr];
+  t.posErr.fill(-40);
+  t.posBak.fill(-60);
+  t.posBakOn = true;
+  view.relabel();
+  view.drawTraces();
+  ASSERT_NE(t.plot[kPosErr], kept);
+  EXPECT_EQ(view.reference()->plot[kPosErr], kept);
+  // The flat kept curve is a faint line across the plot.
+  EXPECT_GT(pixelsOf(faintErr), view.image().width() / 2);
+  EXPECT_GT(pixelsOf(colours.posErr), 0);
+  EXPECT_GT(pixelsOf(colours.posBak), 0);
+  EXPECT_EQ(pixelsOf(faintBak), 0);  // not shown when the capture was kept
+
+  view.setReference(std::nullopt);
+  EXPECT_EQ(pixelsOf(faintErr), 0);
+  EXPECT_GT(pixelsOf(colours.posErr), 0);
+}
+
 // The fake dialogs, also noting the colour each colour dialog opens with.
 class ColourDialogs final : public Dialogs {
  public:

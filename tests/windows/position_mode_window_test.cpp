@@ -80,6 +80,13 @@ class PositionMode : public ::testing::Test {
       if (wr == std::pair(reg, value)) return true;
     return false;
   }
+  int pixelsOf(QColor colour) const {
+    const QImage& img = w->view()->image();
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) n += img.pixelColor(x, y) == colour;
+    return n;
+  }
   // A run of several moves, so that the timer's captures fall inside it.
   void longRun() { type(PositionBox::Repeats, "5"); }
 
@@ -633,6 +640,64 @@ TEST_F(PositionMode, FiguresOfTheShownCaptureSitBesideTheReadout) {
     auto* label = w->readout()->findChild<QLabel*>(QString("Panel%1").arg(panel));
     ASSERT_NE(label, nullptr);
     EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text())) << panel;
+  }
+}
+
+// Ticked after a capture, that capture's plotted curves stay faint under the later ones until
+// the box is unticked.
+TEST_F(PositionMode, KeptCaptureStaysFaintUnderLaterCapturesUntilUnticked) {
+  open();
+  QCheckBox* keep = child<QCheckBox>("keepReference");
+  EXPECT_EQ(keep->text(), "Keep as reference");
+  EXPECT_FALSE(keep->isEnabled());  // nothing shown to keep yet
+  longRun();
+  click();
+  ASSERT_TRUE(keep->isEnabled());
+  const auto shown = app.traces.plot;
+  keep->click();
+  const std::optional<ReferenceCurves>& kept = w->view()->reference();
+  ASSERT_TRUE(kept.has_value());
+  for (Channel c : {kCurrent, kVelocity, kPosErr}) {
+    EXPECT_TRUE(kept->shown[c]) << c;
+    EXPECT_EQ(kept->plot[c], shown[c]) << c;
+  }
+  EXPECT_FALSE(kept->shown[kPosBak]);
+  EXPECT_FALSE(kept->shown[kPosRef]);
+
+  w->onCaptureTick();
+  ASSERT_NE(app.traces.plot[kPosErr], shown[kPosErr]);
+  ASSERT_TRUE(kept.has_value());
+  for (Channel c : {kCurrent, kVelocity, kPosErr}) EXPECT_EQ(kept->plot[c], shown[c]) << c;
+  const QColor faint = referenceColour(app.curveColours.posErr);
+  EXPECT_GT(pixelsOf(faint), 0);
+  EXPECT_GT(pixelsOf(app.curveColours.posErr), 0);
+
+  keep->click();
+  EXPECT_FALSE(w->view()->reference().has_value());
+  for (QColor live : {app.curveColours.current, app.curveColours.velocity, app.curveColours.posErr})
+    EXPECT_EQ(pixelsOf(referenceColour(live)), 0);
+  EXPECT_GT(pixelsOf(app.curveColours.posErr), 0);
+}
+
+// Under the Start button, it covers none of the specified controls and leaves them where they
+// are, at the size the window opens at and at its smallest.
+TEST_F(PositionMode, KeepAsReferenceBoxCoversNoSpecifiedControl) {
+  QCheckBox* keep = child<QCheckBox>("keepReference");
+  for (QSize size : {w->size(), w->minimumSizeHint()}) {
+    w->resize(size);
+    QApplication::processEvents();
+    const QRect mine(keep->mapTo(w.get(), QPoint(0, 0)), keep->size());
+    EXPECT_TRUE(w->rect().contains(mine));
+    EXPECT_GE(keep->width(), keep->sizeHint().width());
+    for (QWidget* other : w->findChildren<QWidget*>()) {
+      if (other == keep || !other->isVisible() || other->isAncestorOf(keep) ||
+          other->objectName().isEmpty())
+        continue;
+      const QRect theirs(other->mapTo(w.get(), QPoint(0, 0)), other->size());
+      EXPECT_FALSE(mine.intersects(theirs)) << other->objectName().toStdString();
+    }
+    const QRect start(startStop()->mapTo(w.get(), QPoint(0, 0)), startStop()->size());
+    EXPECT_GE(mine.top(), start.bottom());
   }
 }
 
