@@ -107,9 +107,9 @@ class PositionModeWindow final : public ToolDialog {
   PlotExporter* plotExport_ = nullptr;
   std::unique_ptr<CurveColourButtons> colourButtons_;
   std::array<QLineEdit*, kPositionBoxCount> boxes_{};
-  std::array<QCheckBox*, 9> channelBoxes_{};  // Check1(0..8)
-  QCheckBox* keepReferenceBox_ = nullptr;
+  std::array<QCheckBox*, 9> channelBoxes_{};        // Check1(0..8)
   std::array<QPushButton*, 4> startStopButtons_{};  // Command1(0..3)
+  QCheckBox* keepReferenceBox_ = nullptr;
   QComboBox* traceTimeBox_ = nullptr;
   QTabWidget* tabs_ = nullptr;
   QTimer* captureTimer_ = nullptr;
