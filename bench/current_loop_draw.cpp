@@ -11,6 +11,7 @@
 #include "platform/qt_clock.h"
 #include "sim/sim_drive.h"
 #include "sim/sim_port.h"
+#include "analysis/step_figures.h"
 #include "windows/current_loop_painter.h"
 #include "windows/current_loop_window.h"
 
@@ -66,7 +67,8 @@ void PaintFrame(benchmark::State& state) {
 }
 BENCHMARK(PaintFrame)->Unit(benchmark::kMicrosecond);
 
-// The DataSource tick: paint, readout labels, and the repaint of Picture1 from its image.
+// The redraw timer's tick with nothing changed since the last frame (the window sitting open):
+// the readout labels and the repaint of the plot (Picture1) from its kept image.
 void RedrawTick(benchmark::State& state) {
   CurrentLoopWindow& w = tested->window;
   for (auto _ : state) {
@@ -77,6 +79,13 @@ void RedrawTick(benchmark::State& state) {
   state.SetLabel(QString("%1 x %2 px").arg(s.width()).arg(s.height()).toStdString());
 }
 BENCHMARK(RedrawTick)->Unit(benchmark::kMicrosecond);
+
+// The figures line under the plot: rise, overshoot and settling of the recorded response.
+void StepFiguresOfTheResponse(benchmark::State& state) {
+  const StepResponse& response = tested->window.response();
+  for (auto _ : state) benchmark::DoNotOptimize(stepFigures(response));
+}
+BENCHMARK(StepFiguresOfTheResponse)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
