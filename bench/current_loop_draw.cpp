@@ -7,11 +7,11 @@
 #include <QLineEdit>
 #include <cstdio>
 
+#include "analysis/step_figures.h"
 #include "platform/dialogs.h"
 #include "platform/qt_clock.h"
 #include "sim/sim_drive.h"
 #include "sim/sim_port.h"
-#include "analysis/step_figures.h"
 #include "windows/current_loop_painter.h"
 #include "windows/current_loop_window.h"
 
