@@ -10,18 +10,15 @@
 #include "sim/sim_drive.h"
 #include "sim/sim_port.h"
 #include "tests/support/fake_dialogs.h"
+#include "tests/support/main_window_rig.h"
 #include "tests/support/virtual_clock.h"
 
 namespace kestrune {
 namespace {
 
-class LineLost : public ::testing::Test {
+class LineLost : public ::testing::Test, protected test::MainWindowRig {
  protected:
-  LineLost() : port(drive, clock), state(port, clock), window(state, dialogs, settings, {}, {}) {
-    port.open("COM1", 38400, nullptr);
-    state.link.state().DriveAddress = 1;
-    state.link.state().BaudFactor = 38;
-    setDriveCommandsEnabled(window, true);
+  LineLost() {
     dialogs.answers = {Answer::Yes};  // the download's confirmation
   }
   // The adapter is pulled `afterMs` into the download: the port closes itself and tells the
@@ -37,14 +34,6 @@ class LineLost : public ::testing::Test {
     for (const Message& m : dialogs.messages) n += m.text == kCommFailureText;
     return n;
   }
-
-  test::VirtualClock clock;
-  sim::SimDrive drive;
-  sim::SimPort port;
-  AppState state;
-  test::FakeDialogs dialogs;
-  test::FakeAppSettings settings;
-  MainWindow window;
 };
 
 TEST_F(LineLost, InsideADownloadTheDownloadAloneReports) {

@@ -13,6 +13,7 @@
 #include "sim/sim_drive.h"
 #include "sim/sim_port.h"
 #include "tests/support/fake_dialogs.h"
+#include "tests/support/main_window_rig.h"
 #include "tests/support/virtual_clock.h"
 #include "traces/scope_window.h"
 
@@ -23,23 +24,7 @@ ScopeWindow* scopeOf(const MainWindow& window) {
   return qobject_cast<ScopeWindow*>(window.toolWindow(ToolWindow::Scope));
 }
 
-class ScopeCommand : public ::testing::Test {
- protected:
-  ScopeCommand()
-      : port(drive, clock), state(port, clock), window(state, dialogs, settings, {}, {}) {
-    port.open("COM1", 38400, nullptr);
-    state.link.state().DriveAddress = 1;
-    state.link.state().BaudFactor = 38;
-    setDriveCommandsEnabled(window, true);
-  }
-  test::VirtualClock clock;
-  sim::SimDrive drive;
-  sim::SimPort port;
-  AppState state;
-  test::FakeDialogs dialogs;
-  test::FakeAppSettings settings;
-  MainWindow window;
-};
+class ScopeCommand : public ::testing::Test, protected test::MainWindowRig {};
 
 TEST_F(ScopeCommand, OpensPausesResumesAndClearsItsMarks) {
   QAction* scopeItem = window.action(Command::Scope);

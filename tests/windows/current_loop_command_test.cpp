@@ -13,6 +13,7 @@
 #include "sim/sim_drive.h"
 #include "sim/sim_port.h"
 #include "tests/support/fake_dialogs.h"
+#include "tests/support/main_window_rig.h"
 #include "tests/support/virtual_clock.h"
 #include "windows/current_loop_figures.h"
 #include "windows/current_loop_window.h"
@@ -20,16 +21,9 @@
 namespace kestrune {
 namespace {
 
-class CurrentLoopCommand : public ::testing::TestWithParam<Command> {
+class CurrentLoopCommand : public ::testing::TestWithParam<Command>, protected test::MainWindowRig {
  protected:
-  CurrentLoopCommand()
-      : port(drive, clock), state(port, clock), window(state, dialogs, settings, {}, {}) {
-    port.open("COM1", 38400, nullptr);
-    state.link.state().DriveAddress = 1;
-    state.link.state().BaudFactor = 38;
-    drive.setReg(reg::kCurrentKp, 1700);
-    setDriveCommandsEnabled(window, true);
-  }
+  CurrentLoopCommand() { drive.setReg(reg::kCurrentKp, 1700); }
   CurrentLoopWindow* open() const {
     return qobject_cast<CurrentLoopWindow*>(window.toolWindow(ToolWindow::CurrentLoop));
   }
@@ -47,13 +41,6 @@ class CurrentLoopCommand : public ::testing::TestWithParam<Command> {
     QTimer::singleShot(0, inside_);
   }
 
-  test::VirtualClock clock;
-  sim::SimDrive drive;
-  sim::SimPort port;
-  AppState state;
-  test::FakeDialogs dialogs;
-  test::FakeAppSettings settings;
-  MainWindow window;
   std::function<void()> inside_;
 };
 

@@ -13,6 +13,7 @@
 #include "sim/sim_drive.h"
 #include "sim/sim_port.h"
 #include "tests/support/fake_dialogs.h"
+#include "tests/support/main_window_rig.h"
 #include "tests/support/virtual_clock.h"
 #include "windows/error_log_window.h"
 
@@ -23,16 +24,9 @@ ErrorLogWindow* errorLogOf(const MainWindow& window) {
   return qobject_cast<ErrorLogWindow*>(window.toolWindow(ToolWindow::ErrorLog));
 }
 
-class ErrorLogCommand : public ::testing::Test {
+class ErrorLogCommand : public ::testing::Test, protected test::MainWindowRig {
  protected:
-  ErrorLogCommand()
-      : port(drive, clock), state(port, clock), window(state, dialogs, settings, {}, {}) {
-    port.open("COM1", 38400, nullptr);
-    state.link.state().DriveAddress = 1;
-    state.link.state().BaudFactor = 38;
-    setDriveCommandsEnabled(window, true);
-    drive.setErrorHistory({0x0040, 0, 0x0001});
-  }
+  ErrorLogCommand() { drive.setErrorHistory({0x0040, 0, 0x0001}); }
   // Runs `check` inside the Error Log's modal loop once its opening read is over, then closes
   // the window.
   void whenOpen(std::function<void(ErrorLogWindow&)> check) {
@@ -48,13 +42,6 @@ class ErrorLogCommand : public ::testing::Test {
     QTimer::singleShot(0, poll_);
   }
 
-  test::VirtualClock clock;
-  sim::SimDrive drive;
-  sim::SimPort port;
-  AppState state;
-  test::FakeDialogs dialogs;
-  test::FakeAppSettings settings;
-  MainWindow window;
   std::function<void()> poll_;
 };
 

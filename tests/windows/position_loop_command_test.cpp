@@ -13,6 +13,7 @@
 #include "sim/sim_drive.h"
 #include "sim/sim_port.h"
 #include "tests/support/fake_dialogs.h"
+#include "tests/support/main_window_rig.h"
 #include "tests/support/virtual_clock.h"
 #include "windows/position_mode_window.h"
 
@@ -23,15 +24,8 @@ PositionModeWindow* positionModeOf(const MainWindow& window) {
   return qobject_cast<PositionModeWindow*>(window.toolWindow(ToolWindow::PositionMode));
 }
 
-class PositionLoopCommand : public ::testing::Test {
+class PositionLoopCommand : public ::testing::Test, protected test::MainWindowRig {
  protected:
-  PositionLoopCommand()
-      : port(drive, clock), state(port, clock), window(state, dialogs, settings, {}, {}) {
-    port.open("COM1", 38400, nullptr);
-    state.link.state().DriveAddress = 1;
-    state.link.state().BaudFactor = 38;
-    setDriveCommandsEnabled(window, true);
-  }
   // Runs `check` inside the window's modal loop once its opening is over, then closes it.
   void whileOpen(std::function<void(PositionModeWindow&)> check) {
     whenOpen_ = [this, check] {
@@ -47,13 +41,6 @@ class PositionLoopCommand : public ::testing::Test {
     QTimer::singleShot(0, whenOpen_);
   }
 
-  test::VirtualClock clock;
-  sim::SimDrive drive;
-  sim::SimPort port;
-  AppState state;
-  test::FakeDialogs dialogs;
-  test::FakeAppSettings settings;
-  MainWindow window;
   bool ranCheck = false;
 
  private:
