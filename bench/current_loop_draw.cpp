@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "analysis/step_figures.h"
+#include "bench/support/printed_dialogs.h"
 #include "platform/dialogs.h"
 #include "platform/qt_clock.h"
 #include "sim/sim_drive.h"
@@ -18,15 +19,6 @@
 using namespace kestrune;
 
 namespace {
-
-class NoDialogs final : public Dialogs {
- public:
-  Answer message(const Message&) override { return Answer::Ok; }
-  std::optional<QString> openFileName(const QString&) override { return std::nullopt; }
-  std::optional<QString> saveFileName(const QString&) override { return std::nullopt; }
-  std::optional<QColor> chooseColour(const QColor&) override { return std::nullopt; }
-  void openUrl(const QString&) override {}
-};
 
 // The window as the engineer sees it after one Test at 1 A.
 struct TestedWindow {
@@ -45,7 +37,7 @@ struct TestedWindow {
   sim::SimDrive drive;
   sim::SimPort port{drive, clock};
   AppState state{port, clock};
-  NoDialogs dialogs;
+  bench::PrintedDialogs dialogs;
   CurrentLoopWindow window{state, dialogs};
 };
 

@@ -10,29 +10,11 @@
 #include <vector>
 
 #include "bench/support/bench_support.h"
+#include "bench/support/printed_dialogs.h"
 #include "platform/dialogs.h"
 #include "windows/current_loop_window.h"
 
 using namespace kestrune;
-
-namespace {
-
-// Any message means the Test did not go through.
-class CountingDialogs final : public Dialogs {
- public:
-  Answer message(const Message& m) override {
-    std::fprintf(stderr, "message: %s\n", qPrintable(m.text));
-    ++messages;
-    return Answer::Ok;
-  }
-  std::optional<QString> openFileName(const QString&) override { return std::nullopt; }
-  std::optional<QString> saveFileName(const QString&) override { return std::nullopt; }
-  std::optional<QColor> chooseColour(const QColor&) override { return std::nullopt; }
-  void openUrl(const QString&) override {}
-  int messages = 0;
-};
-
-}  // namespace
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -42,7 +24,7 @@ int main(int argc, char** argv) {
   AppState state(line.port, line.clock);
   state.link.state().DriveAddress = 1;
   state.link.state().BaudFactor = 38;
-  CountingDialogs dialogs;
+  bench::PrintedDialogs dialogs;
   CurrentLoopWindow window(state, dialogs);
   window.show();
   window.runOpening();

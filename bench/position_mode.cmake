@@ -9,5 +9,5 @@ add_dependencies(position_mode_cycle kd440-sim)
 
 # One capture pass drawn at the window's size: `build/bench/position_mode_draw`.
 add_executable(position_mode_draw position_mode_draw.cpp)
-target_link_libraries(position_mode_draw PRIVATE kestrune_position_mode_window
+target_link_libraries(position_mode_draw PRIVATE kestrune_bench_support kestrune_position_mode_window
   kestrune_platform_qt benchmark::benchmark)

@@ -6,29 +6,11 @@
 #include <cstdio>
 
 #include "bench/support/bench_support.h"
+#include "bench/support/printed_dialogs.h"
 #include "platform/dialogs.h"
 #include "windows/position_mode_window.h"
 
 using namespace kestrune;
-
-namespace {
-
-// Any message means the run went wrong; it is printed instead of shown.
-class PrintedDialogs final : public Dialogs {
- public:
-  Answer message(const Message& m) override {
-    std::fprintf(stderr, "message: %s\n", qPrintable(m.text));
-    ++messages;
-    return Answer::Ok;
-  }
-  std::optional<QString> openFileName(const QString&) override { return std::nullopt; }
-  std::optional<QString> saveFileName(const QString&) override { return std::nullopt; }
-  std::optional<QColor> chooseColour(const QColor&) override { return std::nullopt; }
-  void openUrl(const QString&) override {}
-  int messages = 0;
-};
-
-}  // namespace
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -39,7 +21,7 @@ int main(int argc, char** argv) {
   app.link.state().DriveAddress = 1;
   app.link.state().BaudFactor = 38;
   app.ToolWindowOpen = true;
-  PrintedDialogs dialogs;
+  bench::PrintedDialogs dialogs;
   PositionModeWindow window(app, dialogs);
   window.show();
 

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <cmath>
 
+#include "bench/support/printed_dialogs.h"
 #include "platform/dialogs.h"
 #include "platform/qt_clock.h"
 #include "platform/qt_serial_port.h"
@@ -17,15 +18,6 @@
 using namespace kestrune;
 
 namespace {
-
-class NoDialogs final : public Dialogs {
- public:
-  Answer message(const Message&) override { return Answer::Ok; }
-  std::optional<QString> openFileName(const QString&) override { return std::nullopt; }
-  std::optional<QString> saveFileName(const QString&) override { return std::nullopt; }
-  std::optional<QColor> chooseColour(const QColor&) override { return std::nullopt; }
-  void openUrl(const QString&) override {}
-};
 
 void fillCapture(TraceState& t) {
   t.traceTimeCode = 20;
@@ -42,7 +34,7 @@ struct Fixture {
   QtSerialPort port;
   QtClock clock;
   AppState app{port, clock};
-  NoDialogs dialogs;
+  bench::PrintedDialogs dialogs;
   PositionModeWindow window{app, dialogs};
   Fixture() {
     // The size the window opens at on a screen with room for it (the offscreen one is small).

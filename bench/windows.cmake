@@ -8,5 +8,5 @@ add_dependencies(current_loop_test kd440-sim)
 
 # One frame of the Current Loop's 100 ms redraw at the window's plot size.
 add_executable(current_loop_draw current_loop_draw.cpp)
-target_link_libraries(current_loop_draw PRIVATE kestrune_current_loop_window kestrune_sim
+target_link_libraries(current_loop_draw PRIVATE kestrune_bench_support kestrune_current_loop_window kestrune_sim
   kestrune_platform_qt benchmark::benchmark)
