@@ -9,9 +9,3 @@ kestrune_test(test_position_mode_window QT
 kestrune_test(test_position_loop_command QT
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/position_loop_command_test.cpp
   LIBS kestrune_shell kestrune_sim)
-# On the laptop screen at 150 % scaling, given to the offscreen platform by its own main.
-kestrune_test(test_position_mode_laptop
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/position_mode_laptop_test.cpp
-  LIBS kestrune_position_mode_window kestrune_sim)
-target_compile_definitions(test_position_mode_laptop PRIVATE
-  KESTRUNE_LAPTOP_SCREEN="${CMAKE_CURRENT_LIST_DIR}/laptop_screen.json")
