@@ -6,9 +6,9 @@
 #include "platform/qt_clock.h"
 #include "platform/qt_dialogs.h"
 #include "platform/qt_serial_port.h"
+#include "session/settings_commands.h"
+#include "session/startup.h"
 #include "shell/main_window.h"
-#include "shell/settings_commands.h"
-#include "shell/startup.h"
 #include "state/app_state.h"
 
 int main(int argc, char** argv) {

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "bench/support/bench_support.h"
-#include "shell/settings_commands.h"
+#include "session/settings_commands.h"
 
 using namespace kestrune;
 

@@ -9,10 +9,10 @@
 
 #include "cli/watched_port.h"
 #include "link/registers.h"
+#include "session/connect_sequence.h"
 #include "settings/fault_history.h"
 #include "settings/parameter_table.h"
 #include "settings/settings_transfer.h"
-#include "shell/connect_sequence.h"
 #include "traces/capture_cycle.h"
 
 namespace kestrune::cli {

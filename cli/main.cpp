@@ -11,8 +11,8 @@
 #include "common/numeric_text.h"
 #include "platform/qt_app_settings.h"
 #include "platform/qt_serial_port.h"
+#include "session/startup.h"
 #include "settings/config_file.h"
-#include "shell/startup.h"
 
 using namespace kestrune;
 using namespace kestrune::cli;

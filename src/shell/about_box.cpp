@@ -6,9 +6,9 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-#include "shell/shell_view.h"
+#include "session/messages.h"
+#include "session/shell_view.h"
 #include "shell/toolbar_icons.h"
-#include "ui/messages.h"
 #include "ui/widgets.h"
 
 namespace kestrune {

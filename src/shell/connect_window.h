@@ -7,7 +7,7 @@
 #include <QWidget>
 #include <functional>
 
-#include "shell/connect_sequence.h"
+#include "session/connect_sequence.h"
 
 namespace kestrune {
 

@@ -13,15 +13,15 @@
 #include <QToolBar>
 
 #include "platform/remembering_dialogs.h"
+#include "session/messages.h"
+#include "session/settings_commands.h"
+#include "session/startup.h"
 #include "shell/about_box.h"
 #include "shell/connect_window.h"
-#include "shell/settings_commands.h"
-#include "shell/startup.h"
 #include "shell/status_line.h"
 #include "shell/tool_window_wiring.h"
 #include "shell/toolbar_icons.h"
 #include "shell/waiting_window.h"
-#include "ui/messages.h"
 #include "ui/tool_dialog.h"
 
 namespace kestrune {

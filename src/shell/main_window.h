@@ -13,7 +13,7 @@
 
 #include "platform/app_settings.h"
 #include "platform/dialogs.h"
-#include "shell/shell_view.h"
+#include "session/shell_view.h"
 #include "shell/tool_commands.h"
 #include "state/app_state.h"
 

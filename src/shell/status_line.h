@@ -5,7 +5,7 @@
 #include <QString>
 #include <optional>
 
-#include "shell/shell_view.h"
+#include "session/shell_view.h"
 
 namespace kestrune {
 

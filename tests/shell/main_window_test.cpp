@@ -13,8 +13,8 @@
 #include <QTemporaryDir>
 #include <QToolBar>
 
+#include "session/settings_commands.h"
 #include "shell/about_box.h"
-#include "shell/settings_commands.h"
 #include "shell/waiting_window.h"
 #include "tests/support/fake_dialogs.h"
 #include "tests/support/scripted_port.h"
