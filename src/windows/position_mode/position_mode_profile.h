@@ -44,7 +44,8 @@ std::array<ProfileWrite, kProfileWrites> profileWrites(const PulseGeneratorSetti
 
 // How long the drive's run lasts, in ms: each move accelerates to the velocity, cruises and
 // decelerates, then dwells the interval; a move there and back per repeat. Single precision,
-// each intermediate rounded to a single, as the test's timing was specified.
+// each intermediate rounded to a single, so that the run time comes out as the drive times the
+// move.
 float runTimeMs(const PulseGeneratorSettings& pulse, float repeats, float encoderResolution);
 
 }  // namespace kestrune

@@ -284,7 +284,7 @@ void PositionModeWindow::buildControls() {
   plotExport_->addCopyShortcut(this);
   readout_ = new CursorReadoutBar(this);
   readout_->follow(view_);
-  // In the status bar's free end, so the specified controls keep their places.
+  // In the status bar's free end, so the window's own controls keep their places.
   figures_ = new QLabel(readout_);
   figures_->setObjectName("lblTuningFigures");
   readout_->addPermanentWidget(figures_);
@@ -295,7 +295,7 @@ void PositionModeWindow::buildControls() {
   start->setMinimumWidth(twips(1500));
   setBackColour(start, kDesignGreen);
   // Under the Start button, in the room the plot leaves beside it, so that it moves none of the
-  // specified controls; usable once a capture is shown.
+  // window's own controls; usable once a capture is shown.
   keepReferenceBox_ = new QCheckBox("Keep as reference", this);
   keepReferenceBox_->setObjectName("keepReference");
   keepReferenceBox_->setEnabled(false);

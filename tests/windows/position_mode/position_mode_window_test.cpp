@@ -622,7 +622,7 @@ TEST_F(PositionMode, FiguresOfTheShownCaptureSitBesideTheReadout) {
   EXPECT_EQ(w->figures()->text(), shownFigures());
   EXPECT_NE(w->figures()->text(), first);
 
-  // Its own place in the status bar: no specified control is covered, the panels keep room.
+  // Its own place in the status bar: none of the window's own controls is covered, the panels keep room.
   w->readout()->showReadout(
       {"Current:-10.0000", "Velocity:-3000.000", "P_Err:-40000.000", "Time:2999.5"});
   const QRect mine(w->figures()->mapTo(w.get(), QPoint(0, 0)), w->figures()->size());
@@ -679,9 +679,9 @@ TEST_F(PositionMode, KeptCaptureStaysFaintUnderLaterCapturesUntilUnticked) {
   EXPECT_GT(pixelsOf(app.curveColours.posErr), 0);
 }
 
-// Under the Start button, it covers none of the specified controls and leaves them where they
+// Under the Start button, it covers none of the window's own controls and leaves them where they
 // are, at the size the window opens at and at its smallest.
-TEST_F(PositionMode, KeepAsReferenceBoxCoversNoSpecifiedControl) {
+TEST_F(PositionMode, KeepAsReferenceBoxCoversNoOtherControl) {
   QCheckBox* keep = child<QCheckBox>("keepReference");
   for (QSize size : {w->size(), w->minimumSizeHint()}) {
     w->resize(size);
