@@ -1,6 +1,8 @@
 // One frame of the Current Loop window's 100 ms redraw at the window's own plot size: the
 // painting alone, and the whole tick with the widget's repaint, after a Test against the
-// in-process simulated drive.
+// in-process simulated drive. Then the full redraw of the response (the repaint and the flush
+// included) at three plot sizes beside the painting alone and one fill and blit of a frame of
+// that size.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -9,6 +11,7 @@
 
 #include "analysis/step_figures.h"
 #include "bench/support/printed_dialogs.h"
+#include "bench/support/redraw_figures.h"
 #include "platform/dialogs.h"
 #include "platform/qt_clock.h"
 #include "sim/sim_drive.h"
@@ -79,11 +82,29 @@ void StepFiguresOfTheResponse(benchmark::State& state) {
 }
 BENCHMARK(StepFiguresOfTheResponse)->Unit(benchmark::kMicrosecond);
 
+// The full redraw is the one the window runs when its plot changes size; the painting alone
+// writes the same frame into the plot's image.
+void printCurrentLoopRedrawFigures(const bench::RedrawOptions& options) {
+  CurrentLoopWindow& w = tested->window;
+  PlotSurface* surface = w.plot();
+  auto paint = [&w, surface] {
+    StepPlot plot;
+    plot.response = &w.response();
+    plot.view = w.zoom().current();
+    plot.testCurrent = w.lastTestCurrent();
+    plot.lineWidth = w.lineWidth();
+    paintStepResponse(surface->canvas(), plot);
+  };
+  bench::printRedrawFigures(
+      {"Current Loop", &w, surface, [surface] { surface->onResize(); }, paint}, options);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  const bench::RedrawOptions redraw = bench::redrawOptions(argc, argv);
   TestedWindow window;
   if (!window.drive.stepTestMode()) {
     std::fprintf(stderr, "the simulated drive did not run the step\n");
@@ -93,6 +114,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  printCurrentLoopRedrawFigures(redraw);
   window.window.close();
   return 0;
 }

@@ -2,6 +2,11 @@ add_library(kestrune_bench_support STATIC support/bench_support.cpp)
 target_include_directories(kestrune_bench_support PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(kestrune_bench_support PUBLIC kestrune_platform_qt Qt6::Core)
 
+# The redraw figures of the windows' plots, printed by the draw benchmarks.
+add_library(kestrune_bench_redraw STATIC support/redraw_figures.cpp)
+target_link_libraries(kestrune_bench_redraw PUBLIC kestrune_bench_support kestrune_plot
+  Qt6::Widgets)
+
 # Real time against kd440-sim: `build/bench/link_pacing`.
 add_executable(link_pacing link_pacing.cpp)
 target_link_libraries(link_pacing PRIVATE kestrune_bench_support kestrune_link

@@ -7,7 +7,9 @@ target_link_libraries(position_mode_cycle PRIVATE kestrune_bench_support
   kestrune_position_mode_window kestrune_platform_qt)
 add_dependencies(position_mode_cycle kd440-sim)
 
-# One capture pass drawn at the window's size: `build/bench/position_mode_draw`.
+# One capture pass drawn at the window's size; the full redraw at three plot sizes against one
+# fill and blit of a frame of that size:
+# `build/bench/position_mode_draw [--redraw-runs N] [--redraw-repeats N]`.
 add_executable(position_mode_draw position_mode_draw.cpp)
-target_link_libraries(position_mode_draw PRIVATE kestrune_bench_support kestrune_position_mode_window
-  kestrune_platform_qt benchmark::benchmark)
+target_link_libraries(position_mode_draw PRIVATE kestrune_bench_redraw
+  kestrune_position_mode_window kestrune_platform_qt benchmark::benchmark)

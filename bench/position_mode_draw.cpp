@@ -1,13 +1,16 @@
 // One Position Mode capture pass drawn at the window's own size: the relabelling at level 0 and
 // the drawing of the five curves with the axis labels coloured after them, as the window does
 // after every capture of a run; the same with the decoding of the capture before it; and the
-// figures of the capture.
+// figures of the capture. Then the full redraw after a capture (labels, curves, the repaint and
+// the flush) at three plot sizes beside the drawing alone and one fill and blit of a frame of
+// that size.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <cmath>
 
 #include "bench/support/printed_dialogs.h"
+#include "bench/support/redraw_figures.h"
 #include "platform/dialogs.h"
 #include "platform/qt_clock.h"
 #include "platform/qt_serial_port.h"
@@ -106,13 +109,28 @@ void CaptureFigures(benchmark::State& state) {
 }
 BENCHMARK(CaptureFigures)->Unit(benchmark::kMicrosecond);
 
+void printPositionModeRedrawFigures(const bench::RedrawOptions& options) {
+  Fixture& f = fixture();
+  TraceView* view = f.window.view();
+  bench::printRedrawFigures(
+      {"Position Mode", &f.window, static_cast<PlotSurface*>(view->plotArea()),
+       [view] {
+         view->relabel();
+         view->drawTraces();
+       },
+       [view] { view->drawTraces(); }},
+      options);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  const bench::RedrawOptions redraw = bench::redrawOptions(argc, argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  printPositionModeRedrawFigures(redraw);
   return 0;
 }

@@ -1,15 +1,22 @@
 // The per-capture work of a capturing window besides the drive: decoding and autoscaling one
-// capture, and one drawing pass of five curves at the Scope's plot size (601 × 400 px).
+// capture, and one drawing pass of five curves at the Scope's plot size (601 × 400 px). Then the
+// Scope's full redraw after a capture (labels, curves, the repaint and the flush) at three plot
+// sizes beside the drawing alone and the cost of one fill and blit of a frame of that size.
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QImage>
 #include <QPainter>
 #include <cmath>
 
+#include "bench/support/printed_dialogs.h"
+#include "bench/support/redraw_figures.h"
+#include "platform/qt_clock.h"
+#include "platform/qt_serial_port.h"
 #include "plot/trace_painter.h"
 #include "traces/trace_decoding.h"
 #include "traces/trace_zoom.h"
+#include "windows/scope/scope_window.h"
 
 using namespace kestrune;
 
@@ -90,13 +97,49 @@ void DrawFiveCurvesOverAReference(benchmark::State& state) {
 }
 BENCHMARK(DrawFiveCurvesOverAReference)->Unit(benchmark::kMicrosecond);
 
+// The Scope after a capture, its plot free to take any size.
+struct ScopeAfterCapture {
+  QtSerialPort port;
+  QtClock clock;
+  AppState app{port, clock};
+  bench::PrintedDialogs dialogs;
+  ScopeWindow window{app, dialogs};
+  ScopeAfterCapture() {
+    window.setMinimumSize(0, 0);
+    window.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    window.show();
+    app.traces = sampleCapture();
+    decodeCapture(app.traces);
+    window.view()->setCurvesAllowed(true);
+    window.view()->relabel();
+    window.view()->drawTraces();
+    bench::settle();
+  }
+};
+
+void printScopeRedrawFigures(const bench::RedrawOptions& options) {
+  ScopeAfterCapture scope;
+  TraceView* view = scope.window.view();
+  // The view's plot area is its drawing surface.
+  auto* surface = static_cast<PlotSurface*>(view->plotArea());
+  bench::printRedrawFigures({"Scope", &scope.window, surface,
+                             [view] {
+                               view->relabel();
+                               view->drawTraces();
+                             },
+                             [view] { view->drawTraces(); }},
+                            options);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QGuiApplication app(argc, argv);
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  const bench::RedrawOptions redraw = bench::redrawOptions(argc, argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  printScopeRedrawFigures(redraw);
   return 0;
 }
