@@ -1,8 +1,8 @@
 #pragma once
 // An oscilloscope-like drawing surface: a dark bezel around an image that keeps the last
 // drawing between paints, so being uncovered repaints nothing. The owner draws into image()
-// and calls update(); the surface hands the mouse, resizes and an overlay (a rubber band drawn
-// on top of the image) back to its owner through the handlers.
+// and calls updateDrawing(); the surface hands the mouse, resizes and an overlay (a rubber band
+// drawn on top of the image) back to its owner through the handlers.
 
 #include <QImage>
 #include <QWidget>
@@ -33,11 +33,17 @@ class PlotSurface final : public QWidget {
 
   // The size of the drawing: the widget less the bezel.
   QSize drawingSize() const;
-  // The image to draw into, at the drawing's size (reallocated when the widget has changed its
-  // size since the last drawing).
+  // Where the drawing lies in the widget, inside the bezel.
+  QRect drawingRect() const;
+  // The image to draw into, at the drawing's size (reallocated, and blank, when the widget has
+  // changed its size since the last drawing).
   QImage& canvas();
   // The last drawing, as it is shown.
   const QImage& image() const { return image_; }
+  // Shows what was drawn into the image: repaints the drawing only, never the bezel; `part` (in
+  // the drawing's pixels) narrows it further.
+  void updateDrawing();
+  void updateDrawing(const QRect& part);
   QSize sizeHint() const override;
 
  protected:
@@ -49,9 +55,11 @@ class PlotSurface final : public QWidget {
 
  private:
   static Mouse mouseOf(const QMouseEvent& event, Qt::MouseButton button);
+  void matchScreenFormat();
 
   QSize initial_;
   QImage image_;
+  QImage::Format format_ = QImage::Format_RGB32;
 };
 
 }  // namespace kestrune

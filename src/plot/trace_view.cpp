@@ -87,9 +87,11 @@ QWidget* TraceView::plotArea() const {
 }
 
 void TraceView::setAxisVisible(Axis axis, bool visible) {
+  if (axisVisible_[int(axis)] == visible) return;
   axisVisible_[int(axis)] = visible;
   titles_[int(axis)]->setVisible(visible);
   layoutAxes();
+  update();  // the axis's tick marks come or go
 }
 
 // Room around the drawing surface: the label columns grow with their widest text, never below
@@ -170,7 +172,12 @@ void TraceView::layoutAxes() {
   titles_[int(Axis::Position)]->setGeometry(positionX, kMargin, m.position, h);
   titles_[int(Axis::Time)]->setGeometry(screen.left(), timeTop + h + 1, screen.width(), h);
   titles_[int(Axis::Time)]->setAlignment(Qt::AlignCenter);
-  update();
+  // The view itself paints only the tick marks, which follow the screen; labels that moved or
+  // changed repaint themselves.
+  if (screen != ticksFor_) {
+    ticksFor_ = screen;
+    update();
+  }
 }
 
 void TraceView::placeVertical(Axis axis, int x, int width, Qt::Alignment align,
@@ -223,19 +230,39 @@ void TraceView::paintEvent(QPaintEvent*) {
 }
 
 void TraceView::setLabels(const AxisTexts& t) {
+  // A capture on the same scales as the last one leaves every label as it is: nothing to lay
+  // out or repaint around the plot.
+  bool changed = false;
+  auto set = [&changed](QLabel* l, const QString& text) {
+    if (l->text() == text) return;
+    l->setText(text);
+    changed = true;
+  };
   for (int i = 0; i < 11; ++i) {
-    label(Axis::Current, i)->setText(t.current[i]);
-    label(Axis::Time, i)->setText(t.time[i]);
-    label(Axis::Velocity, i)->setText(t.velocity[i]);
-    label(Axis::Position, i)->setText(t.position[i]);
+    set(label(Axis::Current, i), t.current[i]);
+    set(label(Axis::Time, i), t.time[i]);
+    set(label(Axis::Velocity, i), t.velocity[i]);
+    set(label(Axis::Position, i), t.position[i]);
   }
-  layoutAxes();
+  if (changed) layoutAxes();
 }
 
 void TraceView::relabel() {
   zoom_.reset(traces_);
   scaleTraces(traces_, traces_.positionAxisSelector, scaleFactors(traces_));
-  setLabels(levelZeroLabels(traces_, positionChannel(), systemDecimalSeparator()));
+  // Captures on the scales of the last one keep its label texts, without writing them anew.
+  const LevelZeroKey key{traces_.scale[kCurrent].fullScale,
+                         traces_.scale[kCurrent].division,
+                         traces_.scale[kVelocity].fullScale,
+                         traces_.scale[kVelocity].division,
+                         traces_.scale[positionChannel()].fullScale,
+                         traces_.scale[positionChannel()].division,
+                         traces_.traceTimeCode,
+                         positionChannel(),
+                         systemDecimalSeparator()};
+  if (!levelZero_ || levelZero_->first != key)
+    levelZero_.emplace(key, levelZeroLabels(traces_, positionChannel(), key.separator));
+  setLabels(levelZero_->second);
 }
 
 void TraceView::setSpectrum(std::optional<SpectrumLayout> layout) {
@@ -298,7 +325,7 @@ void TraceView::drawTraces() {
     }
   }
   p.end();
-  plot_->update();
+  plot_->updateDrawing();
 }
 
 void TraceView::colourLabels() {
@@ -311,10 +338,14 @@ void TraceView::colourLabels() {
   QColor position = kPositionLabelColour;
   for (Channel c : {kPosErr, kPosBak, kPosRef})
     if (traces_.channelOn(c)) position = colourOf(c);
+  // Colours as they were: nothing to set (each label would rebuild its palette).
+  const std::array<QColor, 2> colours{colourOf(kCurrent), position};
+  if (labelColours_ == colours) return;
+  labelColours_ = colours;
   for (int i = 0; i < 11; ++i) {
-    setTextColour(label(Axis::Current, i), colourOf(kCurrent));
+    setTextColour(label(Axis::Current, i), colours[0]);
     setTextColour(label(Axis::Velocity, i), kVelocityLabelColour);
-    setTextColour(label(Axis::Position, i), position);
+    setTextColour(label(Axis::Position, i), colours[1]);
   }
 }
 
@@ -333,7 +364,7 @@ void TraceView::moved(QPointF px, bool leftHeld) {
   const PlotPoint at = fromPixels(zoom_.window(traces_), surfaceSize(), px);
   if (leftHeld && dragging_) {
     to_ = at;
-    plot_->update();
+    plot_->updateDrawing();
   } else if (!leftHeld && options_.readout) {
     emit readoutChanged(cursorReadout(zoom_.current(traces_), traces_.positionAxisSelector,
                                       traces_.traceTimeCode, at, systemDecimalSeparator()));
@@ -347,7 +378,7 @@ void TraceView::released(QPointF px) {
   }
   dragging_ = false;
   if (spectrum_) {
-    plot_->update();
+    plot_->updateDrawing();
     return;
   }
   to_ = fromPixels(zoom_.window(traces_), surfaceSize(), px);

@@ -6,12 +6,15 @@
 #include <QImage>
 #include <QLabel>
 #include <QWidget>
+#include <array>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "plot/plot_surface.h"
 #include "plot/trace_painter.h"
+#include "traces/trace_axes.h"
 #include "traces/trace_zoom.h"
 
 namespace kestrune {
@@ -112,6 +115,17 @@ class TraceView : public QWidget {
   PlotSurface* plot_;
   std::array<std::array<QLabel*, 11>, 4> labels_{};
   std::array<bool, 4> axisVisible_{true, true, true, true};
+  QRect ticksFor_;  // the screen the tick marks were last painted around
+  std::optional<std::array<QColor, 2>> labelColours_;  // current and position labels, as set
+  // What the level-0 labels are written from, and the texts written for it last.
+  struct LevelZeroKey {
+    float currentFullScale, currentDivision, velocityFullScale, velocityDivision;
+    float positionFullScale, positionDivision;
+    int traceTimeCode, positionChannel;
+    QChar separator;
+    bool operator==(const LevelZeroKey&) const = default;
+  };
+  std::optional<std::pair<LevelZeroKey, AxisTexts>> levelZero_;
   std::array<QLabel*, 4> titles_{};
   std::function<bool()> gate_;
   std::optional<SpectrumLayout> spectrum_;

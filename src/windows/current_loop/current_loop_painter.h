@@ -23,7 +23,7 @@ struct StepPlot {
   int lineWidth = 1;  // of the response, in pixels
 };
 
-// Paints into a 32-bit image (Format_RGB32) of the plot's size.
+// Paints into a 32-bit image (Format_RGB32 or an ARGB32 format) of the plot's size.
 void paintStepResponse(QImage& image, const StepPlot& plot);
 
 }  // namespace kestrune

@@ -308,7 +308,7 @@ CurrentLoopWindow::DrawnFrame CurrentLoopWindow::currentFrame() const {
   f.view = zoom_.current();
   f.testCurrent = lastTestCurrent_;
   f.lineWidth = lineWidth_;
-  f.size = plot_->canvas().size();
+  f.size = plot_->drawingSize();
   return f;
 }
 
@@ -321,7 +321,7 @@ void CurrentLoopWindow::redraw() {
   frame.testCurrent = lastTestCurrent_;
   frame.lineWidth = lineWidth_;
   paintStepResponse(plot_->canvas(), frame);
-  plot_->update();
+  plot_->updateDrawing();
 }
 
 PlotPoint CurrentLoopWindow::plotPoint(QPointF px) const {
@@ -338,13 +338,13 @@ void CurrentLoopWindow::mouseMoved(const PlotSurface::Mouse& m) {
   if (!app_.DriveIdle()) return;
   const bool wasDragging = zoom_.dragging();
   zoom_.moved(plotPoint(m.at), m.buttons);
-  if (zoom_.dragging() || wasDragging) plot_->update();
+  if (zoom_.dragging() || wasDragging) plot_->updateDrawing();
 }
 
 void CurrentLoopWindow::mouseReleased(const PlotSurface::Mouse& m) {
   if (!app_.DriveIdle() || m.button != Qt::LeftButton) return;
   zoom_.leftUp(plotPoint(m.at));
-  plot_->update();
+  plot_->updateDrawing();
 }
 
 // The dragged rectangle, dotted in the frame's white: a dark colour would vanish on the dark plot.
