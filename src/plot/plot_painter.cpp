@@ -16,12 +16,6 @@ QRect plotInterior(QSize size) {
   return QRect(1, 1, std::max(0, size.width() - 2), std::max(0, size.height() - 2));
 }
 
-QPointF toPixels(const PlotWindow& w, QSize size, PlotPoint p) {
-  const double x = (p.x - w.left) / w.width * size.width();
-  const double y = (p.y - w.top) / w.height * size.height();
-  return {x, y};
-}
-
 PlotPoint fromPixels(const PlotWindow& w, QSize size, QPointF px) {
   const double x = w.left + px.x() / std::max(1, size.width()) * w.width;
   const double y = w.top + px.y() / std::max(1, size.height()) * w.height;
@@ -30,11 +24,17 @@ PlotPoint fromPixels(const PlotWindow& w, QSize size, QPointF px) {
 
 namespace {
 
+bool inside(QPointF p, const QRectF& r) {
+  return p.x() >= r.left() && p.x() <= r.right() && p.y() >= r.top() && p.y() <= r.bottom();
+}
+
 // Liang-Barsky: cuts the segment a-b down to the part inside `r`; false when nothing is left.
 bool clipSegment(QPointF& a, QPointF& b, const QRectF& r) {
   if (!std::isfinite(a.x()) || !std::isfinite(a.y()) || !std::isfinite(b.x()) ||
       !std::isfinite(b.y()))
     return false;
+  // Nearly every segment of a curve lies wholly inside: kept as it is, without the divisions.
+  if (inside(a, r) && inside(b, r)) return true;
   const QPointF d = b - a;
   const double p[4] = {-d.x(), d.x(), -d.y(), d.y()};
   const double q[4] = {a.x() - r.left(), r.right() - a.x(), a.y() - r.top(), r.bottom() - a.y()};
@@ -67,14 +67,13 @@ void writePlotFrame(QImage& image) {
   std::vector<QRgb> across(w, kPlotGrid.rgba());
   across[0] = across[w - 1] = kPlotFrame.rgba();
   const std::vector<QRgb> edge(w, kPlotFrame.rgba());
+  std::vector<const std::vector<QRgb>*> rows(h, &plain);
+  for (int i = 1; i < 10; ++i) rows[gridLine(h, i)] = &across;
+  rows[0] = rows[h - 1] = &edge;
   uchar* bits = image.bits();
-  for (int y = 0; y < h; ++y) {
-    const std::vector<QRgb>* row = &plain;
-    for (int i = 1; i < 10; ++i)
-      if (y == gridLine(h, i)) row = &across;
-    if (y == 0 || y == h - 1) row = &edge;
-    std::copy(row->begin(), row->end(), reinterpret_cast<QRgb*>(bits + y * image.bytesPerLine()));
-  }
+  for (int y = 0; y < h; ++y)
+    std::copy(rows[y]->begin(), rows[y]->end(),
+              reinterpret_cast<QRgb*>(bits + y * image.bytesPerLine()));
 }
 
 }  // namespace
@@ -109,27 +108,50 @@ void paintPlotFrame(QPainter& p, QSize size) {
 
 namespace {
 
-// Bresenham over the clipped segments; `put` writes the pixels of one point of the line.
-template <typename Put>
-void walkPolyline(const QPolygonF& points, QRect clip, Put put) {
+// The clipped segments of a polyline in whole pixels; `segment` gets both ends of each.
+template <typename Segment>
+void clippedSegments(const QPolygonF& points, QRect clip, Segment segment) {
   // Pixel (x, y) covers [x, x + 1), as QPainter's aliased lines count it.
   const QRectF bounds(clip.left(), clip.top(), clip.width() - 1e-6, clip.height() - 1e-6);
   auto pixel = [&](double v, int lo, int hi) { return std::clamp(int(std::floor(v)), lo, hi); };
   for (qsizetype i = 0; i + 1 < points.size(); ++i) {
     QPointF a = points[i], b = points[i + 1];
     if (!clipSegment(a, b, bounds)) continue;
-    int x0 = pixel(a.x(), clip.left(), clip.right()), y0 = pixel(a.y(), clip.top(), clip.bottom());
-    const int x1 = pixel(b.x(), clip.left(), clip.right());
-    const int y1 = pixel(b.y(), clip.top(), clip.bottom());
-    const int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
-    const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
-    for (int err = dx + dy;;) {
-      put(x0, y0);
-      if (x0 == x1 && y0 == y1) break;
-      const int e2 = 2 * err;
-      if (e2 >= dy) err += dy, x0 += sx;
-      if (e2 <= dx) err += dx, y0 += sy;
-    }
+    segment(
+        QPoint(pixel(a.x(), clip.left(), clip.right()), pixel(a.y(), clip.top(), clip.bottom())),
+        QPoint(pixel(b.x(), clip.left(), clip.right()), pixel(b.y(), clip.top(), clip.bottom())));
+  }
+}
+
+// Bresenham from a to b; `put` writes the pixels of one point of the line.
+template <typename Put>
+void walkSegment(QPoint a, QPoint b, Put put) {
+  int x0 = a.x(), y0 = a.y();
+  const int x1 = b.x(), y1 = b.y();
+  const int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
+  const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+  for (int err = dx + dy;;) {
+    put(x0, y0);
+    if (x0 == x1 && y0 == y1) break;
+    const int e2 = 2 * err;
+    if (e2 >= dy) err += dy, x0 += sx;
+    if (e2 <= dx) err += dx, y0 += sy;
+  }
+}
+
+// The same steps for a one-pixel line, walking a pointer through the image instead of working
+// out each pixel's address: most of a curve's cost is in this loop.
+void writeSegment(QRgb* origin, qsizetype stride, QPoint a, QPoint b, QRgb rgb) {
+  const int dx = std::abs(b.x() - a.x()), dy = -std::abs(b.y() - a.y());
+  const qsizetype stepX = a.x() < b.x() ? 1 : -1, stepY = a.y() < b.y() ? stride : -stride;
+  QRgb* at = origin + a.y() * stride + a.x();
+  // Each step moves along the longer axis, so the line has that many steps and one pixel more.
+  for (int steps = std::max(dx, -dy), err = dx + dy;; --steps) {
+    *at = rgb;
+    if (steps == 0) break;
+    const int e2 = 2 * err;
+    if (e2 >= dy) err += dy, at += stepX;
+    if (e2 <= dx) err += dx, at += stepY;
   }
 }
 
@@ -143,13 +165,15 @@ void paintPolyline(QImage& image, const QPolygonF& points, QColor colour, QRect 
   uchar* bits = image.bits();
   const qsizetype stride = image.bytesPerLine();
   if (penWidth <= 1) {
-    walkPolyline(points, clip,
-                 [&](int x, int y) { reinterpret_cast<QRgb*>(bits + y * stride)[x] = rgb; });
+    auto* origin = reinterpret_cast<QRgb*>(bits);
+    const qsizetype pixelsPerLine = stride / qsizetype(sizeof(QRgb));
+    clippedSegments(points, clip,
+                    [&](QPoint a, QPoint b) { writeSegment(origin, pixelsPerLine, a, b, rgb); });
     return;
   }
   // A wider pen is a square around each pixel of the line, kept inside the clip.
   const int back = (penWidth - 1) / 2;
-  walkPolyline(points, clip, [&](int x, int y) {
+  auto square = [&](int x, int y) {
     const int x0 = std::max(clip.left(), x - back);
     const int x1 = std::min(clip.right(), x - back + penWidth - 1);
     const int y0 = std::max(clip.top(), y - back);
@@ -158,7 +182,8 @@ void paintPolyline(QImage& image, const QPolygonF& points, QColor colour, QRect 
       QRgb* row = reinterpret_cast<QRgb*>(bits + yy * stride);
       for (int xx = x0; xx <= x1; ++xx) row[xx] = rgb;
     }
-  });
+  };
+  clippedSegments(points, clip, [&](QPoint a, QPoint b) { walkSegment(a, b, square); });
 }
 
 void paintRubberBand(QPainter& p, QSize size, const PlotWindow& w, PlotPoint a, PlotPoint b,

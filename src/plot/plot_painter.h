@@ -24,8 +24,11 @@ int gridLine(int extent, int i);
 // The surface inside the white frame, where curves may draw.
 QRect plotInterior(QSize size);
 
-// Maps plot coordinates of `window` onto a surface of `size` pixels.
-QPointF toPixels(const PlotWindow& window, QSize size, PlotPoint p);
+// Maps plot coordinates of `window` onto a surface of `size` pixels. Inline: every point of
+// every curve passes through it on each drawing.
+inline QPointF toPixels(const PlotWindow& w, QSize size, PlotPoint p) {
+  return {(p.x - w.left) / w.width * size.width(), (p.y - w.top) / w.height * size.height()};
+}
 PlotPoint fromPixels(const PlotWindow& window, QSize size, QPointF px);
 
 // True when `painter` paints on a 32-bit image without clipping or transformation, so an opaque

@@ -14,8 +14,8 @@ namespace {
 void paintCurve(QPainter& p, QSize size, const PlotWindow& w, const PlotArray& values, int first,
                 int last, QColor colour, QPolygonF& line) {
   const QRect interior = plotInterior(size);
-  line.clear();
-  for (int i = first; i <= last; ++i) line << toPixels(w, size, {double(i), values[i]});
+  line.resize(last - first + 1);
+  for (int i = first; i <= last; ++i) line[i - first] = toPixels(w, size, {double(i), values[i]});
   // QPainter spends most of a pass blending the curves pixel by pixel; on our own image the
   // pixels are simply written.
   if (paintsDirectly(p, colour)) {
