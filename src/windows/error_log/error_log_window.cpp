@@ -74,11 +74,20 @@ QLabel* counterCaption(QWidget* parent, const QString& name, const QString& text
 
 LampShape::LampShape(QWidget* parent) : QWidget(parent) {
   setFixedSize(twips(kLampTwips), twips(kLampTwips));
+  // The lamp paints its own square of background (the cell's lines lie outside it), so a blink
+  // repaints the lamp alone.
+  setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void LampShape::setLamp(Lamp lamp) {
   if (lamp == lamp_) return;
   lamp_ = lamp;
+  update();
+}
+
+void LampShape::setDark(bool dark) {
+  if (dark == dark_) return;
+  dark_ = dark;
   update();
 }
 
@@ -90,6 +99,8 @@ QColor LampShape::shownColour() const {
 
 void LampShape::paintEvent(QPaintEvent*) {
   QPainter p(this);
+  p.fillRect(rect(), window()->palette().color(QPalette::Window));
+  if (dark_) return;
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(QPen(Qt::black, 1));
   p.setBrush(shownColour());
@@ -215,10 +226,10 @@ void ErrorLogWindow::onBlinkTick() {
   for (std::optional<int> bit = nextBlinkingBit(colours_, 0); bit;
        bit = nextBlinkingBit(colours_, *bit + 1)) {
     LampShape* lamp = lampShape(0, *bit);
-    lamp->hide();
+    lamp->setDark(true);
     app_.link.delay(kBlinkDarkMs);
     if (presence.gone()) return;
-    lamp->show();
+    lamp->setDark(false);
     if (blinkPass_.closeAfterLamp()) {
       blinkPass_.end();
       close();

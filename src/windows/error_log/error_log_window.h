@@ -15,13 +15,16 @@
 namespace kestrune {
 
 // One lamp of the table (Shape1(n)): a circle with a black border, its fill masked with the
-// window's background.
+// window's background. A dark lamp shows only the background, as if it were not there.
 class LampShape final : public QWidget {
   Q_OBJECT
  public:
   explicit LampShape(QWidget* parent);
   void setLamp(Lamp lamp);
   Lamp lamp() const { return lamp_; }
+  // The blink: a dark lamp repaints itself alone, nothing of the table around it.
+  void setDark(bool dark);
+  bool isDark() const { return dark_; }
   // The colour the lamp shows: its fill ANDed with the background.
   QColor shownColour() const;
 
@@ -30,6 +33,7 @@ class LampShape final : public QWidget {
 
  private:
   Lamp lamp_ = Lamp::Green;
+  bool dark_ = false;
 };
 
 class ErrorLogWindow final : public ToolDialog {

@@ -13,6 +13,7 @@
 #include "sim/sim_port.h"
 #include "tests/support/drive_rig.h"
 #include "tests/support/fake_dialogs.h"
+#include "tests/support/paint_recorder.h"
 #include "tests/support/virtual_clock.h"
 #include "ui/widgets.h"
 
@@ -60,7 +61,7 @@ class ErrorLog : public ::testing::Test {
   std::vector<int> darkLamps() const {
     std::vector<int> dark;
     for (int b = 0; b < 10; ++b)
-      if (w->lampShape(0, b)->isHidden()) dark.push_back(b);
+      if (w->lampShape(0, b)->isDark()) dark.push_back(b);
     return dark;
   }
   QTimer* timer() const { return w->findChild<QTimer*>("Timer1"); }
@@ -196,6 +197,40 @@ TEST_F(ErrorLog, ANewestEntryOfOverCurrentAndEepromBlinksTopFirst) {
   EXPECT_TRUE(w->blinking());
   EXPECT_EQ(requests().size(), 1u);  // blinking never talks to the drive
   EXPECT_TRUE(b->dialogs.messages.empty());
+}
+
+TEST_F(ErrorLog, TheBlinkRepaintsOnlyTheLampsThatChange) {
+  open({0x0201});
+  test::PaintRecorder::settle();
+  test::PaintRecorder recorder;
+  std::vector<QWidget*> paintedWhileDark;
+  b->clock.after(100, [&] {
+    test::PaintRecorder::settle();
+    paintedWhileDark = recorder.widgets();
+  });
+  w->onBlinkTick();
+  test::PaintRecorder::settle();
+
+  // The first red lamp went dark by itself, and each red lamp repainted alone, whole.
+  EXPECT_EQ(paintedWhileDark, std::vector<QWidget*>{w->lampShape(0, 0)});
+  ASSERT_EQ(recorder.widgets(), (std::vector<QWidget*>{w->lampShape(0, 0), w->lampShape(0, 9)}));
+  for (int bit : {0, 9}) {
+    const LampShape* lamp = w->lampShape(0, bit);
+    EXPECT_EQ(recorder.regionOf(lamp), QRegion(lamp->rect())) << bit;
+    EXPECT_FALSE(lamp->isDark()) << bit;
+  }
+}
+
+TEST_F(ErrorLog, ADarkLampShowsTheBackgroundALitOneItsColour) {
+  open({0x0001});
+  LampShape* lamp = w->lampShape(0, 0);
+  const QColor background = w->palette().color(QPalette::Window);
+  const QPoint centre = lamp->rect().center();
+  EXPECT_EQ(lamp->grab().toImage().pixelColor(centre), lamp->shownColour());
+  EXPECT_EQ(lamp->grab().toImage().pixelColor(0, 0), background);
+  lamp->setDark(true);
+  EXPECT_EQ(lamp->grab().toImage().pixelColor(centre), background);
+  EXPECT_EQ(lamp->grab().toImage().pixelColor(0, 0), background);
 }
 
 TEST_F(ErrorLog, OlderEntriesStaySteadyAndUnshownBitsChangeNothing) {
@@ -446,7 +481,7 @@ TEST_F(ErrorLog, FaultMatrix) {
       expectCommFailureMessage();
       EXPECT_TRUE(w->isClosed());
       EXPECT_EQ(darkLamps(), std::vector<int>{0});  // the window went with its lamp dark
-      EXPECT_FALSE(w->lampShape(0, 9)->isHidden());
+      EXPECT_FALSE(w->lampShape(0, 9)->isDark());
       EXPECT_FALSE(b->app.ToolWindowOpen);
     }
   }
