@@ -10,6 +10,7 @@
 #include "session/startup.h"
 #include "shell/main_window.h"
 #include "state/app_state.h"
+#include "ui/caret_rest.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -17,6 +18,8 @@ int main(int argc, char** argv) {
   QApplication::setOrganizationName("Orvane");
   // The main window decides when the program ends: only after its closing question.
   QApplication::setQuitOnLastWindowClosed(false);
+  // A window left open with the caret in one of its boxes stops repainting it after a while.
+  kestrune::CaretRest caretRest;
 
   kestrune::QtSerialPort port;
   kestrune::QtClock clock;
