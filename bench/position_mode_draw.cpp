@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <cmath>
+#include <memory>
 
 #include "bench/support/printed_dialogs.h"
 #include "bench/support/redraw_figures.h"
@@ -50,9 +51,12 @@ struct Fixture {
   }
 };
 
+// Built on first use, and gone before the application: a window must not outlive it.
+std::unique_ptr<Fixture> built;
+
 Fixture& fixture() {
-  static Fixture f;
-  return f;
+  if (!built) built = std::make_unique<Fixture>();
+  return *built;
 }
 
 void CapturePassDrawn(benchmark::State& state) {
@@ -132,5 +136,6 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   printPositionModeRedrawFigures(redraw);
+  built.reset();
   return 0;
 }

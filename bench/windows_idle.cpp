@@ -4,7 +4,8 @@
 // a share of the wall time (min / median / max), and per second the paint events, the area they
 // painted and the timer events, so a figure above the floor says what keeps ticking.
 //
-//   build/bench/windows_idle [SECONDS_PER_RUN=3] [RUNS=5] [--settle MS] [--verbose]
+//   build/bench/windows_idle [SECONDS_PER_RUN=3] [RUNS=5] [--settle MS] [--window NAME]
+//                            [--verbose]
 //
 // Each window first sits open for the settle time (11 s unless told), past the opening's
 // deferred work and past the point where an engineer who has stopped typing sees the text
@@ -33,6 +34,7 @@
 #include "shell/main_window.h"
 #include "sim/sim_drive.h"
 #include "sim/sim_port.h"
+#include "ui/caret_rest.h"
 #include "windows/current_loop/current_loop_window.h"
 #include "windows/error_log/error_log_window.h"
 #include "windows/position_mode/position_mode_window.h"
@@ -166,11 +168,14 @@ int main(int argc, char** argv) {
   std::vector<int> numbers;
   bool verbose = false;
   int settleMs = 11000;
+  QString only;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--verbose") == 0)
       verbose = true;
     else if (std::strcmp(argv[i], "--settle") == 0 && i + 1 < argc)
       settleMs = std::max(0, std::atoi(argv[++i]));
+    else if (std::strcmp(argv[i], "--window") == 0 && i + 1 < argc)
+      only = QString::fromLocal8Bit(argv[++i]);
     else
       numbers.push_back(std::max(1, std::atoi(argv[i])));
   }
@@ -179,9 +184,12 @@ int main(int argc, char** argv) {
   std::printf(
       "idle: %d runs of %d s per window after %d ms open, platform %s; min / median / max\n", runs,
       seconds, settleMs, qPrintable(QGuiApplication::platformName()));
+  // As the tool runs: the caret stops blinking after the engineer's last key or click.
+  CaretRest caretRest;
   EventCounter counter;
   app.installEventFilter(&counter);
   for (const Subject& subject : kSubjects) {
+    if (!only.isEmpty() && only != subject.name) continue;
     Rig rig;
     subject.open(rig);
     if (rig.dialogs.messages > 0) return 1;

@@ -4,6 +4,8 @@
 #include <QEventLoop>
 #include <QImage>
 #include <QPainter>
+#include <QScreen>
+#include <QStringList>
 #include <QTimer>
 #include <algorithm>
 #include <array>
@@ -38,9 +40,11 @@ class FloorWindow final : public QWidget {
   QImage frame_;
 };
 
-// Milliseconds per call of `step`, each followed by what the event loop has pending.
+// Milliseconds per call of `step`, after a quarter as many calls untimed: the first calls after
+// a pause run on cold caches and a slowed-down core, for the floor and the redraw alike.
 template <typename Step>
 double msPer(int repeats, Step step) {
+  for (int i = 0; i < repeats / 4; ++i) step();
   const double t0 = wallMs();
   for (int i = 0; i < repeats; ++i) step();
   return (wallMs() - t0) / repeats;
@@ -55,15 +59,38 @@ Spread spread(std::vector<double> v) {
   return {v.front(), v[v.size() / 2], v.back()};
 }
 
-int takeNumber(int& argc, char** argv, const char* name, int fallback) {
+// The value after `name` on the command line, taken out of it; empty when it is not there.
+QString takeOption(int& argc, char** argv, const char* name) {
   for (int i = 1; i + 1 < argc; ++i) {
     if (std::strcmp(argv[i], name) != 0) continue;
-    const int value = std::max(1, std::atoi(argv[i + 1]));
+    const QString value = QString::fromLocal8Bit(argv[i + 1]);
     std::copy(argv + i + 2, argv + argc, argv + i);
     argc -= 2;
     return value;
   }
-  return fallback;
+  return {};
+}
+
+int takeNumber(int& argc, char** argv, const char* name, int fallback) {
+  const QString value = takeOption(argc, argv, name);
+  return value.isEmpty() ? fallback : std::max(1, value.toInt());
+}
+
+// The floor's window stands beside the plot's window, or below it, covering none of it and
+// wholly on the screen: a window covered or off the screen costs the display server less.
+void placeBeside(QWidget& floor, const QWidget& window) {
+  const QRect screen = window.screen()->geometry();
+  const QRect w = window.frameGeometry();
+  for (QPoint at : {QPoint(w.right() + 20, w.top()), QPoint(w.left(), w.bottom() + 20)}) {
+    floor.move(at);
+    if (screen.contains(QRect(at, floor.size()))) return;
+  }
+  // Offscreen nothing is shown, so nothing is cheaper off the screen.
+  if (QGuiApplication::platformName() == "offscreen") return;
+  std::printf(
+      "  (the screen, %d x %d, holds the windows only overlapping or in part: the floor "
+      "runs cheaper than it would)\n",
+      screen.width(), screen.height());
 }
 
 }  // namespace
@@ -74,6 +101,9 @@ void settle() {
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
   }
+  // A round trip to the display server: the picture has reached the screen, so its copy there
+  // counts to the redraw that sent it.
+  QGuiApplication::sync();
 }
 
 void settleFor(int ms) {
@@ -98,35 +128,41 @@ RedrawOptions redrawOptions(int& argc, char** argv) {
   RedrawOptions o;
   o.runs = takeNumber(argc, argv, "--redraw-runs", o.runs);
   o.repeats = takeNumber(argc, argv, "--redraw-repeats", o.repeats);
+  const QStringList size = takeOption(argc, argv, "--redraw-size").split('x');
+  if (size.size() == 2 && size[0].toInt() > 0 && size[1].toInt() > 0)
+    o.sizes = {QSize(size[0].toInt(), size[1].toInt())};
   return o;
 }
 
-void printRedrawFigures(const RedrawSubject& s, const RedrawOptions& o,
-                        const std::vector<QSize>& sizes) {
+void printRedrawFigures(const RedrawSubject& s, const RedrawOptions& o) {
   std::printf("%s redraw, %d runs of %d, platform %s; ms, min / median / max\n", s.name, o.runs,
               o.repeats, qPrintable(QGuiApplication::platformName()));
-  for (QSize size : sizes) {
+  for (QSize size : o.sizes) {
     if (!fitDrawing(*s.window, *s.surface, size)) continue;
     FloorWindow floor(size);
+    placeBeside(floor, *s.window);
+    floor.show();
+    settleFor(100);
     std::vector<double> full, drawing, blit, ratio;
     for (int run = 0; run < o.runs; ++run) {
-      // The floor's window is shown only while it is measured, so it never covers the plot
-      // while the plot is timed (a covered window costs the display server less).
-      floor.show();
-      settleFor(100);
-      blit.push_back(msPer(o.repeats, [&] {
-        floor.update();
-        settle();
-      }));
-      floor.hide();
-      settleFor(100);
-      full.push_back(msPer(o.repeats, [&] {
+      // A redraw and a floor in turn, so both run on the same state of the caches and the core.
+      double fullMs = 0, floorMs = 0;
+      for (int i = -o.repeats / 4; i < o.repeats; ++i) {
+        const double t0 = wallMs();
         s.full();
         settle();
-      }));
+        const double t1 = wallMs();
+        floor.update();
+        settle();
+        if (i < 0) continue;  // the first ones warm up
+        fullMs += t1 - t0;
+        floorMs += wallMs() - t1;
+      }
+      full.push_back(fullMs / o.repeats);
+      blit.push_back(floorMs / o.repeats);
+      ratio.push_back(fullMs / floorMs);
       drawing.push_back(msPer(o.repeats, s.drawing));
       settle();
-      ratio.push_back(full.back() / blit.back());
     }
     const Spread f = spread(full), d = spread(drawing), b = spread(blit), r = spread(ratio);
     std::printf(

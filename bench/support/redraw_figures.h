@@ -26,7 +26,8 @@ struct RedrawSubject {
   std::function<void()> drawing;  // the drawing into the plot's image alone
 };
 
-// Runs what the event loop has pending: the layout requests, the paints and the flush.
+// Runs what the event loop has pending: the layout requests, the paints and the flush, and
+// waits until the display server has shown them.
 void settle();
 // The same after running the event loop for `ms`, so that what the display server sends back
 // (the exposure of a window uncovered, a new size) has arrived.
@@ -37,13 +38,13 @@ bool fitDrawing(QWidget& window, const PlotSurface& surface, QSize size);
 
 // For each size, `runs` runs of `repeats` redraws each; prints min / median / max of the time of
 // one redraw, the drawing alone and the floor over the runs, and the ratio of each run.
-// Command line: --redraw-runs N, --redraw-repeats N.
+// Command line: --redraw-runs N, --redraw-repeats N, --redraw-size WxH (that size alone).
 struct RedrawOptions {
   int runs = 7;
-  int repeats = 40;
+  int repeats = 100;
+  std::vector<QSize> sizes = kRedrawSizes;
 };
 RedrawOptions redrawOptions(int& argc, char** argv);
-void printRedrawFigures(const RedrawSubject& subject, const RedrawOptions& options,
-                        const std::vector<QSize>& sizes = kRedrawSizes);
+void printRedrawFigures(const RedrawSubject& subject, const RedrawOptions& options);
 
 }  // namespace kestrune::bench
