@@ -16,6 +16,9 @@ struct ConnectedDrive {
   int portNumber = 0;
   QString device;
   uint16_t identification[2] = {0, 0};
+  // The line as it was chosen, so that a lost line can be opened again the same way.
+  QString settingsText = QStringLiteral("38400,n,8,2");
+  uint8_t driveAddress = 1;
 };
 
 // Menu items and toolbar buttons whose enabled state other parts of the tool change.
