@@ -56,6 +56,9 @@ class ShellView {
   virtual void setPointer(Pointer pointer) = 0;
   virtual void showWaiting(const QString& text) = 0;
   virtual void hideWaiting() = 0;
+  // How far the sequence behind the waiting window has come ("17 / 44"). A view without the
+  // count may keep this, which ignores it.
+  virtual void showWaitingProgress(int /*done*/, int /*total*/) {}
   // A connection reached a drive, or (nullopt) the line is closed. A view without a status
   // line may keep this, which ignores it.
   virtual void showConnectedDrive(const std::optional<ConnectedDrive>& /*drive*/) {}

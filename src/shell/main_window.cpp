@@ -199,6 +199,10 @@ void MainWindow::showWaiting(const QString& text) {
   waiting_->raise();
 }
 
+void MainWindow::showWaitingProgress(int done, int total) {
+  if (waiting_) waiting_->setProgress(done, total);
+}
+
 void MainWindow::hideWaiting() {
   if (!waiting_) return;
   waiting_->close();

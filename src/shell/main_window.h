@@ -44,6 +44,7 @@ class MainWindow final : public QMainWindow, public ShellView {
   void setPointer(Pointer pointer) override;
   void showWaiting(const QString& text) override;
   void hideWaiting() override;
+  void showWaitingProgress(int done, int total) override;
   void showConnectedDrive(const std::optional<ConnectedDrive>& drive) override;
 
   // The status line at the foot of the window: port and device, the drive's identity, and
