@@ -12,7 +12,7 @@ fi
 
 packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-serialport-dev libgl-dev
   clang-format libgtest-dev libgmock-dev libbenchmark-dev libmodbus-dev libfftw3-dev locales clang
-  man-db groff-base)
+  dpkg-dev desktop-file-utils man-db groff-base)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
