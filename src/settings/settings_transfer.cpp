@@ -22,8 +22,8 @@ ReadAllResult readAllSettings(DriveLink& link, SettingsImage& image, float& driv
                               QChar separator) {
   for (const ReadStep& step : readSteps()) {
     int attempts = 0;
-    if (!link.exchange(Exchange::read(step.reg, 1), attempts))
-      return {false, step.step, step.reg, link.state().lastFault, !link.port().isOpen()};
+    const LinkOutcome read = link.exchange(Exchange::read(step.reg, 1), attempts);
+    if (!read) return {false, step.step, step.reg, read};
     storeWord(step, link.replyWord(0).value_or(0), image, driveFlags, separator);
   }
   return {};

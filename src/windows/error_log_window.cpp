@@ -176,7 +176,7 @@ void ErrorLogWindow::readAndPaint() {
     // The window stays open with the lamps as they were, and nothing blinks.
     blinking_ = false;
     blinkTimer_->stop();
-    showCommFailure(dialogs_);
+    showCommFailure(dialogs_, app_.link);
     return;
   }
   paintLamps(colours_, *history);
