@@ -66,6 +66,28 @@ TEST(CliProcess, ASilentDriveFailsWithAMessage) {
                 "check the cable and the port\n");
 }
 
+// Registers beyond the drive's map: the drive refuses them, and the message gives its reason.
+TEST(CliProcess, ARefusedReadOrWriteSaysWhatTheDriveSaid) {
+  CliBench bench;
+  const QString a = bench.startDrive("kdA");
+  const QString b = bench.startDrive("kdB");
+  ASSERT_FALSE(a.isEmpty());
+  ASSERT_FALSE(b.isEmpty());
+  auto read = bench.start({"--port", a, "read", "880", "50"});
+  auto write = bench.start({"--port", b, "write", "900", "1"});
+  const CliRun refusedRead = CliBench::finish(*read);
+  const CliRun refusedWrite = CliBench::finish(*write);
+  EXPECT_EQ(refusedRead.exitCode, 1);
+  EXPECT_TRUE(refusedRead.out.isEmpty());
+  EXPECT_EQ(refusedRead.err, "kestrune-cli: " + a +
+                                 ": the drive refused register 880 (0x370): illegal data address "
+                                 "(exception 2)\n");
+  EXPECT_EQ(refusedWrite.exitCode, 1);
+  EXPECT_EQ(refusedWrite.err, "kestrune-cli: " + b +
+                                  ": the drive refused register 900 (0x384): illegal data "
+                                  "address (exception 2)\n");
+}
+
 TEST(CliProcess, ARefusedFileTouchesNoDrive) {
   CliBench bench;
   const QString drive = bench.startDrive("kd440");
