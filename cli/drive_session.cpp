@@ -314,7 +314,7 @@ class Session {
                  .arg(lastRequestText(), linkFault()));
       return;
     }
-    const int traceMs = traces.traceTimeCode * 100;
+    const int traceMs = traceLengthMs(traces.traceTimeCode);
     const QString what = QStringLiteral("capture of %1 ms (%2 samples, %3 ms apart)")
                              .arg(traceMs)
                              .arg(kSamples)
