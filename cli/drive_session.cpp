@@ -103,10 +103,17 @@ class Session {
     const QString device = *target_.device == target_.port ? QString() : " " + *target_.device;
     if (!watched_.openError().isEmpty())
       return fail(QStringLiteral("cannot open%1: %2").arg(device, watched_.openError()));
-    return fail(QStringLiteral("no drive answers%1 (station 1, 38400 baud): register %2 gave %3; "
-                               "check the cable and the port")
-                    .arg(device.isEmpty() ? QString() : " on" + device,
-                         registerText(watched_.lastRegister()), linkFault(FaultWording::Fault)));
+    const QString on = device.isEmpty() ? QString() : " on" + device;
+    // A device that refuses the identification is there and heard the request: not a cable
+    // fault, but not the drive the tool expects either.
+    if (link().lastOutcome().fault == LinkFault::Refused)
+      return fail(QStringLiteral("the drive%1 (station 1, 38400 baud) answers, but not as a KD440 "
+                                 "does: %2")
+                      .arg(on, linkFault(FaultWording::RequestAndFault)));
+    return fail(
+        QStringLiteral("no drive answers%1 (station 1, 38400 baud): register %2 gave %3; "
+                       "check the cable and the port")
+            .arg(on, registerText(watched_.lastRegister()), linkFault(FaultWording::Fault)));
   }
 
   void command() {
