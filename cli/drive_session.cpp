@@ -10,10 +10,10 @@
 #include "cli/watched_port.h"
 #include "link/link_fault.h"
 #include "link/registers.h"
+#include "session/connect_sequence.h"
 #include "settings/fault_history.h"
 #include "settings/parameter_table.h"
 #include "settings/settings_transfer.h"
-#include "shell/connect_sequence.h"
 #include "traces/capture_cycle.h"
 
 namespace kestrune::cli {
@@ -38,7 +38,7 @@ class NoDialogs final : public Dialogs {
   std::optional<QString> openFileName(const QString&) override { return std::nullopt; }
   std::optional<QString> saveFileName(const QString&) override { return std::nullopt; }
   std::optional<QColor> chooseColour(const QColor&) override { return std::nullopt; }
-  void openUrl(const QString&) override {}
+  bool openUrl(const QString&) override { return false; }
 };
 
 QString fileLineText(const QString& path, int line) {

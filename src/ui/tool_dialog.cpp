@@ -2,7 +2,7 @@
 
 #include <QCloseEvent>
 
-#include "ui/messages.h"
+#include "session/messages.h"
 
 namespace kestrune {
 
