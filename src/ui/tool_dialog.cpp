@@ -71,7 +71,7 @@ void ToolDialog::reportAndClose(const Message& message) {
 }
 
 void ToolDialog::reportCommFailureAndClose() {
-  reportAndClose(commFailureMessage());
+  reportAndClose(commFailureMessage(app_.link.lastOutcome()));
 }
 
 void ToolDialog::deferFailureReport() {

@@ -212,7 +212,7 @@ bool CurrentLoopWindow::paced(const Exchange& exchange) {
 
 void CurrentLoopWindow::communicationFailure() {
   redrawTimer_->stop();
-  showCommFailure(dialogs_);
+  showCommFailure(dialogs_, app_.link);
 }
 
 void CurrentLoopWindow::onTestClicked() {
@@ -254,7 +254,7 @@ void CurrentLoopWindow::readResponse() {
       // is told once per Test. A drive that has gone altogether would only make every further
       // block wait out its attempts, so the reading stops there.
       redrawTimer_->stop();
-      if (!reported) showCommFailure(dialogs_);
+      if (!reported) showCommFailure(dialogs_, app_.link);
       reported = true;
       if (app_.link.driveLost()) break;
       continue;
@@ -365,7 +365,7 @@ void CurrentLoopWindow::closing() {
   DriveSequence sequence(app_.link);
   // The window closes whether or not the drive heard it.
   if (!app_.link.exchange(unpaced(Exchange::write(reg::kCurrentStepTest, 0), kShortWrite)))
-    showCommFailure(dialogs_);
+    showCommFailure(dialogs_, app_.link);
 }
 
 PlotSnapshot CurrentLoopWindow::plotSnapshot() const {

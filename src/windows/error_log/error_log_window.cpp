@@ -217,7 +217,7 @@ void ErrorLogWindow::readAndPaint() {
     // The window stays open with the lamps as they were, and nothing blinks.
     blinking_ = false;
     blinkTimer_->stop();
-    showCommFailure(dialogs_);
+    showCommFailure(dialogs_, app_.link);
     return;
   }
   history_ = history;

@@ -522,7 +522,7 @@ void PropertiesWindow::analogEntered(QLineEdit* box) {
   }
   if (presence.gone()) return;
   busy_ = false;
-  if (!ok) showCommFailure(dialogs_);
+  if (!ok) showCommFailure(dialogs_, app_.link);
 }
 
 void PropertiesWindow::smootherChosen(int index) {

@@ -422,6 +422,20 @@ TEST_F(ErrorLog, AFailedAttemptIsRepeated) {
   EXPECT_TRUE(b->dialogs.messages.empty());
 }
 
+// A drive that refuses the erase: five attempts, then the message with the drive's reason, and
+// the window closes as after any failed erase.
+TEST_F(ErrorLog, ARefusedEraseClosesWithTheDrivesReason) {
+  open({0x0201});
+  b->drive.faults().refuseWith = 4;
+  button("Command1(1)")->click();
+  EXPECT_EQ(requests().size(), 1u + 5u);
+  expectCommFailureMessage();
+  EXPECT_EQ(b->dialogs.messages[0].detail.toStdString(),
+            "The drive refused register 16 (0x10): server device failure (exception 4).");
+  EXPECT_TRUE(w->isClosed());
+  EXPECT_EQ(b->drive.errorHistory()[0], 0x0201);  // nothing was erased
+}
+
 // The read, the erase and the blink pass against every way a drive can answer badly: five
 // attempts, then the communication message; a failed read leaves the window open with its
 // lamps and without blinking, a failed erase closes it, also in the middle of a blink pass.
