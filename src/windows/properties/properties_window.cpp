@@ -173,17 +173,14 @@ std::optional<uint16_t> PropertiesWindow::readRegister(uint16_t address) {
 }
 
 void PropertiesWindow::opening() {
-  // A failure another window left on record is not this window's to report.
-  LinkState& linkState = app_.link.state();
-  linkState.ReadFailed = false;
-  linkState.WriteFailed = false;
   busy_ = true;
   DriveSequence sequence(app_.link);
   const Presence presence = this->presence();
+  bool failed = false;
   for (const FieldReading& reading : openingReadings()) {
     const std::optional<uint16_t> word = readRegister(parameter(reading.entry).reg);
     if (presence.gone()) return;
-    const bool failed = linkState.ReadFailed;
+    failed = failed || !word;
     if (reading.entry != kEntryFlags)
       showReading(reading, word);
     else if (word && !failed)
@@ -192,10 +189,9 @@ void PropertiesWindow::opening() {
       showFlags(*word);
   }
   busy_ = false;
-  if (linkState.ReadFailed) {
+  if (failed) {
     // Every field the drive did answer is filled; the report and the close come half a
     // second later, once the window is on screen.
-    sequence.keepBusy();
     deferFailureReport();
     return;
   }
@@ -261,22 +257,6 @@ void PropertiesWindow::showOperatingMode(uint16_t flags) {
     case OperatingMode::None:
       break;
   }
-}
-
-void PropertiesWindow::deferredFailureDue() {
-  // Another Properties window may have cleared the failure since; then this one stays open.
-  if (!app_.link.state().ReadFailed) {
-    app_.DriveIdle() = true;
-    return;
-  }
-  failurePath();
-}
-
-void PropertiesWindow::failurePath() {
-  LinkState& linkState = app_.link.state();
-  reportCommFailureAndClose();
-  linkState.ReadFailed = false;
-  linkState.WriteFailed = false;
 }
 
 // ---- OK ----
@@ -353,12 +333,15 @@ void PropertiesWindow::writeChanges(const PropertiesInput& input) {
     const bool ok = w.committed ? link.exchange(Exchange::write(address, w.word), attempts)
                                 : link.writeRegisterWithRetries(address, w.word);
     if (presence.gone()) return;
-    // Also a write-register failure of the analog-input fields since the window opened.
-    if (!ok || (!w.committed && link.state().WriteFailed)) {
-      failurePath();
+    if (!ok) {
+      reportCommFailureAndClose();
       return;
     }
     recorded_[w.entry] = w.recorded;
+  }
+  if (analogWriteFailed_) {
+    reportCommFailureAndClose();
+    return;
   }
   close();
 }
@@ -399,8 +382,9 @@ void PropertiesWindow::analogEntered(QLineEdit* box, int entry) {
 void PropertiesWindow::analogWordChosen(int entry, float value) {
   if (busy_ || failureReportPending()) return;
   app_.image[entry] = value;
-  // A failure is not reported here; it stays on record for OK.
-  writeAtOnce([&] { return app_.link.writeRegisterWithRetries(parameter(entry).reg, value); });
+  const std::optional<bool> ok =
+      writeAtOnce([&] { return app_.link.writeRegisterWithRetries(parameter(entry).reg, value); });
+  if (ok && !*ok) analogWriteFailed_ = true;
 }
 
 }  // namespace kestrune

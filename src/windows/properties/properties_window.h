@@ -35,8 +35,6 @@ class PropertiesWindow final : public ToolDialog {
  protected:
   // Reads the registers behind every field, visible or not.
   void opening() override;
-  // The 500 ms err timer: reports only while the failed read is still on record.
-  void deferredFailureDue() override;
 
  private:
   void buildControls();
@@ -63,7 +61,6 @@ class PropertiesWindow final : public ToolDialog {
   SignalOptions chosenOptions() const;
   QWidget* fieldOf(PropertiesField field) const;
   void writeChanges(const PropertiesInput& input);
-  void failurePath();
   // The hidden analog-input fields, written as soon as they change.
   void analogEntered(QLineEdit* box, int entry);
   void analogWordChosen(int entry, float value);
@@ -110,6 +107,9 @@ class PropertiesWindow final : public ToolDialog {
 
   ModeCommandSetter setModeCommands_;
   OpeningRecord recorded_;
+  // A write register of the analog-input fields gave up since the window opened. It is not
+  // reported then; the next OK ends by the failure path for it, once it has written the flags.
+  bool analogWriteFailed_ = false;
   // An opening, an OK or an analog-input write is talking to the drive.
   bool busy_ = false;
 };

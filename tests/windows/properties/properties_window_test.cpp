@@ -413,8 +413,8 @@ TEST_F(Properties, SilentDriveOpensEmptyAndReportsHalfASecondLater) {
   EXPECT_EQ(dialogs.messages[0].icon, MessageIcon::Error);
   EXPECT_TRUE(w->isClosed());
   EXPECT_FALSE(child<QTimer>("err")->isActive());
-  EXPECT_FALSE(app.link.state().ReadFailed);
-  EXPECT_FALSE(app.link.state().WriteFailed);
+  // The window went by its own reads' results; the link's record of the failure is the link's.
+  EXPECT_TRUE(app.link.state().ReadFailed);
   EXPECT_TRUE(app.DriveIdle());
 }
 
@@ -483,15 +483,27 @@ TEST_F(Properties, ClosedBeforeTheDeferredReportNoLongerMarksTheDriveBusy) {
   EXPECT_TRUE(dialogs.messages.empty());
 }
 
-TEST_F(Properties, TheReportIsDroppedWhenTheFailureWasClearedMeanwhile) {
+TEST_F(Properties, AFailedOpeningIsReportedWhateverTheLinksRecordSaysMeanwhile) {
   rig.drive.faults().silent = true;
   open();
-  // Another Properties window opened and cleared the record.
+  // Another sequence's exchanges change the link's record while the report waits.
   app.link.state().ReadFailed = false;
   w->flushDeferredReport();
-  EXPECT_TRUE(dialogs.messages.empty());
-  EXPECT_FALSE(w->isClosed());
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0].text, kCommFailureText);
+  EXPECT_TRUE(w->isClosed());
   EXPECT_TRUE(app.DriveIdle());
+}
+
+TEST_F(Properties, AWriteFailureOfAnotherSequenceWhileTheWindowIsOpenDoesNotFailItsOk) {
+  open();
+  // The window opened from the toolbar leaves the main window free: a command there gave up
+  // a write meanwhile.
+  app.link.state().WriteFailed = true;
+  ok();
+  EXPECT_TRUE(dialogs.messages.empty());
+  EXPECT_TRUE(w->isClosed());
+  EXPECT_EQ(laterWrites(), (std::vector<std::pair<int, int>>{{0xFF, 0x146}}));
 }
 
 TEST_F(Properties, OneAttemptBudgetForAllTheWritesOfOneOk) {
@@ -526,7 +538,8 @@ TEST_F(Properties, AFailedFlagsWriteEndsByTheFailurePath) {
   ASSERT_EQ(dialogs.messages.size(), 1u);
   EXPECT_EQ(dialogs.messages[0].text, kCommFailureText);
   EXPECT_TRUE(w->isClosed());
-  EXPECT_FALSE(app.link.state().WriteFailed);
+  // Reported by the write's own result; the link keeps its record.
+  EXPECT_TRUE(app.link.state().WriteFailed);
   EXPECT_TRUE(app.DriveIdle());
 }
 
