@@ -177,10 +177,17 @@ void PropertiesWindow::opening() {
   DriveSequence sequence(app_.link);
   const Presence presence = this->presence();
   bool failed = false;
+  bool driveGone = false;
   for (const FieldReading& reading : openingReadings()) {
-    const std::optional<uint16_t> word = readRegister(parameter(reading.entry).reg);
-    if (presence.gone()) return;
-    failed = failed || !word;
+    std::optional<uint16_t> word;
+    // Once the drive has gone (the port closed, or not one byte came back), each further read
+    // would only wait out its attempts: the fields left show as reads that failed.
+    if (!driveGone) {
+      word = readRegister(parameter(reading.entry).reg);
+      if (presence.gone()) return;
+      failed = failed || !word;
+      driveGone = !word && app_.link.driveLost();
+    }
     if (reading.entry != kEntryFlags)
       showReading(reading, word);
     else if (word && !failed)

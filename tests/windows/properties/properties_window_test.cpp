@@ -390,8 +390,9 @@ TEST_F(Properties, CancelClosesWithoutWriting) {
 TEST_F(Properties, SilentDriveOpensEmptyAndReportsHalfASecondLater) {
   rig.drive.faults().silent = true;
   open();
-  // Every read was tried four times and gave up.
-  EXPECT_EQ(rig.requests().size(), 4 * std::size(kReadOrder));
+  // The first read was tried four times and gave up: the drive has gone, and the other reads
+  // are not tried.
+  EXPECT_EQ(rig.requests(), std::vector<Request>(4, Request{3, 0xFC, 1}));
   EXPECT_TRUE(dialogs.messages.empty());
   EXPECT_TRUE(child<QTimer>("err")->isActive());
   EXPECT_FALSE(w->isClosed());
@@ -416,6 +417,46 @@ TEST_F(Properties, SilentDriveOpensEmptyAndReportsHalfASecondLater) {
   // The window went by its own reads' results; the link's record of the failure is the link's.
   EXPECT_TRUE(app.link.state().ReadFailed);
   EXPECT_TRUE(app.DriveIdle());
+}
+
+TEST_F(Properties, AnOpeningStopsAtTheFirstReadThatFindsTheDriveGone) {
+  const struct {
+    const char* what;
+    std::function<void(test::DriveRig&)> fault;
+    size_t requests;  // the drive saw these, the four attempts of the read that gave up included
+  } cases[] = {
+      {"silent from the start", [](test::DriveRig& r) { r.drive.faults().silent = true; }, 4},
+      {"silent from the flags word on",
+       [](test::DriveRig& r) { r.drive.faults().stopAfterRequests = 12; }, 12 + 4},
+      // The port closes: the read after it cannot even be sent.
+      {"adapter pulled", [](test::DriveRig& r) { r.port.unplugAfterRequests(5); }, 5},
+      // A drive that answers, however badly, keeps its retries on every register.
+      {"bad CRC", [](test::DriveRig& r) { r.drive.faults().badCrc = true; },
+       4 * std::size(kReadOrder)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::DriveRig line;
+    AppState state{line.port, line.clock};
+    state.link.state().DriveAddress = 1;
+    state.link.state().BaudFactor = 38;
+    test::FakeDialogs messages;
+    PropertiesWindow window(state, messages);
+    c.fault(line);
+    const int64_t start = line.clock.nowMs();
+    window.runOpening();
+    EXPECT_EQ(line.requests().size(), c.requests);
+    if (c.requests < std::size(kReadOrder)) {
+      // As long as the other windows take to find a drive gone, not the 52 s of all 21 reads.
+      EXPECT_LT(line.clock.nowMs() - start, 5000);
+    }
+    EXPECT_TRUE(messages.messages.empty());
+    window.flushDeferredReport();
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_EQ(messages.messages[0].text, kCommFailureText);
+    EXPECT_TRUE(window.isClosed());
+    EXPECT_TRUE(state.DriveIdle());
+  }
 }
 
 TEST_F(Properties, TheDeferredReportComesFromTheTimerAfterHalfASecond) {
