@@ -313,8 +313,8 @@ void PropertiesWindow::okClicked() {
   if (busy_ || !okButton_->isEnabled()) return;
   const PropertiesInput input = typedInput();
   if (const auto invalid = firstInvalidField(input)) {
-    dialogs_.message({invalid->message, MessageIcon::Error, kInvalidValueTitle});
-    fieldOf(invalid->field)->setFocus();
+    refuseInput({invalid->message, MessageIcon::Error, kInvalidValueTitle},
+                fieldOf(invalid->field));
     return;
   }
   busy_ = true;
@@ -374,8 +374,7 @@ void PropertiesWindow::analogEntered(QLineEdit* box, int entry) {
   const std::optional<AnalogWrite> write =
       analogWrite(entry, leadingNumber(box->text(), systemDecimalSeparator()));
   if (!write) {
-    dialogs_.message({"The value should be 0-65,535", MessageIcon::Error, kInvalidValueTitle});
-    box->setFocus();
+    refuseInput({"The value should be 0-65,535", MessageIcon::Error, kInvalidValueTitle}, box);
     return;
   }
   app_.image[entry] = write->entryValue;

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "link/registers.h"
+#include "platform/qt_dialogs.h"
 #include "tests/support/drive_rig.h"
 #include "tests/support/fake_dialogs.h"
 
@@ -716,6 +717,64 @@ TEST_F(Properties, ClosedDuringOkStopsWriting) {
   EXPECT_EQ(laterWrites(), (std::vector<std::pair<int, int>>{{0x0E, 5}}));
   EXPECT_TRUE(dialogs.messages.empty());
   EXPECT_TRUE(app.DriveIdle());
+}
+
+// The window as the toolbar opens it, beside the main window, with real message boxes: a box
+// that closes over a window that is not modal hands the activation to another window, and the
+// focus must come back to the refused field all the same.
+class ToolbarProperties : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    app.link.state().DriveAddress = 1;
+    app.link.state().BaudFactor = 38;
+    main.show();
+    w = new PropertiesWindow(app, dialogs, &main);
+    w->openModeless();
+    w->activateWindow();
+    w->runOpening();
+    processUntil([this] { return QApplication::activeWindow() == w; });
+  }
+  static void processUntil(const std::function<bool()>& done) {
+    for (int i = 0; i < 100 && !done(); ++i) QApplication::processEvents();
+  }
+  // The message box that comes up is closed as soon as its own loop runs.
+  static void closeTheMessageBox() {
+    QTimer::singleShot(0, [] {
+      if (QWidget* box = QApplication::activeModalWidget()) box->close();
+    });
+  }
+  test::DriveRig rig;
+  AppState app{rig.port, rig.clock};
+  QtDialogs dialogs;
+  QWidget main;
+  PropertiesWindow* w = nullptr;  // the main window's child; deletes itself once closed
+};
+
+TEST_F(ToolbarProperties, AfterARefusedValueTheFocusIsBackInTheRefusedField) {
+  ASSERT_EQ(QApplication::activeWindow(), w);
+  const struct {
+    const char* field;
+    const char* text;
+  } cases[] = {{"Text1(3)", "399"}, {"cboMotorPolePair", "1"}, {"txtRatedCurrent", "0.34"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.field);
+    QWidget* field = w->findChild<QWidget*>(c.field);
+    ASSERT_NE(field, nullptr);
+    auto* list = qobject_cast<QComboBox*>(field);
+    auto* line = list ? list->lineEdit() : static_cast<QLineEdit*>(field);
+    const QString before = line->text();
+    line->setText(c.text);
+    w->findChild<QPushButton*>("Command2")->setFocus();
+    closeTheMessageBox();
+    w->findChild<QPushButton*>("cmdOK")->click();
+    processUntil([&] { return QApplication::focusWidget() == field; });
+    EXPECT_EQ(QApplication::activeWindow(), w);
+    EXPECT_EQ(QApplication::focusWidget(), field);
+    EXPECT_FALSE(w->isClosed());
+    EXPECT_TRUE(rig.writes().empty());
+    // Put back, so that the next case's field is the first one refused.
+    line->setText(before);
+  }
 }
 
 }  // namespace
