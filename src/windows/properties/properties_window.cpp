@@ -29,8 +29,12 @@ PropertiesWindow::PropertiesWindow(AppState& app, Dialogs& dialogs, QWidget* par
   setObjectName("sysConfigFrm");
   setWindowTitle("Properties");
   buildControls();
+  // The fixed size settled now, before the window exists on screen: a window that is resized
+  // as it is shown has its inside, not its frame, put at the given place.
+  ensurePolished();
+  layout()->activate();
   // Moved in where the screen is narrower than the window at its given place (150 % scaling).
-  move(fitOnScreen(this, sizeHint(), twipsPoint(3000, 2000)).topLeft());
+  move(fitOnScreen(this, size(), twipsPoint(3000, 2000)).topLeft());
 }
 
 void PropertiesWindow::buildControls() {

@@ -15,6 +15,7 @@
 #include "platform/qt_dialogs.h"
 #include "tests/support/drive_rig.h"
 #include "tests/support/fake_dialogs.h"
+#include "ui/widgets.h"
 
 namespace kestrune {
 namespace {
@@ -117,6 +118,22 @@ TEST_F(Properties, WindowAndControlsCarryTheirNames) {
   EXPECT_EQ(child<QComboBox>("Combo2")->itemText(7), "Mode 7");
   EXPECT_LE(w->width(), 1366);
   EXPECT_LE(w->height(), 768);
+}
+
+TEST_F(Properties, ItsFrameStandsAtLeft3000Top2000Twips) {
+  PropertiesWindow fresh(app, dialogs);
+  // The window has its size before it is on screen: one resized as it is shown is placed by
+  // its inside, its frame's title bar above the place (as X11 window managers do it).
+  const QSize settled = fresh.size();
+  ASSERT_EQ(settled, fresh.sizeHint());
+  const QPoint place = fresh.pos();
+  EXPECT_EQ(place.y(), twips(2000));
+  // Left 3000 twips where the screen is wide enough, else moved in.
+  EXPECT_EQ(place, fitOnScreen(&fresh, settled, twipsPoint(3000, 2000)).topLeft());
+  fresh.show();
+  EXPECT_EQ(fresh.size(), settled);
+  EXPECT_EQ(fresh.pos(), place);  // the frame's corner
+  EXPECT_EQ(fresh.frameGeometry().topLeft(), place);
 }
 
 TEST_F(Properties, OpeningReadsEveryRegisterOnceInOrderAndRefreshesTheImage) {
