@@ -192,12 +192,13 @@ void PropertiesWindow::opening() {
       failed = failed || !word;
       driveGone = !word && app_.link.driveLost();
     }
-    if (reading.entry != kEntryFlags)
-      showReading(reading, word);
-    else if (word && !failed)
+    if (reading.entry == kEntryFlags) {
       // The option buttons stay as designed when any read so far has failed: the window is
       // about to report it and close.
-      showFlags(*word);
+      if (word && !failed) showFlags(*word);
+    } else {
+      showReading(reading, word);
+    }
   }
   busy_ = false;
   if (failed) {
