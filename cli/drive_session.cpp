@@ -4,11 +4,13 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QMap>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <algorithm>
 
 #include "cli/watched_port.h"
 #include "link/registers.h"
+#include "platform/bounded_read.h"
 #include "session/connect_sequence.h"
 #include "settings/fault_history.h"
 #include "settings/parameter_table.h"
@@ -37,7 +39,7 @@ class NoDialogs final : public Dialogs {
   std::optional<QString> openFileName(const QString&) override { return std::nullopt; }
   std::optional<QString> saveFileName(const QString&) override { return std::nullopt; }
   std::optional<QColor> chooseColour(const QColor&) override { return std::nullopt; }
-  void openUrl(const QString&) override {}
+  bool openUrl(const QString&) override { return false; }
 };
 
 QString fileLineText(const QString& path, int line) {
@@ -222,13 +224,16 @@ class Session {
     progress_.begin(Phase::WritingSettings, writeStepRegisters());
     const WriteSequenceResult written = runWriteSequence(link(), *request_.image);
     if (written.driveLost) {
-      fail(QStringLiteral("%1 at write %2 of 44 (register %3); the remaining %4 writes were not "
-                          "tried%5")
+      const QString remaining =
+          written.notTried == 1
+              ? QStringLiteral("the remaining write was")
+              : QStringLiteral("the remaining %1 writes were").arg(written.notTried);
+      fail(QStringLiteral("%1 at write %2 of 44 (register %3); %4 not tried%5")
                .arg(written.portClosed ? QStringLiteral("the serial port closed")
                                        : QStringLiteral("the drive stopped answering"))
                .arg(written.stoppedAtStep)
                .arg(registerText(written.failedRegisters.back()))
-               .arg(written.notTried)
+               .arg(remaining)
                .arg(store ? QStringLiteral("; nothing stored permanently") : QString()));
       return;
     }
@@ -402,7 +407,8 @@ std::vector<PortTarget> resolveTargets(const Options& options, const AppSettings
 QString configFaultText(const ConfigRead& read, const QString& path) {
   if (read.fault == ConfigFault::CannotOpen)
     return QStringLiteral("%1: cannot be opened").arg(path);
-  const QString text = fileLineText(path, read.line);
+  // A pipe is read once: opening it again to show the line would find it empty, or wait.
+  const QString text = isRegularFile(path) ? fileLineText(path, read.line) : QString();
   const QString where =
       QStringLiteral("%1 line %2%3")
           .arg(path)
@@ -417,6 +423,11 @@ QString configFaultText(const ConfigRead& read, const QString& path) {
       return where + QStringLiteral(": no \"&\" between the key and the value");
     case ConfigFault::NotANumber:
       return where + QStringLiteral(": the value is not a number");
+    // The size refusals have no line to show: the tool's own words say what is wrong.
+    case ConfigFault::TooLarge:
+    case ConfigFault::LineTooLong:
+      return QStringLiteral("%1: %2").arg(path,
+                                          QString(read.detail).remove(QRegularExpression("\\.$")));
     case ConfigFault::DoesNotFit: {
       const Parameter& p = parameter(read.line);
       return where + QStringLiteral(": \"%1\" does not fit register %2 (0 to 65535 after scaling)")

@@ -143,8 +143,11 @@ ConnectOutcome openConnection(const ShellContext& ctx, const std::optional<QStri
     ctx.view.setEnabled(Command::CurrentLoop, false);
     ctx.view.setEnabled(Command::PositionLoop, false);
   }
-  ctx.view.showConnectedDrive(
-      ConnectedDrive{line.portNumber, *device, {probe.identification[0], probe.identification[1]}});
+  ctx.view.showConnectedDrive(ConnectedDrive{line.portNumber,
+                                             *device,
+                                             {probe.identification[0], probe.identification[1]},
+                                             line.settingsText,
+                                             line.driveAddress});
   return ConnectOutcome::Connected;
 }
 

@@ -18,4 +18,16 @@ inline void showCommFailure(Dialogs& dialogs, const QString& detail = {}) {
   dialogs.message(commFailureMessage(detail));
 }
 
+inline constexpr const char* kNoBrowserText =
+    "No web browser could be started. The page is at this address; copy it into a browser:";
+
+// Shows a web page (a manual, the maker's site); when the desktop has no browser to start, the
+// engineer gets the address to copy instead of nothing at all.
+inline void openWebAddress(Dialogs& dialogs, const QString& url) {
+  if (dialogs.openUrl(url)) return;
+  Message m{kNoBrowserText, MessageIcon::Information, kProgramTitle};
+  m.detail = url;
+  dialogs.message(m);
+}
+
 }  // namespace kestrune

@@ -78,7 +78,8 @@ bool readDrive(AppState& state, ShellView& view, Dialogs& dialogs, QChar separat
   ReadAllResult read;
   {
     DriveSequence sequence(state.link);
-    read = readAllSettings(state.link, state.image, state.DriveFlags, separator);
+    read = readAllSettings(state.link, state.image, state.DriveFlags, separator,
+                           [&view](int done, int total) { view.showWaitingProgress(done, total); });
   }
   if (!read.ok) {
     view.setPointer(Pointer::ArrowQuestion);
@@ -159,7 +160,9 @@ bool SettingsCommands::imageFitsRegisters() {
 WriteSequenceResult SettingsCommands::writeImage(const char* waitingText) {
   view_.setPointer(Pointer::Hourglass);
   view_.showWaiting(waitingText);
-  WriteSequenceResult result = runWriteSequence(state_.link, state_.image);
+  WriteSequenceResult result =
+      runWriteSequence(state_.link, state_.image,
+                       [this](int done, int total) { view_.showWaitingProgress(done, total); });
   view_.hideWaiting();
   return result;
 }

@@ -5,12 +5,16 @@
 
 #include <QChar>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "link/drive_link.h"
 #include "settings/settings_image.h"
 
 namespace kestrune {
+
+// Told after each step of a long sequence: `done` of `total` steps are over.
+using StepProgress = std::function<void(int done, int total)>;
 
 struct ReadAllResult {
   bool ok = true;
@@ -24,7 +28,7 @@ struct ReadAllResult {
 // the flags word also into driveFlags. Stops at the first register that does not answer: the
 // entries of earlier steps keep their new values, the rest their old ones.
 ReadAllResult readAllSettings(DriveLink& link, SettingsImage& image, float& driveFlags,
-                              QChar separator);
+                              QChar separator, const StepProgress& progress = {});
 
 struct WriteSequenceResult {
   std::vector<uint16_t> failedRegisters;  // writes that gave up after their retries
@@ -42,7 +46,8 @@ struct WriteSequenceResult {
 // every attempt, or its port closed): then it stops there, so the engineer is told at once
 // instead of after every remaining write has used up its attempts. The caller decides what to
 // report.
-WriteSequenceResult runWriteSequence(DriveLink& link, const SettingsImage& image);
+WriteSequenceResult runWriteSequence(DriveLink& link, const SettingsImage& image,
+                                     const StepProgress& progress = {});
 
 // Register 12 = 1: the drive stores its working settings permanently. Burning the EEPROM takes
 // the drive a while, so each attempt waits a second before looking for the echo.

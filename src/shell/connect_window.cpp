@@ -158,6 +158,10 @@ void ConnectWindow::portClosed() {
   if (!busy_) openPort_->setEnabled(true);
 }
 
+void ConnectWindow::portOpened() {
+  openPort_->setText("Close");
+}
+
 void ConnectWindow::keyPressEvent(QKeyEvent* event) {
   // A default button works by itself only in a dialog; this window lives in the MDI area.
   // Once connected the window is only hidden and may keep the keyboard focus; a Return meant

@@ -43,6 +43,8 @@ class ConnectWindow final : public QWidget {
  public slots:
   // The line went away by itself: show the window's closed state.
   void portClosed();
+  // The main window reopened the line (Reconnect): the button closes it again.
+  void portOpened();
   void onOpenPort();
   void onCancel();
 

@@ -82,6 +82,33 @@ TEST(CliProcess, ARefusedFileTouchesNoDrive) {
   EXPECT_EQ(bench.run({"--port", drive, "read", "0"}).out, "0 (0x0) = 800\n");
 }
 
+// A configuration fed through a pipe is read to its end; what is too large or has too long a
+// line is refused with the reason, before any drive is touched.
+TEST(CliProcess, AFileFromAPipeIsReadToItsEndAndRefusalsSayWhy) {
+  CliBench bench;
+  const QString drive = bench.startDrive("kd440");
+  ASSERT_FALSE(drive.isEmpty());
+  QFile defaults(KESTRUNE_DEFAULT_INI);
+  ASSERT_TRUE(defaults.open(QIODevice::ReadOnly));
+  const QByteArray config = defaults.readAll();
+  CliRun r = bench.run({"--port", drive, "load", "/dev/stdin"}, config);
+  EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+
+  r = bench.run({"--port", drive, "load", "/dev/zero"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err,
+            "kestrune-cli: /dev/zero: The file is larger than 1 MB; a configuration file is 51 "
+            "short lines; no drive was touched\n");
+
+  QByteArray longLine = config;
+  longLine.insert(longLine.indexOf("\n", longLine.indexOf("\n") + 1) + 1, QByteArray(300, ' '));
+  r = bench.run({"--port", drive, "load", "/dev/stdin"}, longLine);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err,
+            "kestrune-cli: /dev/stdin: Line 3 is longer than 256 characters; no drive was "
+            "touched\n");
+}
+
 TEST(CliProcess, TwoPortsAtOncePrintOneLineEach) {
   CliBench bench;
   const QString a = bench.startDrive("kdA");

@@ -202,8 +202,8 @@ TEST_F(CliOnSim, DownloadToADriveThatStopsAnsweringStoresNothing) {
   EXPECT_FALSE(result.ok);
   // The drive is gone at the 43rd write: the last one is not tried after it.
   EXPECT_EQ(result.error.toStdString(),
-            "the drive stopped answering at write 43 of 44 (register 245 (0xF5)); the remaining 1 "
-            "writes were not tried; nothing stored permanently");
+            "the drive stopped answering at write 43 of 44 (register 245 (0xF5)); the remaining "
+            "write was not tried; nothing stored permanently");
   EXPECT_EQ(rig.count(6, 12), 0);
   EXPECT_EQ(rig.count(6, 245), 4);
   EXPECT_EQ(rig.count(6, 246), 0);

@@ -228,7 +228,7 @@ TEST_F(ConnectWindowTest, TheStatusLineShowsPortDriveAndState) {
   QCoreApplication::processEvents();
   EXPECT_EQ(text(StatusField::Port), "No port open");
   EXPECT_EQ(text(StatusField::Drive), "");
-  EXPECT_EQ(text(StatusField::State), "Not connected");
+  EXPECT_EQ(text(StatusField::State), "Line lost");
 
   // Connected again, then closed by the engineer.
   form = openForm();
