@@ -24,7 +24,8 @@ QLineEdit* textBox(QWidget* parent, const QString& name);
 // A caption, its field and, if given, the field's unit, on a new row of `grid`.
 void addRow(QGridLayout* grid, QLabel* caption, QWidget* field, const char* unit = nullptr);
 // A frame holding an option pair (or the three operating modes), one above the other; each
-// option is Option1(index) and its button goes to the matching pointer of `buttons`.
+// option is named by its index in the window's option array, and its button goes to the
+// matching pointer of `buttons`.
 QGroupBox* optionGroup(QWidget* parent, const char* name, const char* caption,
                        std::initializer_list<QRadioButton**> buttons,
                        std::initializer_list<std::pair<int, const char*>> options);
