@@ -1,38 +1,36 @@
 #include "ui/caret_rest.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QEvent>
-#include <QGuiApplication>
-#include <QStyleHints>
 
 namespace kestrune {
 
 CaretRest::CaretRest(int restAfterMs, QObject* parent)
-    : QObject(parent), blinkMs_(QGuiApplication::styleHints()->cursorFlashTime()) {
+    : QObject(parent), blinkMs_(QApplication::cursorFlashTime()) {
   quiet_.setSingleShot(true);
   quiet_.setInterval(restAfterMs);
   connect(&quiet_, &QTimer::timeout, this, &CaretRest::rest);
-  QCoreApplication::instance()->installEventFilter(this);
+  QApplication::instance()->installEventFilter(this);
   // A platform that does not blink the caret has nothing to rest.
   if (blinkMs_ > 0) quiet_.start();
 }
 
 CaretRest::~CaretRest() {
-  if (resting_) QGuiApplication::styleHints()->setCursorFlashTime(blinkMs_);
+  if (resting_) QApplication::setCursorFlashTime(blinkMs_);
 }
 
 void CaretRest::rest() {
   if (resting_ || blinkMs_ <= 0) return;
   resting_ = true;
   // A flash time of 0 stops the blink of every caret at once, each left lit.
-  QGuiApplication::styleHints()->setCursorFlashTime(0);
+  QApplication::setCursorFlashTime(0);
 }
 
 void CaretRest::wake() {
   if (blinkMs_ <= 0) return;
   if (resting_) {
     resting_ = false;
-    QGuiApplication::styleHints()->setCursorFlashTime(blinkMs_);
+    QApplication::setCursorFlashTime(blinkMs_);
   }
   quiet_.start();
 }

@@ -8,7 +8,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QStyleHints>
 #include <functional>
 #include <memory>
 
@@ -16,7 +15,7 @@ namespace kestrune {
 namespace {
 
 int flashTime() {
-  return QGuiApplication::styleHints()->cursorFlashTime();
+  return QApplication::cursorFlashTime();
 }
 
 // The platform's blink for the test, whatever the offscreen platform says.
@@ -24,9 +23,9 @@ class CaretRestTest : public ::testing::Test {
  protected:
   void SetUp() override {
     platform_ = flashTime();
-    QGuiApplication::styleHints()->setCursorFlashTime(1000);
+    QApplication::setCursorFlashTime(1000);
   }
-  void TearDown() override { QGuiApplication::styleHints()->setCursorFlashTime(platform_); }
+  void TearDown() override { QApplication::setCursorFlashTime(platform_); }
   int platform_ = 0;
 };
 
@@ -103,7 +102,7 @@ TEST_F(CaretRestTest, GoingGivesBackTheBlink) {
 }
 
 TEST_F(CaretRestTest, APlatformThatDoesNotBlinkHasNothingToRest) {
-  QGuiApplication::styleHints()->setCursorFlashTime(0);
+  QApplication::setCursorFlashTime(0);
   CaretRest rest(10000);
   EXPECT_FALSE(rest.quietTimer().isActive());
   rest.rest();
