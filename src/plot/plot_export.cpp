@@ -7,10 +7,10 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QPainter>
-#include <QSaveFile>
 #include <QShortcut>
 
 #include "common/numeric_text.h"
+#include "platform/atomic_file.h"
 #include "platform/remembering_dialogs.h"
 #include "session/messages.h"
 
@@ -67,16 +67,6 @@ QString samplesCsv(const std::vector<ExportColumn>& columns) {
     out += fields.join(',') + '\n';
   }
   return out;
-}
-
-bool writeWholeFile(const QString& path, const QByteArray& bytes) {
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  if (file.write(bytes) != bytes.size()) {
-    file.cancelWriting();
-    return false;
-  }
-  return file.commit();
 }
 
 QString exportFailedText(const QString& path) {
@@ -152,8 +142,11 @@ std::optional<QString> PlotExporter::askTarget(const QString& filter, const QStr
 }
 
 bool PlotExporter::write(const QString& path, const QByteArray& bytes) {
-  if (writeWholeFile(path, bytes)) return true;
-  dialogs_.message({exportFailedText(path), MessageIcon::Error, kProgramTitle});
+  const FileWrite written = writeFileAtomically(path, bytes);
+  if (written.ok) return true;
+  Message failed{exportFailedText(path), MessageIcon::Error, kProgramTitle};
+  failed.detail = written.error;
+  dialogs_.message(failed);
   return false;
 }
 

@@ -43,8 +43,6 @@ QImage titledPlotImage(const QImage& plot, const QString& title, const QFont& fo
 // whatever the locale, so that every spreadsheet reads it the same. A shorter column leaves
 // its fields empty.
 QString samplesCsv(const std::vector<ExportColumn>& columns);
-// Writes through a temporary file renamed into place: never a half-written file.
-bool writeWholeFile(const QString& path, const QByteArray& bytes);
 
 inline constexpr const char* kPngFilter = "PNG image (*.png)";
 inline constexpr const char* kCsvFilter = "CSV file (*.csv)";

@@ -1,10 +1,10 @@
 #include "settings/config_file.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <cmath>
 
 #include "common/numeric_text.h"
+#include "platform/atomic_file.h"
 #include "settings/parameter_table.h"
 
 namespace kestrune {
@@ -157,17 +157,11 @@ ConfigRead loadConfigFile(const QString& path, const SettingsImage& base, QChar 
   return readConfig(file, base, separator);
 }
 
-bool saveConfigFile(const QString& path, const SettingsImage& image, QChar separator) {
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  const QByteArray text = formatConfig(image, separator);
-  // Qt 6.4's commit() renames the file into place even when its own final flush fails (a full
-  // disk), so the flush is checked here first.
-  if (file.write(text) != text.size() || !file.flush()) {
-    file.cancelWriting();
-    return false;
-  }
-  return file.commit();
+bool saveConfigFile(const QString& path, const SettingsImage& image, QChar separator,
+                    QString* error) {
+  const FileWrite written = writeFileAtomically(path, formatConfig(image, separator));
+  if (!written.ok && error) *error = written.error;
+  return written.ok;
 }
 
 }  // namespace kestrune

@@ -56,8 +56,9 @@ QByteArray formatConfig(const SettingsImage& image, QChar separator);
 ConfigRead readConfig(QIODevice& device, const SettingsImage& base, QChar separator);
 ConfigRead loadConfigFile(const QString& path, const SettingsImage& base, QChar separator);
 
-// Writes the file to a temporary name next to it and renames it into place, so a failed save
-// leaves the old file whole.
-bool saveConfigFile(const QString& path, const SettingsImage& image, QChar separator);
+// Writes the file through the atomic file writer, so a failed save leaves the old file whole;
+// `error` gets the system's reason.
+bool saveConfigFile(const QString& path, const SettingsImage& image, QChar separator,
+                    QString* error = nullptr);
 
 }  // namespace kestrune
