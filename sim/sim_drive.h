@@ -35,6 +35,9 @@ struct Faults {
   bool strayByteBefore = false;  // a byte of line noise arrives just before the reply
   int stopAfterRequests = -1;    // >= 0: answer this many more requests, then go silent
   int failNext = 0;              // the next N requests get no reply, then normal again
+  // >= 0: a write to this register is echoed as sent, but the drive keeps the value plus one
+  // (and stores that): a drive whose setting does not take what it was told.
+  int misstoreRegister = -1;
 };
 
 // A reply as it goes on the line: its bytes and how late the last one is.
