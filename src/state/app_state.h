@@ -3,6 +3,8 @@
 // reference. A test builds its own, next to its own simulated drive.
 
 #include <array>
+#include <cstdint>
+#include <optional>
 
 #include "link/drive_link.h"
 #include "settings/settings_image.h"
@@ -28,6 +30,13 @@ struct AppState {
   DriveLink link;
   SettingsImage image;
   float DriveFlags = 0;
+  // The drive's settings as the last read of all settings that went through found them, kept
+  // apart from the image the engineer changes: what a backup saves and what the download's
+  // question compares with. Empty until such a read, and again from the next connection on.
+  std::optional<SettingsImage> imageAsRead;
+  // The drive's two identification words (registers 253 and 254) as the connect check read
+  // them; they name the drive's backups.
+  std::array<uint16_t, 2> driveIdentification{};
   TraceState traces;
 
   bool ToolWindowOpen = false;

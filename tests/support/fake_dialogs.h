@@ -86,6 +86,9 @@ class FakeAppSettings final : public AppSettings {
   void setRecentFolder(RecentFolder kind, const QString& folder) override {
     folders[kind] = folder;
   }
+  bool verifyAfterDownload() const override { return verify; }
+  void setVerifyAfterDownload(bool on) override { verify = on; }
+  QString backupFolder() const override { return backups; }
 
   std::map<int, QString> ports;
   std::optional<int> rememberedPort;
@@ -93,6 +96,8 @@ class FakeAppSettings final : public AppSettings {
   QString host = "https://www.orvane.example";
   QString link1 = "https://www.orvane.example", link2 = "https://usa.orvane.example";
   double samplePeriodMs = kDefaultStepSamplePeriodMs;
+  bool verify = false;
+  QString backups;  // empty: no backups
 };
 
 }  // namespace kestrune::test
