@@ -1,6 +1,7 @@
 #pragma once
-// Runs the built kestrune-cli against kd440-sim on pseudo-terminals, with preferences of its own
-// in a temporary folder, and collects its exit status and output.
+// Runs the built kestrune-cli against kd440-sim on pseudo-terminals, with preferences and a data
+// folder (where the backups go) of its own in a temporary folder, and collects its exit status
+// and output.
 
 #include <QDir>
 #include <QProcess>
@@ -42,6 +43,7 @@ class CliBench {
     auto p = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("XDG_CONFIG_HOME", path("config"));
+    env.insert("XDG_DATA_HOME", path("data"));
     p->setProcessEnvironment(env);
     p->setWorkingDirectory(dir.path());
     p->start(KESTRUNE_CLI, args);
@@ -61,6 +63,7 @@ class CliBench {
   }
 
   QString path(const QString& name) const { return QDir(dir.path()).filePath(name); }
+  QString backupFolder() const { return path("data/kestrune/backups"); }
   QTemporaryDir dir;
 
  private:
