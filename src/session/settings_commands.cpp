@@ -214,7 +214,7 @@ std::optional<SettingsCommands::FileToCompare> SettingsCommands::chooseFileToCom
     inform(kOpenFailedText, MessageIcon::Error, read.detail);
     return std::nullopt;
   }
-  return FileToCompare{*path, *read.image};
+  return FileToCompare{*path, *read.image, state_.image};
 }
 
 void SettingsCommands::openPath(const std::optional<QString>& path) {

@@ -51,7 +51,8 @@ class SettingsCommands {
   // file gets Open's message with its line; Cancel and a refusal give nothing.
   struct FileToCompare {
     QString path;
-    SettingsImage image;
+    SettingsImage image;  // the file's settings
+    SettingsImage drive;  // the drive's settings in memory, as they were when it was read
   };
   std::optional<FileToCompare> chooseFileToCompare();
 
