@@ -247,8 +247,9 @@ void SettingsCommands::openPath(const std::optional<QString>& path) {
 }
 
 bool SettingsCommands::writeFile(const QString& path) {
-  if (saveConfigFile(path, state_.image, separator_)) return true;
-  inform(kSaveFailedText, MessageIcon::Error);
+  QString why;
+  if (saveConfigFile(path, state_.image, separator_, &why)) return true;
+  inform(kSaveFailedText, MessageIcon::Error, QDir::toNativeSeparators(path) + ": " + why);
   return false;
 }
 

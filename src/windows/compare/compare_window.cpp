@@ -59,6 +59,8 @@ CompareWindow::CompareWindow(const SettingsImage& drive, const SettingsImage& fi
   table_->verticalHeader()->hide();
   table_->setSelectionBehavior(QAbstractItemView::SelectRows);
   table_->horizontalHeader()->setSectionResizeMode(kName, QHeaderView::Stretch);
+  // The rows come in the download's order until the engineer sorts by a column.
+  table_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
   showAll_ = new QCheckBox("Show all", this);
   showAll_->setObjectName("showAllBox");
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
