@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include "tests/support/fake_dialogs.h"
+#include "tests/support/file_size_limit.h"
 
 namespace kestrune {
 namespace {
@@ -149,6 +150,38 @@ TEST_F(Exporter, AFileThatCannotBeWrittenIsReportedAndLeavesNothing) {
   EXPECT_EQ(dialogs.messages[0].text, exportFailedText(target));
   EXPECT_EQ(dialogs.messages[0].icon, MessageIcon::Error);
   EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+}
+
+// A disk that fills up while the picture or the samples are written: the engineer is told, the
+// file that was there keeps every byte, and no temporary file is left beside it.
+TEST_F(Exporter, AFullDiskLeavesTheOldFileAndSaysSo) {
+  const struct {
+    const char* name;
+    bool (PlotExporter::*save)();
+  } cases[] = {{"old.png", &PlotExporter::savePlotPng}, {"old.csv", &PlotExporter::saveSamplesCsv}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QFile old(path(c.name));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("keep me");
+    old.close();
+    dialogs.messages.clear();
+    dialogs.saveNames = {path(c.name)};
+    dialogs.answers = {Answer::Yes};  // replace it
+    bool saved = true;
+    {
+      test::FileSizeLimit disk(16);
+      saved = (exporter->*c.save)();
+    }
+    EXPECT_FALSE(saved);
+    ASSERT_EQ(dialogs.messages.size(), 2u);
+    EXPECT_EQ(dialogs.messages[1].text, exportFailedText(path(c.name)));
+    EXPECT_EQ(dialogs.messages[1].icon, MessageIcon::Error);
+    EXPECT_EQ(dialogs.messages[1].detail, qt_error_string(EFBIG));
+    EXPECT_EQ(contents(path(c.name)), "keep me");
+    QFile::remove(path(c.name));
+    EXPECT_EQ(test::folderEntries(folder.path()), QStringList());
+  }
 }
 
 TEST_F(Exporter, CancelWritesNothingAndNoSamplesNoCsv) {
