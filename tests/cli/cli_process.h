@@ -3,6 +3,9 @@
 // folder (where the backups go) of its own in a temporary folder, and collects its exit status
 // and output.
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <QDir>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -41,6 +44,16 @@ class CliBench {
   // Starts kestrune-cli; finish() waits for it, so several can run at once.
   std::unique_ptr<QProcess> start(const QStringList& args) {
     auto p = std::make_unique<QProcess>();
+    if (fileSizeLimit > 0) {
+      // A full disk for the program alone: its files may not grow past the limit.
+      p->setChildProcessModifier([limit = fileSizeLimit] {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit small{};
+        getrlimit(RLIMIT_FSIZE, &small);
+        small.rlim_cur = limit;
+        setrlimit(RLIMIT_FSIZE, &small);
+      });
+    }
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("XDG_CONFIG_HOME", path("config"));
     env.insert("XDG_DATA_HOME", path("data"));
@@ -65,6 +78,7 @@ class CliBench {
   QString path(const QString& name) const { return QDir(dir.path()).filePath(name); }
   QString backupFolder() const { return path("data/kestrune/backups"); }
   QTemporaryDir dir;
+  rlim_t fileSizeLimit = 0;  // > 0: the program's files may not grow past this many bytes
 
  private:
   std::vector<std::unique_ptr<kestrune::sim::test::SimProcess>> drives_;
