@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <functional>
 
 #include "tests/support/fake_dialogs.h"
 #include "tests/support/file_size_limit.h"
@@ -157,8 +158,9 @@ TEST_F(Exporter, AFileThatCannotBeWrittenIsReportedAndLeavesNothing) {
 TEST_F(Exporter, AFullDiskLeavesTheOldFileAndSaysSo) {
   const struct {
     const char* name;
-    bool (PlotExporter::*save)();
-  } cases[] = {{"old.png", &PlotExporter::savePlotPng}, {"old.csv", &PlotExporter::saveSamplesCsv}};
+    std::function<bool()> save;
+  } cases[] = {{"old.png", [this] { return exporter->savePlotPng(); }},
+               {"old.csv", [this] { return exporter->saveSamplesCsv(); }}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     QFile old(path(c.name));
@@ -171,7 +173,7 @@ TEST_F(Exporter, AFullDiskLeavesTheOldFileAndSaysSo) {
     bool saved = true;
     {
       test::FileSizeLimit disk(16);
-      saved = (exporter->*c.save)();
+      saved = c.save();
     }
     EXPECT_FALSE(saved);
     ASSERT_EQ(dialogs.messages.size(), 2u);
