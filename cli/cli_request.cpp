@@ -91,7 +91,7 @@ class Parser {
     for (int i = 0; i < args_.size(); ++i) {
       if (!take(i)) return fail();
     }
-    if (options_.help) return ok();
+    if (options_.help || options_.version) return ok();
     if (!command_) {
       if (!commandWord_) error_ = QStringLiteral("no command given");
       return fail();
@@ -114,6 +114,10 @@ class Parser {
     }
     if (arg == QLatin1String("-h") || arg == QLatin1String("--help")) {
       options_.help = true;
+      return true;
+    }
+    if (arg == QLatin1String("--version")) {
+      options_.version = true;
       return true;
     }
     if (arg == QLatin1String("-q") || arg == QLatin1String("--quiet")) {
@@ -355,6 +359,7 @@ QString usageText() {
   QString text = QStringLiteral(
       "usage: kestrune-cli [--port NAME|PATH]... [--ports NAME,NAME,...] [--quiet] [--json]\n"
       "                    [--record FILE] COMMAND [ARGUMENTS]\n"
+      "       kestrune-cli --help | --version\n"
       "\n"
       "Commands:\n");
   for (const CommandRow& c : kCommands)
@@ -378,6 +383,7 @@ QString usageText() {
               "of each drive kept, and name the backup in their result; --no-backup skips it.\n"
               "--verify reads all settings back after the write (and the store) and fails,\n"
               "naming them, when any differs from the file.\n"
+              "--help prints this text, --version the program's version.\n"
               "Exit status: 0 when the command succeeded on every port, 1 when it failed on any\n"
               "(diff: or any setting differs), 2 when the command line is wrong.\n")
               .arg(traceTimeChoicesText());

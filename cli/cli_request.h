@@ -62,6 +62,7 @@ struct Options {
   bool quiet = false;
   bool json = false;
   bool help = false;
+  bool version = false;   // --version: print the program's version and touch no drive
   bool noBackup = false;  // --no-backup: load, download and reset make no backup
   QString recordFile;     // --record FILE: one JSON line per drive appended; empty for none
   Request request;

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "cli/session_core.h"
+#include "link/link_fault.h"
 #include "link/registers.h"
 #include "platform/atomic_file.h"
 #include "session/connect_sequence.h"
@@ -34,7 +35,7 @@ class NoDialogs final : public Dialogs {
   std::optional<QString> openFileName(const QString&) override { return std::nullopt; }
   std::optional<QString> saveFileName(const QString&) override { return std::nullopt; }
   std::optional<QColor> chooseColour(const QColor&) override { return std::nullopt; }
-  void openUrl(const QString&) override {}
+  bool openUrl(const QString&) override { return false; }
 };
 
 class Session : private SessionCore {
@@ -71,10 +72,16 @@ class Session : private SessionCore {
     const QString device = *target.device == target.port ? QString() : " " + *target.device;
     if (!watched.openError().isEmpty())
       return fail(QStringLiteral("cannot open%1: %2").arg(device, watched.openError()));
+    const QString on = device.isEmpty() ? QString() : " on" + device;
+    // A device that refuses the identification is there and heard the request: not a cable
+    // fault, but not the drive the tool expects either.
+    if (link().lastOutcome().fault == LinkFault::Refused)
+      return fail(QStringLiteral("the drive%1 (station 1, 38400 baud) answers, but not as a KD440 "
+                                 "does: %2")
+                      .arg(on, linkFault(FaultWording::RequestAndFault)));
     return fail(QStringLiteral("no drive answers%1 (station 1, 38400 baud): register %2 gave %3; "
                                "check the cable and the port")
-                    .arg(device.isEmpty() ? QString() : " on" + device,
-                         registerText(watched.lastRegister()), linkFault()));
+                    .arg(on, registerText(watched.lastRegister()), linkFault(FaultWording::Fault)));
   }
 
   // The backup is named in the result line however the command ended.
@@ -113,11 +120,7 @@ class Session : private SessionCore {
   void read() {
     const auto& r = request;
     if (!link().readRegistersWithRetries(r.reg, r.count)) {
-      const QString which = r.count == 1
-                                ? QStringLiteral("register %1").arg(registerText(r.reg))
-                                : QStringLiteral("registers %1 to %2")
-                                      .arg(registerText(r.reg), registerText(r.reg + r.count - 1));
-      fail(QStringLiteral("reading %1: %2").arg(which, linkFault(4)));
+      fail(linkFault(FaultWording::RequestAndFault));
       return;
     }
     std::vector<uint16_t> values;
@@ -138,10 +141,7 @@ class Session : private SessionCore {
     // plain write's timing its echo would come too late, and every retry would store again.
     const bool store = r.reg == reg::kStoreToEeprom && r.value == 1;
     if (store ? !storeSettings(link()) : !link().writeRegisterWithRetries(r.reg, r.value)) {
-      fail(QStringLiteral("writing %1 = %2: %3")
-               .arg(registerText(r.reg))
-               .arg(r.value)
-               .arg(linkFault(store ? 12 : 4)));
+      fail(linkFault(FaultWording::RequestAndFault));
       return;
     }
     succeed(QStringLiteral("%1 = %2 written%3")
@@ -158,7 +158,7 @@ class Session : private SessionCore {
       return fail(QStringLiteral("reading the fault history, registers %1 to %2: %3")
                       .arg(registerText(kFaultHistoryRegister),
                            registerText(kFaultHistoryRegister + kFaultHistoryEntries - 1),
-                           linkFault(kFaultHistoryAttempts)));
+                           linkFault()));
     *history = *h;
     return true;
   }
@@ -174,7 +174,7 @@ class Session : private SessionCore {
   void eraseErrors() {
     if (!eraseFaultHistory(link(), FaultErase::All)) {
       fail(QStringLiteral("erasing the fault history, register %1 = 1: %2")
-               .arg(registerText(kFaultHistoryRegister), linkFault(kFaultHistoryAttempts)));
+               .arg(registerText(kFaultHistoryRegister), linkFault()));
       return;
     }
     // Read back what the drive holds now: a fault that is still present is recorded again.
@@ -189,7 +189,7 @@ class Session : private SessionCore {
   bool prepareCapture(TraceState& traces) {
     if (!link().exchange(Exchange::read(reg::kEncoderResolution)))
       return fail(QStringLiteral("reading the encoder resolution, register %1: %2")
-                      .arg(registerText(reg::kEncoderResolution), linkFault(12)));
+                      .arg(registerText(reg::kEncoderResolution), linkFault()));
     traces.encoderResolution = static_cast<float>(link().replyWord(0).value_or(0));
     if (traces.encoderResolution <= 0)
       return fail(QStringLiteral("the encoder resolution, register %1, reads 0: the velocity "
@@ -200,7 +200,7 @@ class Session : private SessionCore {
           {reg::kTraceTimeCode, traces.traceTimeCode}}) {
       if (!link().exchange(Exchange::write(r, static_cast<float>(v))))
         return fail(
-            QStringLiteral("writing %1 = %2: %3").arg(registerText(r)).arg(v).arg(linkFault(12)));
+            QStringLiteral("writing %1 = %2: %3").arg(registerText(r)).arg(v).arg(linkFault()));
     }
     link().delay(link().replyTime());
     return true;
@@ -219,10 +219,10 @@ class Session : private SessionCore {
                  .arg(registerText(reg::kCaptureStatus)));
       else
         fail(QStringLiteral("capture failed at register %1: %2")
-                 .arg(lastRequestText(), linkFault(12)));
+                 .arg(lastRequestText(), linkFault()));
       return;
     }
-    const int traceMs = traces.traceTimeCode * 100;
+    const int traceMs = traceLengthMs(traces.traceTimeCode);
     const QString what = QStringLiteral("capture of %1 ms (%2 samples, %3 ms apart)")
                              .arg(traceMs)
                              .arg(kSamples)
@@ -269,17 +269,8 @@ SessionCore::SessionCore(SerialPort& port, Clock& clock, const PortTarget& targe
   result.device = target.device.value_or(QString());
 }
 
-QString SessionCore::linkFault(int attempts) {
-  const LinkState& s = link().state();
-  if (watched.lineLost()) return QStringLiteral("no reply: the line went away");
-  QString fault;
-  if (s.LinkErrorCount >= 12)
-    fault = QStringLiteral("no reply");
-  else if (s.CountMismatch)
-    fault = QStringLiteral("a reply with the wrong byte count");
-  else
-    fault = QStringLiteral("a late or damaged reply (station, function, CRC or echo wrong)");
-  return attempts > 0 ? fault + QStringLiteral(" after %1 attempts").arg(attempts) : fault;
+QString SessionCore::linkFault(FaultWording wording) {
+  return linkFaultText(link().lastOutcome(), wording);
 }
 
 bool SessionCore::fail(const QString& error) {

@@ -68,6 +68,10 @@ int main(int argc, char** argv) {
     std::fputs(usageText().toLocal8Bit().constData(), stdout);
     return 0;
   }
+  if (options.version) {
+    std::printf("kestrune-cli %s\n", KESTRUNE_VERSION);
+    return 0;
+  }
 
   Record record;
   if (!options.recordFile.isEmpty())

@@ -1,12 +1,13 @@
 #include "cli/preparation.h"
 
-#include <QBuffer>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QRegularExpression>
 
 #include "cli/port_result.h"
+#include "platform/bounded_read.h"
 #include "session/connect_sequence.h"
 #include "settings/parameter_table.h"
 
@@ -24,18 +25,13 @@ QString fileLineText(const QString& path, int line) {
   return QString::fromLatin1(text);
 }
 
-// The file's bytes are read once: the settings and the SHA-256 of the record come from the same
-// bytes. A file too large to be a configuration, or one that cannot be opened, gets the reader's
-// own refusal.
+// The file's bytes are read once (a pipe can be read only once): the settings and the SHA-256 of
+// the record come from the same bytes.
 ConfigRead readRequestFile(Request& request, QChar separator) {
-  QFile file(request.file);
-  if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxConfigFileBytes)
-    return loadConfigFile(request.file, SettingsImage{}, separator);
-  QBuffer buffer;
-  buffer.setData(file.readAll());
-  buffer.open(QIODevice::ReadOnly);
-  request.fileSha256 = QCryptographicHash::hash(buffer.data(), QCryptographicHash::Sha256).toHex();
-  return readConfig(buffer, SettingsImage{}, separator);
+  QByteArray bytes;
+  const ConfigRead read = loadConfigFile(request.file, SettingsImage{}, separator, &bytes);
+  request.fileSha256 = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+  return read;
 }
 
 }  // namespace
@@ -66,7 +62,8 @@ std::vector<PortTarget> resolveTargets(const Options& options, const AppSettings
 QString configFaultText(const ConfigRead& read, const QString& path) {
   if (read.fault == ConfigFault::CannotOpen)
     return QStringLiteral("%1: cannot be opened").arg(path);
-  const QString text = fileLineText(path, read.line);
+  // A pipe is read once: opening it again to show the line would find it empty, or wait.
+  const QString text = isRegularFile(path) ? fileLineText(path, read.line) : QString();
   const QString where =
       QStringLiteral("%1 line %2%3")
           .arg(path)
@@ -81,6 +78,11 @@ QString configFaultText(const ConfigRead& read, const QString& path) {
       return where + QStringLiteral(": no \"&\" between the key and the value");
     case ConfigFault::NotANumber:
       return where + QStringLiteral(": the value is not a number");
+    // The size refusals have no line to show: the tool's own words say what is wrong.
+    case ConfigFault::TooLarge:
+    case ConfigFault::LineTooLong:
+      return QStringLiteral("%1: %2").arg(path,
+                                          QString(read.detail).remove(QRegularExpression("\\.$")));
     case ConfigFault::DoesNotFit: {
       const Parameter& p = parameter(read.line);
       return where + QStringLiteral(": \"%1\" does not fit register %2 (0 to 65535 after scaling)")

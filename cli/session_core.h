@@ -12,6 +12,7 @@
 #include "cli/preparation.h"
 #include "cli/progress.h"
 #include "cli/watched_port.h"
+#include "link/link_fault.h"
 #include "platform/clock.h"
 #include "state/app_state.h"
 
@@ -22,9 +23,8 @@ struct SessionCore {
               PortProgress& progress, QChar separator);
 
   DriveLink& link() { return state.link; }
-  // Why the last exchange failed, in the drive's terms, and after how many attempts (0: not
-  // said).
-  QString linkFault(int attempts = 0);
+  // Why the last exchange failed, in the drive's terms.
+  QString linkFault(FaultWording wording = FaultWording::FaultAndAttempts);
   bool fail(const QString& error);
   void succeed(const QString& summary);
   // Writes the command's output file through the atomic file writer and keeps its name and

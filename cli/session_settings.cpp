@@ -30,7 +30,7 @@ std::optional<SettingsImage> readSettings(SessionCore& core, Phase phase, const 
     core.fail(QStringLiteral("%1 stopped at step %2 of 44, register %3: %4%5")
                   .arg(what)
                   .arg(read.failedStep)
-                  .arg(registerText(read.failedRegister), core.linkFault(12), after));
+                  .arg(registerText(read.failedRegister), core.linkFault(), after));
     return std::nullopt;
   }
   core.state.imageAsRead = image;
@@ -92,16 +92,19 @@ bool backUp(SessionCore& core) {
 bool sequenceWentThrough(SessionCore& core, bool store) {
   const WriteSequenceResult written = runWriteSequence(core.link(), *core.request.image);
   const QString nothingStored = store ? QStringLiteral("; nothing stored permanently") : QString();
-  if (written.driveLost)
-    return core.fail(
-        QStringLiteral("%1 at write %2 of 44 (register %3); the remaining %4 writes were not "
-                       "tried%5")
-            .arg(written.portClosed ? QStringLiteral("the serial port closed")
-                                    : QStringLiteral("the drive stopped answering"))
-            .arg(written.stoppedAtStep)
-            .arg(registerText(written.failedRegisters.back()))
-            .arg(written.notTried)
-            .arg(nothingStored));
+  if (written.driveLost) {
+    const QString remaining =
+        written.notTried == 1
+            ? QStringLiteral("the remaining write was")
+            : QStringLiteral("the remaining %1 writes were").arg(written.notTried);
+    return core.fail(QStringLiteral("%1 at write %2 of 44 (register %3); %4 not tried%5")
+                         .arg(written.portClosed ? QStringLiteral("the serial port closed")
+                                                 : QStringLiteral("the drive stopped answering"))
+                         .arg(written.stoppedAtStep)
+                         .arg(registerText(written.failedRegisters.back()))
+                         .arg(remaining)
+                         .arg(nothingStored));
+  }
   if (written.ok()) return true;
   QStringList regs;
   for (uint16_t r : written.failedRegisters) regs << registerText(r);
@@ -158,7 +161,7 @@ void writeSettings(SessionCore& core) {
     if (!storeSettings(core.link())) {
       core.fail(QStringLiteral("the drive did not confirm the permanent store, register %1: %2; "
                                "its working settings hold %3")
-                    .arg(registerText(reg::kStoreToEeprom), core.linkFault(12), r.file));
+                    .arg(registerText(reg::kStoreToEeprom), core.linkFault(), r.file));
       return;
     }
   }

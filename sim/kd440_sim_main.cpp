@@ -23,7 +23,8 @@ void usage() {
                "usage: kd440-sim LINKPATH [--station N] [--silent-after N] [--seed N]\n"
                "                 [--fault silent|bad-crc|extra-byte|wrong-echo|"
                "wrong-byte-count|wrong-station|\n"
-               "                          stray-byte|late-last-byte=MS|misstore=REG]\n"
+               "                          stray-byte|late-last-byte=MS|refuse=CODE|\n"
+               "                          misstore=REG]\n"
                "Serves a simulated KD440 drive on a pseudo-terminal linked at LINKPATH\n"
                "(38400 8N2). SIGTERM or SIGINT removes the link and ends it.\n"
                "misstore=REG: writes to register REG (0x1F or 31) are echoed as sent, but the\n"
@@ -66,7 +67,12 @@ bool applyFault(const std::string& name, kestrune::sim::Faults& f) {
     return parseInt(name.c_str() + 15, &f.lateLastByteMs);
   else if (name.rfind("misstore=", 0) == 0)
     return parseRegister(name.c_str() + 9, &f.misstoreRegister);
-  else
+  else if (name.rfind("refuse=", 0) == 0) {
+    // Every request is answered with this Modbus exception code.
+    int code = 0;
+    if (!parseInt(name.c_str() + 7, &code) || code < 1 || code > 255) return false;
+    f.refuseWith = static_cast<uint8_t>(code);
+  } else
     return false;
   return true;
 }

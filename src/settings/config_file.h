@@ -33,6 +33,8 @@ enum class ConfigFault {
 // and is refused before it is read whole.
 inline constexpr qint64 kMaxConfigFileBytes = 1024 * 1024;
 inline constexpr int kMaxConfigLineChars = 256;  // without the line end
+// A pipe that sends nothing this long, and does not end, is given up.
+inline constexpr int kStreamIdleMs = 10000;
 
 struct ConfigRead {
   std::optional<SettingsImage> image;  // set only when the whole file is sound
@@ -54,7 +56,10 @@ QByteArray formatConfig(const SettingsImage& image, QChar separator);
 // and checks that every entry the download writes fits its register, so a faulty file changes
 // nothing. Lines after the 51st are ignored.
 ConfigRead readConfig(QIODevice& device, const SettingsImage& base, QChar separator);
-ConfigRead loadConfigFile(const QString& path, const SettingsImage& base, QChar separator);
+// `bytes`, when given, gets the file's bytes as they were read (a pipe is read only once), for a
+// caller that keeps a digest of exactly what it read; empty when the file was refused unread.
+ConfigRead loadConfigFile(const QString& path, const SettingsImage& base, QChar separator,
+                          QByteArray* bytes = nullptr);
 
 // Writes the file through the atomic file writer, so a failed save leaves the old file whole;
 // `error` gets the system's reason.
