@@ -76,8 +76,7 @@ QString matchText(const QString& file) {
 bool backUp(SessionCore& core) {
   if (core.request.backupFolder.isEmpty()) return true;
   const auto image = readSettings(core, Phase::ReadingSettings,
-                                  QStringLiteral("reading the settings for the "
-                                                 "backup"),
+                                  QStringLiteral("reading the settings for the backup"),
                                   QString::fromLatin1(kNotWritten));
   if (!image) return false;
   const BackupResult saved =
