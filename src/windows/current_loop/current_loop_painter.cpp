@@ -17,10 +17,13 @@ constexpr int kLabelGap = 2;        // between a tick mark and its label
 constexpr int kSampleSpacing = 56;  // the least room a time label gets, in pixels
 constexpr int kAmpereSpacing = 28;
 
-QFont scaleFont() {
-  QFont f = QGuiApplication::font();
-  f.setPixelSize(11);
-  return f;
+const QFont& scaleFont() {
+  static const QFont font = [] {
+    QFont f = QGuiApplication::font();
+    f.setPixelSize(11);
+    return f;
+  }();
+  return font;
 }
 
 // The margin around the screen: room for the widest ampere label on the left, for the two
@@ -111,36 +114,47 @@ void paintScales(QImage& image, const StepPlot& plot, const StepAxes& axes) {
   p.drawText(units.translated(0, m.line), Qt::AlignRight | Qt::AlignVCenter, "ms");
 }
 
-// In the screen's top right corner: a short stroke of each curve's colour and its gains.
-void paintLegend(QImage& image, const StepPlot& plot) {
-  std::vector<std::pair<QColor, QString>> rows;
+struct LegendRow {
+  QColor colour, edge;
+  QString text;
+};
+
+std::vector<LegendRow> legendRows(const StepPlot& plot) {
+  std::vector<LegendRow> rows;
   if (!plot.responseLabel.isEmpty())
-    rows.emplace_back(kStepResponseColour, "Response: " + plot.responseLabel);
+    rows.push_back(
+        {kStepResponseColour, kStepResponseEdgeColour, "Response: " + plot.responseLabel});
   if (plot.reference && !plot.referenceLabel.isEmpty())
-    rows.emplace_back(kStepReferenceColour, "Reference: " + plot.referenceLabel);
+    rows.push_back(
+        {kStepReferenceColour, kStepReferenceColour, "Reference: " + plot.referenceLabel});
+  return rows;
+}
+
+// In the screen's top right corner, where a step's curves seldom run: a short stroke of each
+// curve's colour, drawn as the curve is, and the gains it was recorded with.
+void paintLegend(QImage& image, const StepPlot& plot) {
+  const std::vector<LegendRow> rows = legendRows(plot);
   if (rows.empty()) return;
   QPainter p(&image);
   p.setFont(scaleFont());
   const QFontMetrics fm = p.fontMetrics();
   constexpr int kStroke = 18, kPad = 4;
   int textWidth = 0;
-  for (const auto& row : rows) textWidth = std::max(textWidth, fm.horizontalAdvance(row.second));
+  for (const LegendRow& row : rows) textWidth = std::max(textWidth, fm.horizontalAdvance(row.text));
   const QRect screen = stepScreen(image.size());
   const QSize box(kPad * 3 + kStroke + textWidth, kPad * 2 + fm.height() * int(rows.size()));
-  const QRect frame(screen.right() - kPad - box.width(), screen.top() + kPad + 1, box.width(),
-                    box.height());
+  const QRect frame(QPoint(screen.right() - kPad - box.width(), screen.top() + kPad + 1), box);
   p.fillRect(frame, kStepScreenColour);
   p.setPen(kStepGridColour);
   p.drawRect(frame.adjusted(0, 0, -1, -1));
+  p.setPen(kStepScaleTextColour);
   for (size_t i = 0; i < rows.size(); ++i) {
     const int y = frame.top() + kPad + int(i) * fm.height();
     const int mid = y + fm.height() / 2;
-    if (i == 0)
-      p.fillRect(QRect(frame.left() + kPad, mid - 2, kStroke, 4), kStepResponseEdgeColour);
-    p.fillRect(QRect(frame.left() + kPad, mid - 1, kStroke, 2), rows[i].first);
-    p.setPen(kStepScaleTextColour);
+    p.fillRect(QRect(frame.left() + kPad, mid - 2, kStroke, 4), rows[i].edge);
+    p.fillRect(QRect(frame.left() + kPad, mid - 1, kStroke, 2), rows[i].colour);
     p.drawText(QRect(frame.left() + 2 * kPad + kStroke, y, textWidth, fm.height()),
-               Qt::AlignLeft | Qt::AlignVCenter, rows[i].second);
+               Qt::AlignLeft | Qt::AlignVCenter, rows[i].text);
   }
 }
 

@@ -12,7 +12,6 @@
 #include "common/numeric_text.h"
 #include "link/drive_sequence.h"
 #include "link/registers.h"
-#include "plot/plot_painter.h"
 #include "session/messages.h"
 #include "settings/fault_report.h"
 #include "settings/settings_image.h"
