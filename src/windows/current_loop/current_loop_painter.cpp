@@ -125,8 +125,7 @@ std::vector<LegendRow> legendRows(const StepPlot& plot) {
     rows.push_back(
         {kStepResponseColour, kStepResponseEdgeColour, "Response: " + plot.responseLabel});
   if (plot.reference && !plot.referenceLabel.isEmpty())
-    rows.push_back(
-        {kStepReferenceColour, kStepReferenceColour, "Reference: " + plot.referenceLabel});
+    rows.push_back({kStepReferenceColour, kStepScreenColour, "Reference: " + plot.referenceLabel});
   return rows;
 }
 
