@@ -18,6 +18,20 @@ inline void showCommFailure(Dialogs& dialogs, const QString& detail = {}) {
   dialogs.message(commFailureMessage(detail));
 }
 
+// The message with the exchange that failed as its detail line, one sentence: "Reading
+// register 19 (0x13): no reply after 12 attempts." or "The drive refused register 880
+// (0x370): illegal data address (exception 2)." A sequence that gave up on a sound line (a
+// capture that never completed) has no fault to tell.
+inline Message commFailureMessage(const LinkOutcome& failed) {
+  if (failed.ok) return commFailureMessage();
+  QString line = linkFaultText(failed, FaultWording::RequestAndFault);
+  if (!line.isEmpty()) line[0] = line[0].toUpper();
+  return commFailureMessage(line + QLatin1Char('.'));
+}
+inline void showCommFailure(Dialogs& dialogs, const DriveLink& link) {
+  dialogs.message(commFailureMessage(link.lastOutcome()));
+}
+
 inline constexpr const char* kNoBrowserText =
     "No web browser could be started. The page is at this address; copy it into a browser:";
 

@@ -55,14 +55,11 @@ QString lostDriveText(const WriteSequenceResult& w) {
 
 // "Reading register 0x2F (read 20 of 44) failed: no reply."
 QString readFailureText(const ReadAllResult& read) {
-  const QString why = read.portClosed
-                          ? QStringLiteral("the serial port closed, the device has gone")
-                          : QString::fromLatin1(linkFaultText(read.fault));
   return QStringLiteral("Reading register %1 (read %2 of %3) failed: %4.")
       .arg(registerName(read.failedRegister))
       .arg(read.failedStep)
       .arg(readSteps().size())
-      .arg(why);
+      .arg(linkFaultText(read.outcome));
 }
 
 constexpr const char* kResetKeptText = "The tool keeps the settings it had before the reset.";

@@ -23,8 +23,8 @@ ReadAllResult readAllSettings(DriveLink& link, SettingsImage& image, float& driv
   const auto& steps = readSteps();
   for (const ReadStep& step : steps) {
     int attempts = 0;
-    if (!link.exchange(Exchange::read(step.reg, 1), attempts))
-      return {false, step.step, step.reg, link.state().lastFault, !link.port().isOpen()};
+    const LinkOutcome read = link.exchange(Exchange::read(step.reg, 1), attempts);
+    if (!read) return {false, step.step, step.reg, read};
     storeWord(step, link.replyWord(0).value_or(0), image, driveFlags, separator);
     if (progress) progress(step.step, static_cast<int>(steps.size()));
   }

@@ -20,8 +20,7 @@ struct ReadAllResult {
   bool ok = true;
   int failedStep = 0;  // 1-based step of the read that gave up, 0 when none did
   uint16_t failedRegister = 0;
-  LinkFault fault = LinkFault::None;  // why its last attempt failed
-  bool portClosed = false;            // the port closed under the read: the device has gone
+  LinkOutcome outcome;  // of the read that gave up
 };
 
 // Reads the 44 registers one by one, each with its own 12-attempt exchange, into the image;

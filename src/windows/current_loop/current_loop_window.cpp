@@ -55,7 +55,7 @@ class WaitCursor {
 }  // namespace
 
 CurrentLoopWindow::CurrentLoopWindow(AppState& app, Dialogs& dialogs, QWidget* parent)
-    : ToolDialog(app, dialogs, {std::nullopt, 1000}, parent) {
+    : ToolDialog(app, dialogs, {kMarkCurrentLoop, 1000, false}, parent) {
   setObjectName("Form1");
   setWindowTitle("Current Loop");
   buildControls();
@@ -172,7 +172,7 @@ bool CurrentLoopWindow::checkInputs() {
 }
 
 void CurrentLoopWindow::opening() {
-  app_.openWindowMarks[kMarkCurrentLoop] = true;
+  raiseMarks();
   DriveSequence sequence(app_.link);
   if (!readGain(reg::kCurrentKp, boxes_[0], lastKp_, kEntryCurrentKp)) return;
   if (!readGain(reg::kCurrentKi, boxes_[1], lastKi_, kEntryCurrentKi)) return;
@@ -204,7 +204,7 @@ bool CurrentLoopWindow::paced(const Exchange& exchange) {
 
 void CurrentLoopWindow::communicationFailure() {
   redrawTimer_->stop();
-  showCommFailure(dialogs_);
+  showCommFailure(dialogs_, app_.link);
 }
 
 void CurrentLoopWindow::onTestClicked() {
@@ -279,7 +279,7 @@ void CurrentLoopWindow::checkForTrip(bool reported) {
   // The response is on screen and drawn whatever this read does, so the redraw timer keeps
   // running; a Test whose blocks were already reported is not reported twice.
   if (!check.read) {
-    if (!reported) showCommFailure(dialogs_);
+    if (!reported) showCommFailure(dialogs_, app_.link);
     return;
   }
   trip_ = check.newFaults;
@@ -403,12 +403,10 @@ bool CurrentLoopWindow::mayClose() {
 
 void CurrentLoopWindow::closing() {
   redrawTimer_->stop();
-  app_.openWindowMarks[kMarkCurrentLoop] = false;
-  app_.ToolWindowOpen = false;
   DriveSequence sequence(app_.link);
   // The window closes whether or not the drive heard it.
   if (!app_.link.exchange(unpaced(Exchange::write(reg::kCurrentStepTest, 0), kShortWrite)))
-    showCommFailure(dialogs_);
+    showCommFailure(dialogs_, app_.link);
 }
 
 PlotSnapshot CurrentLoopWindow::plotSnapshot() const {

@@ -113,7 +113,7 @@ void LampShape::paintEvent(QPaintEvent*) {
 }
 
 ErrorLogWindow::ErrorLogWindow(AppState& app, Dialogs& dialogs, QWidget* parent)
-    : ToolDialog(app, dialogs, {kMarkErrorLog, 0}, parent) {
+    : ToolDialog(app, dialogs, {kMarkErrorLog, 0, true, false}, parent) {
   setObjectName("Form4");
   setWindowTitle("Error Log");
   buildControls();
@@ -217,7 +217,7 @@ void ErrorLogWindow::readAndPaint() {
     // The window stays open with the lamps as they were, and nothing blinks.
     blinking_ = false;
     blinkTimer_->stop();
-    showCommFailure(dialogs_);
+    showCommFailure(dialogs_, app_.link);
     return;
   }
   history_ = history;

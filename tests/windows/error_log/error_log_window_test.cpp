@@ -183,7 +183,8 @@ TEST_F(ErrorLog, ANewestEntryOfOverCurrentAndEepromBlinksTopFirst) {
   EXPECT_EQ(requests(), std::vector<Request>{kHistoryRead});
   EXPECT_EQ(redLamps(), (std::vector<std::string>{"0:0", "0:9"}));
   EXPECT_TRUE(w->blinking());
-  EXPECT_TRUE(b->app.openWindowMarks[kMarkErrorLog]);
+  // The Error Log raises ToolWindowOpen and leaves its own mark down.
+  EXPECT_FALSE(b->app.openWindowMarks[kMarkErrorLog]);
   EXPECT_TRUE(b->app.ToolWindowOpen);
   EXPECT_TRUE(b->app.DriveIdle());
 
@@ -422,6 +423,20 @@ TEST_F(ErrorLog, AFailedAttemptIsRepeated) {
   EXPECT_TRUE(b->dialogs.messages.empty());
 }
 
+// A drive that refuses the erase: five attempts, then the message with the drive's reason, and
+// the window closes as after any failed erase.
+TEST_F(ErrorLog, ARefusedEraseClosesWithTheDrivesReason) {
+  open({0x0201});
+  b->drive.faults().refuseWith = 4;
+  button("Command1(1)")->click();
+  EXPECT_EQ(requests().size(), 1u + 5u);
+  expectCommFailureMessage();
+  EXPECT_EQ(b->dialogs.messages[0].detail.toStdString(),
+            "The drive refused register 16 (0x10): server device failure (exception 4).");
+  EXPECT_TRUE(w->isClosed());
+  EXPECT_EQ(b->drive.errorHistory()[0], 0x0201);  // nothing was erased
+}
+
 // The read, the erase and the blink pass against every way a drive can answer badly: five
 // attempts, then the communication message; a failed read leaves the window open with its
 // lamps and without blinking, a failed erase closes it, also in the middle of a blink pass.
@@ -452,7 +467,7 @@ TEST_F(ErrorLog, FaultMatrix) {
       EXPECT_TRUE(redLamps().empty());
       EXPECT_FALSE(w->blinking());
       EXPECT_FALSE(w->isClosed());
-      EXPECT_TRUE(b->app.openWindowMarks[kMarkErrorLog]);
+      EXPECT_TRUE(b->app.ToolWindowOpen);
       EXPECT_TRUE(b->app.DriveIdle());
 
       // The read behind a good erase: the lamps keep what the last good read showed.
