@@ -21,6 +21,9 @@ class RememberingDialogs final : public Dialogs {
   std::optional<QString> openFileNameIn(const QString& filter, const QString& folder) override {
     return folder.isEmpty() ? openFileName(filter) : dialogs_.openFileNameIn(filter, folder);
   }
+  // Proposes the name in the folder used last.
+  std::optional<QString> saveFileNameProposing(const QString& filter,
+                                               const QString& proposedName) override;
   std::optional<QColor> chooseColour(const QColor& initial) override {
     return dialogs_.chooseColour(initial);
   }

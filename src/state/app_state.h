@@ -8,6 +8,7 @@
 
 #include "link/drive_link.h"
 #include "settings/settings_image.h"
+#include "state/tuning_history.h"
 #include "traces/curve_colours.h"
 #include "traces/trace_state.h"
 
@@ -48,6 +49,9 @@ struct AppState {
   // opens the window again.
   bool positionModeClosing = false;
   CurveColours curveColours;
+  // The Current Loop Tests and Position Mode runs of the connected drive; the connection opens
+  // it for the drive it reached and closing the connection empties it.
+  TuningHistory tuningHistory;
 
   // Placement helpers of the small windows, in pixels.
   int screenQuarterWidth = 0;
