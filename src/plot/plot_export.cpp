@@ -7,10 +7,10 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QPainter>
-#include <QSaveFile>
 #include <QShortcut>
 
 #include "common/numeric_text.h"
+#include "platform/atomic_file.h"
 #include "platform/remembering_dialogs.h"
 #include "session/messages.h"
 
@@ -41,42 +41,6 @@ QImage titledPlotImage(const QImage& plot, const QString& title, const QFont& fo
   p.drawImage(QPointF(0, band), plot);
   p.end();
   return out;
-}
-
-namespace {
-
-QString csvField(QString text) {
-  if (!text.contains(',') && !text.contains('"') && !text.contains('\n')) return text;
-  return '"' + text.replace('"', QStringLiteral("\"\"")) + '"';
-}
-
-}  // namespace
-
-QString samplesCsv(const std::vector<ExportColumn>& columns) {
-  QStringList header;
-  size_t rows = 0;
-  for (const ExportColumn& c : columns) {
-    header << csvField(c.unit.isEmpty() ? c.name : QStringLiteral("%1 (%2)").arg(c.name, c.unit));
-    rows = std::max(rows, c.values.size());
-  }
-  QString out = header.join(',') + '\n';
-  for (size_t i = 0; i < rows; ++i) {
-    QStringList fields;
-    for (const ExportColumn& c : columns)
-      fields << (i < c.values.size() ? formatFixed(c.values[i], c.decimals, '.') : QString());
-    out += fields.join(',') + '\n';
-  }
-  return out;
-}
-
-bool writeWholeFile(const QString& path, const QByteArray& bytes) {
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  if (file.write(bytes) != bytes.size()) {
-    file.cancelWriting();
-    return false;
-  }
-  return file.commit();
 }
 
 QString exportFailedText(const QString& path) {
@@ -152,8 +116,11 @@ std::optional<QString> PlotExporter::askTarget(const QString& filter, const QStr
 }
 
 bool PlotExporter::write(const QString& path, const QByteArray& bytes) {
-  if (writeWholeFile(path, bytes)) return true;
-  dialogs_.message({exportFailedText(path), MessageIcon::Error, kProgramTitle});
+  const FileWrite written = writeFileAtomically(path, bytes);
+  if (written.ok) return true;
+  Message failed{exportFailedText(path), MessageIcon::Error, kProgramTitle};
+  failed.detail = written.error;
+  dialogs_.message(failed);
   return false;
 }
 

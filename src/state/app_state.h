@@ -3,9 +3,12 @@
 // reference. A test builds its own, next to its own simulated drive.
 
 #include <array>
+#include <cstdint>
+#include <optional>
 
 #include "link/drive_link.h"
 #include "settings/settings_image.h"
+#include "state/tuning_history.h"
 #include "traces/curve_colours.h"
 #include "traces/trace_state.h"
 
@@ -28,6 +31,13 @@ struct AppState {
   DriveLink link;
   SettingsImage image;
   float DriveFlags = 0;
+  // The drive's settings as the last read of all settings that went through found them, kept
+  // apart from the image the engineer changes: what a backup saves and what the download's
+  // question compares with. Empty until such a read, and again from the next connection on.
+  std::optional<SettingsImage> imageAsRead;
+  // The drive's two identification words (registers 253 and 254) as the connect check read
+  // them; they name the drive's backups.
+  std::array<uint16_t, 2> driveIdentification{};
   TraceState traces;
 
   bool ToolWindowOpen = false;
@@ -39,6 +49,9 @@ struct AppState {
   // opens the window again.
   bool positionModeClosing = false;
   CurveColours curveColours;
+  // The Current Loop Tests and Position Mode runs of the connected drive; the connection opens
+  // it for the drive it reached and closing the connection empties it.
+  TuningHistory tuningHistory;
 
   // Placement helpers of the small windows, in pixels.
   int screenQuarterWidth = 0;
