@@ -115,10 +115,22 @@ void ScopeWindow::buildControls() {
   layout->addWidget(plotFrame, 1);
   layout->addWidget(controlStrip);
 
-  captureTimer_ = new QTimer(this);
-  captureTimer_->setObjectName("Timer1");
-  captureTimer_->setInterval(50);
-  connect(captureTimer_, &QTimer::timeout, this, &ScopeWindow::onCaptureTick);
+  makeLoop();
+}
+
+// The Scope's repeated captures: paced as the Scope polls, each stopping at the engineer's Stop.
+void ScopeWindow::makeLoop() {
+  loop_ = new CaptureLoop(app_.link, app_.traces, "Timer1", this);
+  CaptureLoop::Run run;
+  run.options = [this] {
+    CaptureOptions options;
+    options.pollLimit = kStartStopPollLimit;
+    options.stopRequested = [this](CapturePoint) { return stopRequest_; };
+    return options;
+  };
+  run.gone = [presence = presence()] { return presence.gone(); };
+  run.ended = [this](CaptureOutcome outcome) { handleCycle(outcome); };
+  loop_->setRun(std::move(run));
 }
 
 void ScopeWindow::opening() {
@@ -184,12 +196,14 @@ void ScopeWindow::startClicked() {
   const bool ok = link.exchange(Exchange::write(reg::kTraceTimeCode, app_.traces.traceTimeCode));
   if (presence.gone()) return;
   if (!ok) {
-    communicationFailure();
+    // The timer first, so that no tick runs while the message is up.
+    loop_->stop();
+    reportCommFailureAndClose();
     return;
   }
   link.delay(link.replyTime());
   if (presence.gone() || stopRequest_) return;
-  captureTimer_->start();
+  loop_->start();
 }
 
 void ScopeWindow::stopClicked() {
@@ -197,26 +211,7 @@ void ScopeWindow::stopClicked() {
   setIdleControlsEnabled(true);
   frequencyBox_->setEnabled(true);
   stopRequest_ = true;
-  captureTimer_->stop();
-}
-
-void ScopeWindow::onCaptureTick() {
-  // Ticks that fall due while a cycle waits for the drive start nothing.
-  if (cycleRunning_ || isClosed()) return;
-  cycleRunning_ = true;
-  QPointer<ScopeWindow> self(this);
-  CaptureOptions options;
-  options.pollLimit = kStartStopPollLimit;
-  options.stopRequested = [self](CapturePoint) { return !self || self->stopRequest_; };
-  options.abandoned = [self] { return !self || self->isClosed(); };
-  CaptureOutcome outcome;
-  {
-    DriveSequence cycle(app_.link);
-    outcome = runCaptureCycle(app_.link, app_.traces, options);
-  }
-  if (!self) return;
-  cycleRunning_ = false;
-  handleCycle(outcome);
+  loop_->stop();
 }
 
 void ScopeWindow::handleCycle(CaptureOutcome outcome) {
@@ -225,7 +220,8 @@ void ScopeWindow::handleCycle(CaptureOutcome outcome) {
     case CaptureOutcome::Closing:
       return;
     case CaptureOutcome::Failed:
-      communicationFailure();
+      // The loop has stopped its timer, so no tick runs while the message is up.
+      reportCommFailureAndClose();
       return;
     case CaptureOutcome::Stopped:
     case CaptureOutcome::Dropped:
@@ -240,13 +236,7 @@ void ScopeWindow::handleCycle(CaptureOutcome outcome) {
       if (!stopRequest_) return;
       break;
   }
-  captureTimer_->stop();
-}
-
-void ScopeWindow::communicationFailure() {
-  // The timer goes first so that no tick runs while the message is up.
-  captureTimer_->stop();
-  reportCommFailureAndClose();
+  loop_->stop();
 }
 
 void ScopeWindow::channelClicked() {
@@ -307,10 +297,10 @@ void ScopeWindow::draw() {
 }
 
 void ScopeWindow::toggleAcquisition() {
-  if (captureTimer_->isActive())
-    captureTimer_->stop();
+  if (loop_->active())
+    loop_->stop();
   else
-    captureTimer_->start();
+    loop_->start();
 }
 
 bool ScopeWindow::mayClose() {
@@ -330,7 +320,7 @@ void ScopeWindow::keyPressEvent(QKeyEvent* event) {
 }
 
 void ScopeWindow::closing() {
-  captureTimer_->stop();
+  loop_->stop();
 }
 
 }  // namespace kestrune
