@@ -36,7 +36,7 @@ struct AppState {
   PulseGeneratorSettings pulseGenerator;
   // Set when the Position Mode window is asked to close, so that a capture it runs ends before
   // its next block; cleared by its Start and Stop and by the "Position Loop" command before it
-  // opens the window again.
+  // opens the window again. Written only by the window's run controller (PositionModeRun).
   bool positionModeClosing = false;
   CurveColours curveColours;
 
