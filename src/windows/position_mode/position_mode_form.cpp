@@ -183,10 +183,17 @@ QWidget* PositionModeForm::buildScopeFrame() {
 QWidget* PositionModeForm::buildTabs() {
   tabs_ = new QTabWidget(window_);
   tabs_->setObjectName("SSTab1");
+  tabs_->addTab(buildFeedForwardPage(), "Feedforward");
+  tabs_->addTab(buildCurvesPage(), "Position Curves");
+  tabs_->addTab(buildJogPage(), "Jog");
+  tabs_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  return tabs_;
+}
 
-  auto* feedPage = new QWidget(tabs_);
-  auto* feedRow = new QHBoxLayout(feedPage);
-  auto* feed = frame("Feedforward control", feedPage);
+QWidget* PositionModeForm::buildFeedForwardPage() {
+  auto* page = new QWidget(tabs_);
+  auto* row = new QHBoxLayout(page);
+  auto* feed = frame("Feedforward control", page);
   auto* feedBoxes = new QHBoxLayout(feed);
   feedBoxes->setContentsMargins(6, 2, 6, 4);
   feedBoxes->addWidget(new QLabel("Kvff_L:", feed));
@@ -194,50 +201,51 @@ QWidget* PositionModeForm::buildTabs() {
   feedBoxes->addSpacing(12);
   feedBoxes->addWidget(new QLabel("Kaff_L:", feed));
   feedBoxes->addWidget(makeBox(PositionBox::KaffLow, ""));
-  feedRow->addWidget(feed);
-  feedRow->addStretch();
-  feedRow->addWidget(makeStartStopButton(0));
-  tabs_->addTab(feedPage, "Feedforward");
+  row->addWidget(feed);
+  row->addStretch();
+  row->addWidget(makeStartStopButton(0));
+  return page;
+}
 
-  auto* curvePage = new QWidget(tabs_);
-  auto* curveRow = new QHBoxLayout(curvePage);
+QWidget* PositionModeForm::buildCurvesPage() {
+  auto* page = new QWidget(tabs_);
+  auto* row = new QHBoxLayout(page);
   const std::tuple<int, const char*, bool> curves[] = {{7, "P_Bak", true},  {8, "P_Ref", true},
                                                        {3, "V_Err", false}, {5, "V_Ref", false},
                                                        {0, "I_Err", false}, {2, "I_Ref", false}};
   for (const auto& [index, caption, enabled] : curves) {
-    curveRow->addWidget(colourButton(kColourButtonOfBox[index]));
-    curveRow->addWidget(makeChannelBox(index, caption, enabled));
-    curveRow->addSpacing(8);
+    row->addWidget(colourButton(kColourButtonOfBox[index]));
+    row->addWidget(makeChannelBox(index, caption, enabled));
+    row->addSpacing(8);
   }
-  curveRow->addStretch();
-  curveRow->addWidget(makeStartStopButton(1));
-  tabs_->addTab(curvePage, "Position Curves");
+  row->addStretch();
+  row->addWidget(makeStartStopButton(1));
+  return page;
+}
 
-  // The jog panel is part of the drive's design but has no function in this tool.
-  auto* jogPage = new QWidget(tabs_);
-  auto* jogRow = new QHBoxLayout(jogPage);
-  auto* jogSpeed = new QLineEdit("50", jogPage);
+// The jog panel is part of the drive's design but has no function in this tool.
+QWidget* PositionModeForm::buildJogPage() {
+  auto* page = new QWidget(tabs_);
+  auto* row = new QHBoxLayout(page);
+  auto* jogSpeed = new QLineEdit("50", page);
   jogSpeed->setObjectName("Text2");
-  auto* jogAccel = new QLineEdit("300", jogPage);
+  auto* jogAccel = new QLineEdit("300", page);
   jogAccel->setObjectName("Text3");
-  auto* cw = new QPushButton("CW", jogPage);
+  auto* cw = new QPushButton("CW", page);
   cw->setObjectName("Command2");
-  auto* ccw = new QPushButton("CCW", jogPage);
+  auto* ccw = new QPushButton("CCW", page);
   ccw->setObjectName("Command3");
-  for (QWidget* w : std::initializer_list<QWidget*>{new QLabel("Jog_V(rpm):", jogPage), jogSpeed,
-                                                    new QLabel("Jog_Accel(r/s/s):", jogPage),
-                                                    jogAccel, cw, ccw}) {
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{new QLabel("Jog_V(rpm):", page), jogSpeed,
+                                       new QLabel("Jog_Accel(r/s/s):", page), jogAccel, cw, ccw}) {
     w->setEnabled(false);
-    jogRow->addWidget(w);
+    row->addWidget(w);
   }
   for (QLineEdit* e : {jogSpeed, jogAccel}) e->setFixedWidth(boxes_[0]->width());
   for (QPushButton* b : {cw, ccw}) b->setAutoDefault(false);
-  jogRow->addStretch();
-  jogRow->addWidget(makeStartStopButton(2));
-  tabs_->addTab(jogPage, "Jog");
-
-  tabs_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-  return tabs_;
+  row->addStretch();
+  row->addWidget(makeStartStopButton(2));
+  return page;
 }
 
 void PositionModeForm::build(QWidget* plot, QWidget* statusBar, const Actions& actions) {

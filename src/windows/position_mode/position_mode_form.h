@@ -69,6 +69,9 @@ class PositionModeForm {
   QWidget* buildPulseFrame();
   QWidget* buildScopeFrame();
   QWidget* buildTabs();
+  QWidget* buildFeedForwardPage();
+  QWidget* buildCurvesPage();
+  QWidget* buildJogPage();
   QLineEdit* makeBox(PositionBox box, const QString& text);
   QCheckBox* makeChannelBox(int index, const char* caption, bool enabled);
   QPushButton* makeStartStopButton(int index);

@@ -65,7 +65,18 @@ void ScopeWindow::buildControls() {
   plotLayout->addWidget(view_);
   plotExport_ = new PlotExporter(view_, dialogs_, [this] { return plotSnapshot(); });
   plotExport_->addCopyShortcut(this);
+  QWidget* controlStrip = buildControlStrip();
 
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(4, 4, 4, 4);
+  layout->addWidget(plotFrame, 1);
+  layout->addWidget(controlStrip);
+
+  makeLoop();
+}
+
+// The channel boxes with their legend squares, the trace time, Start/Stop and the frequency box.
+QWidget* ScopeWindow::buildControlStrip() {
   auto* controlStrip = new QFrame(this);
   controlStrip->setObjectName("Frame1");
   auto* strip = new QHBoxLayout(controlStrip);
@@ -109,13 +120,7 @@ void ScopeWindow::buildControls() {
   frequencyBox_->setEnabled(false);
   connect(frequencyBox_, &QCheckBox::clicked, this, &ScopeWindow::frequencyClicked);
   strip->addWidget(frequencyBox_);
-
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(4, 4, 4, 4);
-  layout->addWidget(plotFrame, 1);
-  layout->addWidget(controlStrip);
-
-  makeLoop();
+  return controlStrip;
 }
 
 // The Scope's repeated captures: paced as the Scope polls, each stopping at the engineer's Stop.

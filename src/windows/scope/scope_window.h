@@ -46,6 +46,7 @@ class ScopeWindow final : public ToolDialog {
 
  private:
   void buildControls();
+  QWidget* buildControlStrip();
   void startClicked();
   void stopClicked();
   void setIdleControlsEnabled(bool enabled);
