@@ -122,7 +122,7 @@ void PositionModePlot::keepReference(bool keep) {
 }
 
 PlotSnapshot PositionModePlot::snapshot() const {
-  PlotSnapshot shot{window_->windowTitle(), app_.traces.traceTimeCode * 100, {}};
+  PlotSnapshot shot{window_->windowTitle(), traceLengthMs(app_.traces.traceTimeCode), {}};
   // Before the first capture of this opening the arrays hold no samples of this window's test.
   if (captureDrawn())
     shot.columns = traceColumns(app_.traces, {kCurrent, kVelocity, kPosErr, kPosBak, kPosRef});

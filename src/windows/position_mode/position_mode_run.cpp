@@ -255,7 +255,7 @@ void PositionModeRun::beginCaptures() {
 CaptureOptions PositionModeRun::captureOptions() const {
   CaptureOptions o;
   // One poll per trace length: the capture cannot be complete sooner.
-  o.pollPauseMs = app_.traces.traceTimeCode * 100;
+  o.pollPauseMs = traceLengthMs(app_.traces.traceTimeCode);
   o.pollLimit = kPollLimit;
   const AppState* app = &app_;
   o.closing = [app] { return app->positionModeClosing; };
