@@ -27,7 +27,7 @@ class PositionModeForm {
   // What the controls' clicks are forwarded to.
   struct Actions {
     std::function<void()> startStop;   // any of the four Start/Stop buttons
-    std::function<void(int)> channel;  // Check1(index)
+    std::function<void(int)> channel;  // a channel box, by its index
     std::function<void(bool)> keepAsReference;
   };
 
@@ -82,8 +82,8 @@ class PositionModeForm {
   Actions actions_;
   std::unique_ptr<CurveColourButtons> colourButtons_;
   std::array<QLineEdit*, kPositionBoxCount> boxes_{};
-  std::array<QCheckBox*, 9> channelBoxes_{};        // Check1(0..8)
-  std::array<QPushButton*, 4> startStopButtons_{};  // Command1(0..3)
+  std::array<QCheckBox*, 9> channelBoxes_{};        // by index, as the window numbers them
+  std::array<QPushButton*, 4> startStopButtons_{};  // one a tab, the main one last
   QCheckBox* keepReferenceBox_ = nullptr;
   QComboBox* traceTimeBox_ = nullptr;
   QTabWidget* tabs_ = nullptr;

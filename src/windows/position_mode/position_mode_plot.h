@@ -44,7 +44,7 @@ class PositionModePlot {
   void showCapture(bool currentOn, bool velocityOn);
   // A capture was lost to a failure: no curves any more.
   void forgetCurves();
-  // A channel box (Check1(index)) was clicked; `positions` are the three position boxes.
+  // The channel box of this index was clicked; `positions` are the three position boxes.
   void channelClicked(int index, bool ticked, const PositionCurves& positions);
   // The capture shown stays as faint curves under the later ones while `keep` holds.
   void keepReference(bool keep);

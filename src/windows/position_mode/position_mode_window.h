@@ -52,9 +52,9 @@ class PositionModeWindow final : public ToolDialog {
   bool capturing() const { return run_->loop().active(); }
 
  public slots:
-  // A click on any of the Start/Stop buttons Command1(0..3); Command1(3)'s caption decides.
+  // A click on any of the four Start/Stop buttons; the main one's caption decides.
   void onStartStopClicked();
-  // The DataSource timer: one repeated capture of the run.
+  // The run's capture timer: one repeated capture of the run.
   void onCaptureTick();
 
  protected:
