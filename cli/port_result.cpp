@@ -5,15 +5,11 @@
 #include <algorithm>
 
 #include "link/link_fault.h"
+#include "traces/trace_channels.h"
 
 namespace kestrune::cli {
 
 namespace {
-
-QString csvNumber(double v) {
-  if (v == 0) v = 0;  // no "-0"
-  return QString::number(v, 'g', 7);
-}
 
 // Commands whose output is data: --quiet keeps it.
 bool printsData(CommandKind kind, const Request& r) {
@@ -76,16 +72,8 @@ QJsonObject historyJson(const FaultHistory& history) {
 }
 
 QByteArray captureCsv(const TraceState& traces) {
-  QByteArray out = "time_ms,current_A,velocity_rpm,position_error_pulses\n";
-  const double period = samplePeriodMs(traces.traceTimeCode);
-  for (int i = 0; i < kSamples; ++i) {
-    const auto s = static_cast<size_t>(i);
-    out += QStringLiteral("%1,%2,%3,%4\n")
-               .arg(csvNumber(i * period), csvNumber(traces.currentMa[s] / 1000.0f),
-                    csvNumber(traces.velocityRpm[s]), csvNumber(traces.posErr[s]))
-               .toLatin1();
-  }
-  return out;
+  static constexpr Channel kChannels[] = {kCurrent, kVelocity, kPosErr};
+  return samplesCsv(captureColumns(traces, kChannels)).toUtf8();
 }
 
 QJsonObject captureJson(const TraceState& traces) {

@@ -49,8 +49,9 @@ QStringList historyLines(const FaultHistory& history);
 QString historySummary(const FaultHistory& history);
 QJsonObject historyJson(const FaultHistory& history);
 
-// One decoded capture as CSV: a header line, then per sample the time in ms, the current in A,
-// the velocity in rpm and the position error in pulses. The decimal point is always '.'.
+// One decoded capture as CSV in the tool's samples layout (traces/samples_csv.h): a header
+// line, then per sample the time in ms, the current in A, the velocity in rpm and the position
+// error in pulses, every number with a decimal point.
 QByteArray captureCsv(const TraceState& traces);
 QJsonObject captureJson(const TraceState& traces);
 // Sample period of a capture of this trace-time code, in ms.

@@ -69,6 +69,12 @@ std::optional<QString> QtDialogs::saveFileNameIn(const QString& filter, const QS
   return name;
 }
 
+std::optional<QString> QtDialogs::saveFileNameProposing(const QString& filter,
+                                                        const QString& proposedName) {
+  // A file name in the dialog's folder argument is selected in it, ready to be kept or changed.
+  return saveFileNameIn(filter, proposedName);
+}
+
 std::optional<QColor> QtDialogs::chooseColour(const QColor& initial) {
   QColor c = QColorDialog::getColor(initial, owner());
   if (!c.isValid()) return std::nullopt;

@@ -16,6 +16,9 @@ class RememberingDialogs final : public Dialogs {
   Answer message(const Message& message) override { return dialogs_.message(message); }
   std::optional<QString> openFileName(const QString& filter) override;
   std::optional<QString> saveFileName(const QString& filter) override;
+  // Proposes the name in the folder used last.
+  std::optional<QString> saveFileNameProposing(const QString& filter,
+                                               const QString& proposedName) override;
   std::optional<QColor> chooseColour(const QColor& initial) override {
     return dialogs_.chooseColour(initial);
   }

@@ -43,32 +43,6 @@ QImage titledPlotImage(const QImage& plot, const QString& title, const QFont& fo
   return out;
 }
 
-namespace {
-
-QString csvField(QString text) {
-  if (!text.contains(',') && !text.contains('"') && !text.contains('\n')) return text;
-  return '"' + text.replace('"', QStringLiteral("\"\"")) + '"';
-}
-
-}  // namespace
-
-QString samplesCsv(const std::vector<ExportColumn>& columns) {
-  QStringList header;
-  size_t rows = 0;
-  for (const ExportColumn& c : columns) {
-    header << csvField(c.unit.isEmpty() ? c.name : QStringLiteral("%1 (%2)").arg(c.name, c.unit));
-    rows = std::max(rows, c.values.size());
-  }
-  QString out = header.join(',') + '\n';
-  for (size_t i = 0; i < rows; ++i) {
-    QStringList fields;
-    for (const ExportColumn& c : columns)
-      fields << (i < c.values.size() ? formatFixed(c.values[i], c.decimals, '.') : QString());
-    out += fields.join(',') + '\n';
-  }
-  return out;
-}
-
 bool writeWholeFile(const QString& path, const QByteArray& bytes) {
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly)) return false;

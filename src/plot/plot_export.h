@@ -16,16 +16,9 @@
 
 #include "platform/app_settings.h"
 #include "platform/dialogs.h"
+#include "traces/samples_csv.h"
 
 namespace kestrune {
-
-// One CSV column: "Current (A)" in the header, then the values with `decimals` decimals.
-struct ExportColumn {
-  QString name;
-  QString unit;
-  int decimals = 3;
-  std::vector<double> values;
-};
 
 // What the window shows at the moment of the export.
 struct PlotSnapshot {
@@ -39,10 +32,6 @@ QString plotTitleLine(const QString& window, const QDateTime& when, int traceTim
 // The plot's picture under a title line, on the window's background.
 QImage titledPlotImage(const QImage& plot, const QString& title, const QFont& font,
                        const QColor& background, const QColor& text);
-// A header line, then one line per sample; '.' as decimal point and ',' between fields
-// whatever the locale, so that every spreadsheet reads it the same. A shorter column leaves
-// its fields empty.
-QString samplesCsv(const std::vector<ExportColumn>& columns);
 // Writes through a temporary file renamed into place: never a half-written file.
 bool writeWholeFile(const QString& path, const QByteArray& bytes);
 

@@ -90,7 +90,7 @@ void installToolWindows(MainWindow& main, AppState& state, Dialogs& dialogs) {
       main, ToolWindow::PositionMode, state, dialogs,
       [&main](PositionModeWindow& w) { w.plotExport()->rememberFoldersIn(main.preferences()); });
   // A window closed a moment ago may have left its closing mark; this opening is a new one.
-  positionMode.beforeOpen = [&state] { PositionModeRun::forgetClosingMark(state); };
+  positionMode.beforeOpen = [&state] { PositionModeController::forgetClosingMark(state); };
   main.installToolWindow(ToolWindow::PositionMode, positionMode);
 
   ToolWindowHooks errorLog;
@@ -102,6 +102,7 @@ void installToolWindows(MainWindow& main, AppState& state, Dialogs& dialogs) {
       main, ToolWindow::CurrentLoop, state, dialogs, [&main](CurrentLoopWindow& w) {
         w.setSamplePeriodMs(main.preferences().stepSamplePeriodMs());
         w.plotExport()->rememberFoldersIn(main.preferences());
+        w.setTripNotice([&main](const QString& text) { main.showTripNotice(text); });
       });
   main.installToolWindow(ToolWindow::CurrentLoop, currentLoop);
 }

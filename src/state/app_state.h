@@ -6,6 +6,7 @@
 
 #include "link/drive_link.h"
 #include "settings/settings_image.h"
+#include "state/tuning_history.h"
 #include "traces/curve_colours.h"
 #include "traces/trace_state.h"
 
@@ -36,9 +37,12 @@ struct AppState {
   PulseGeneratorSettings pulseGenerator;
   // Set when the Position Mode window is asked to close, so that a capture it runs ends before
   // its next block; cleared by its Start and Stop and by the "Position Loop" command before it
-  // opens the window again. Written only by the window's run controller (PositionModeRun).
+  // opens the window again. Written only by the window's run controller (PositionModeController).
   bool positionModeClosing = false;
   CurveColours curveColours;
+  // The Current Loop Tests and Position Mode runs of the connected drive; the connection opens
+  // it for the drive it reached and closing the connection empties it.
+  TuningHistory tuningHistory;
 
   // Placement helpers of the small windows, in pixels.
   int screenQuarterWidth = 0;

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QTemporaryDir>
+#include <cmath>
 
 #include "link/registers.h"
 #include "settings/config_file.h"
@@ -231,11 +232,13 @@ TEST_F(CliOnSim, CaptureArmsAwaitsReadsAndDecodes) {
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   const QList<QByteArray> lines = file.readAll().split('\n');
   ASSERT_EQ(lines.size(), 202);
-  EXPECT_EQ(lines[0], "time_ms,current_A,velocity_rpm,position_error_pulses");
+  EXPECT_EQ(lines[0], "Time (ms),Current (A),Velocity (rpm),Position Error (pulses)");
   EXPECT_TRUE(lines[200].startsWith("99.5,"));
-  // The first sample's current, as the drive recorded it.
+  // The first sample's current, as the drive recorded it: to the CSV's 0.1 mA, which still
+  // tells every count of the capture word (1/1.024 mA) from its neighbours.
   const double amps = lines[1].split(',')[1].toDouble();
-  EXPECT_NEAR(amps, rig.drive.buffer()[400] / 1.024 / 1000, 1e-5);
+  EXPECT_NEAR(amps, rig.drive.buffer()[400] / 1.024 / 1000, 0.00005);
+  EXPECT_EQ(std::lround(amps * 1000 * 1.024), rig.drive.buffer()[400]);
   EXPECT_EQ(result.summary, "capture of 100 ms (200 samples, 0.5 ms apart) written to " + csv);
   EXPECT_EQ(result.json["encoder_resolution"].toDouble(), rig.drive.reg(19));
 }
@@ -246,7 +249,7 @@ TEST_F(CliOnSim, CaptureWithoutAFilePrintsTheSamples) {
   const PortResult result = run(r);
   ASSERT_TRUE(result.ok) << result.error.toStdString();
   ASSERT_EQ(result.details.size(), 201);
-  EXPECT_EQ(result.details[0], "time_ms,current_A,velocity_rpm,position_error_pulses");
+  EXPECT_EQ(result.details[0], "Time (ms),Current (A),Velocity (rpm),Position Error (pulses)");
   EXPECT_TRUE(result.summary.startsWith("capture of 200 ms (200 samples, 1 ms apart): current "));
   EXPECT_EQ(result.json["samples"].toObject()["velocity_rpm"].toArray().size(), 200);
 }

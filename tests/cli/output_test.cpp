@@ -76,14 +76,14 @@ TEST(CliOutput, CaptureInEngineeringUnits) {
   t.posErr[199] = 7;
   const QList<QByteArray> lines = captureCsv(t).split('\n');
   ASSERT_EQ(lines.size(), 202);  // header, 200 samples, the empty end after the last newline
-  EXPECT_EQ(lines[0], "time_ms,current_A,velocity_rpm,position_error_pulses");
-  EXPECT_EQ(lines[1], "0,1.5,-1.5,-3");
-  EXPECT_EQ(lines[2], "10,0,0,0");
-  EXPECT_EQ(lines[200], "1990,0,0,7");
+  EXPECT_EQ(lines[0], "Time (ms),Current (A),Velocity (rpm),Position Error (pulses)");
+  EXPECT_EQ(lines[1], "0.0,1.5000,-1.500,-3.0");
+  EXPECT_EQ(lines[2], "10.0,0.0000,0.000,0.0");
+  EXPECT_EQ(lines[200], "1990.0,0.0000,0.000,7.0");
   EXPECT_TRUE(lines[201].isEmpty());
 
   t.traceTimeCode = 1;
-  EXPECT_EQ(captureCsv(t).split('\n')[200], "99.5,0,0,7");
+  EXPECT_EQ(captureCsv(t).split('\n')[200], "99.5,0.0000,0.000,7.0");
   const QJsonObject j = captureJson(t);
   EXPECT_EQ(j["time_ms"].toArray().size(), 200);
   EXPECT_DOUBLE_EQ(j["time_ms"].toArray()[199].toDouble(), 99.5);

@@ -89,6 +89,20 @@ TEST(RememberingDialogs, OpenInTheFolderOfTheLastFileOfTheirKind) {
   EXPECT_EQ(settings.recentFolder(RecentFolder::PlotExport), "/data/plots");
 }
 
+// An export proposes its file name in the folder of the last export.
+TEST(RememberingDialogs, AProposedNameIsOfferedInTheFolderUsedLast) {
+  test::FakeDialogs dialogs;
+  test::FakeAppSettings settings;
+  RememberingDialogs plots(dialogs, settings, RecentFolder::PlotExport);
+  dialogs.saveNames = {"/data/plots/mine.png", std::nullopt};
+  EXPECT_EQ(plots.saveFileNameProposing("*.png", "scope-2026-12-18-1902.png"),
+            "/data/plots/mine.png");
+  EXPECT_EQ(plots.saveFileNameProposing("*.png", "scope-2026-12-18-1903.png"), std::nullopt);
+  EXPECT_EQ(dialogs.proposedNames, (std::vector<QString>{"scope-2026-12-18-1902.png",
+                                                         "/data/plots/scope-2026-12-18-1903.png"}));
+  EXPECT_EQ(settings.recentFolder(RecentFolder::PlotExport), "/data/plots");
+}
+
 TEST(RememberingDialogs, MessagesColoursAndLinksPassThrough) {
   test::FakeDialogs dialogs;
   test::FakeAppSettings settings;

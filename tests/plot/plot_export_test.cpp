@@ -24,9 +24,9 @@ TEST(SamplesCsv, HeaderWithUnitsThenOneLinePerSample) {
                                           {"Position Error", "pulses", 0, {-3, 12, 7}}};
   EXPECT_EQ(samplesCsv(columns),
             "Time (ms),Current (A),Position Error (pulses)\n"
-            "0.0,0.0010,-3\n"
-            "1.5,-1.2500,12\n"
-            "3.0,2.0000,7\n");
+            "0.0,0.0010,-3.0\n"
+            "1.5,-1.2500,12.0\n"
+            "3.0,2.0000,7.0\n");
 }
 
 TEST(SamplesCsv, OddNamesAreQuotedAndShortColumnsLeaveFieldsEmpty) {
@@ -34,8 +34,8 @@ TEST(SamplesCsv, OddNamesAreQuotedAndShortColumnsLeaveFieldsEmpty) {
                                           {"Velocity", "rpm", 2, {5}}};
   EXPECT_EQ(samplesCsv(columns),
             "\"Gain, \"\"Kp\"\"\",Velocity (rpm)\n"
-            "1,5.00\n"
-            "2,\n");
+            "1.0,5.00\n"
+            "2.0,\n");
 }
 
 TEST(PlotTitle, WindowDateAndTraceTime) {

@@ -38,6 +38,11 @@ class FakeDialogs final : public Dialogs {
     folders.push_back(folder);
     return next(saveNames);
   }
+  std::optional<QString> saveFileNameProposing(const QString& filter,
+                                               const QString& proposedName) override {
+    proposedNames.push_back(proposedName);
+    return saveFileNameIn(filter, QString());
+  }
   std::optional<QColor> chooseColour(const QColor&) override {
     if (colours.empty()) return std::nullopt;
     auto c = colours.front();
@@ -54,8 +59,9 @@ class FakeDialogs final : public Dialogs {
   std::deque<std::optional<QString>> openNames, saveNames;  // nullopt = Cancel
   std::deque<std::optional<QColor>> colours;
   std::vector<QString> filters, urls;
-  bool browserStarts = true;     // what openUrl answers
-  std::vector<QString> folders;  // the folder each file dialog opened in, empty for none
+  bool browserStarts = true;           // what openUrl answers
+  std::vector<QString> proposedNames;  // the names the save dialogs proposed, in order
+  std::vector<QString> folders;        // the folder each file dialog opened in, empty for none
   std::function<void(const Message&)> onMessage;
 
  private:

@@ -14,7 +14,7 @@
 
 #include "plot/position_axis.h"
 #include "state/app_state.h"
-#include "windows/position_mode/position_mode_run.h"
+#include "windows/position_mode/position_mode_controller.h"
 
 class QTabWidget;
 

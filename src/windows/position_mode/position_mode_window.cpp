@@ -22,7 +22,7 @@ PositionModeWindow::PositionModeWindow(AppState& app, Dialogs& dialogs, QWidget*
   actions.channel = [this](int index) { channelClicked(index); };
   actions.keepAsReference = [this](bool keep) { plot_->keepReference(keep); };
   form_->build(plot_->view(), plot_->readout(), actions);
-  run_ = new PositionModeRun(app_, dialogs_, this);
+  run_ = new PositionModeController(app_, dialogs_, this);
   showRun();
   // At left 3000, top 2000 twips with the size its layout asks for; on a screen too small for
   // that (150 % scaling on a laptop) moved in and shrunk, the plot giving way.
@@ -58,27 +58,28 @@ bool PositionModeWindow::started() const {
 
 // What the controller emits, shown in the form and on the plot.
 void PositionModeWindow::showRun() {
-  PositionModeRun* run = run_;
-  connect(run, &PositionModeRun::gainRead, this,
+  PositionModeController* run = run_;
+  connect(run, &PositionModeController::gainRead, this,
           [this](int gain, float value) { form_->showGain(gain, value); });
-  connect(run, &PositionModeRun::openingHalfway, this, &PositionModeWindow::showProgress);
-  connect(run, &PositionModeRun::opened, this, [this] { form_->showOpened(app_.pulseGenerator); });
-  connect(run, &PositionModeRun::inputRefused, this,
+  connect(run, &PositionModeController::openingHalfway, this, &PositionModeWindow::showProgress);
+  connect(run, &PositionModeController::opened, this,
+          [this] { form_->showOpened(app_.pulseGenerator); });
+  connect(run, &PositionModeController::inputRefused, this,
           [this](PositionBox box) { form_->focusBox(box); });
-  connect(run, &PositionModeRun::startTaken, this, [this] {
+  connect(run, &PositionModeController::startTaken, this, [this] {
     plot_->startTaken();
     form_->showStartTaken();
   });
-  connect(run, &PositionModeRun::stopOffered, this, [this](bool offered) {
+  connect(run, &PositionModeController::stopOffered, this, [this](bool offered) {
     form_->showStopOffered(offered);
     if (offered) plot_->clearForRun();
   });
-  connect(run, &PositionModeRun::captureShown, this, &PositionModeWindow::showCapture);
-  connect(run, &PositionModeRun::failed, this, [this](bool captureLost) {
+  connect(run, &PositionModeController::captureShown, this, &PositionModeWindow::showCapture);
+  connect(run, &PositionModeController::failed, this, [this](bool captureLost) {
     if (captureLost) plot_->forgetCurves();
     reportCommFailureAndClose();
   });
-  connect(run, &PositionModeRun::closeAsked, this,
+  connect(run, &PositionModeController::closeAsked, this,
           [this] { form_->colourButtons().restoreDefaults(); });
 }
 
@@ -106,7 +107,7 @@ void PositionModeWindow::opening() {
   plot_->reset();
   form_->resetForOpening();
   // Reported a second later, once the window is on screen.
-  if (run_->open() == PositionModeRun::OpeningEnd::Failed) deferFailureReport();
+  if (run_->open() == PositionModeController::OpeningEnd::Failed) deferFailureReport();
 }
 
 void PositionModeWindow::showProgress() {

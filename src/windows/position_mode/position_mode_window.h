@@ -16,8 +16,8 @@
 
 #include "plot/trace_view.h"
 #include "ui/tool_dialog.h"
+#include "windows/position_mode/position_mode_controller.h"
 #include "windows/position_mode/position_mode_inputs.h"
-#include "windows/position_mode/position_mode_run.h"
 
 namespace kestrune {
 
@@ -32,7 +32,7 @@ class PositionModeWindow final : public ToolDialog {
   PositionModeWindow(AppState& app, Dialogs& dialogs, QWidget* parent = nullptr);
   ~PositionModeWindow() override;
 
-  PositionModeRun& run() const { return *run_; }
+  PositionModeController& run() const { return *run_; }
   TraceView* view() const;
   CursorReadoutBar* readout() const;
   // Peak and RMS following error and peak current of the capture shown, beside the readout.
@@ -71,7 +71,7 @@ class PositionModeWindow final : public ToolDialog {
 
   std::unique_ptr<PositionModeForm> form_;
   std::unique_ptr<PositionModePlot> plot_;
-  PositionModeRun* run_ = nullptr;
+  PositionModeController* run_ = nullptr;
   QPoint place_;  // where the window opens: left 3000, top 2000 twips, kept on the screen
 };
 

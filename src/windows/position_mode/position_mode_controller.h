@@ -31,13 +31,13 @@ struct PositionTest {
   int traceTimeCode = 20;
 };
 
-class PositionModeRun final : public QObject {
+class PositionModeController final : public QObject {
   Q_OBJECT
  public:
   enum class OpeningEnd { Opened, Failed, Gone };
 
-  PositionModeRun(AppState& app, Dialogs& dialogs, QObject* parent = nullptr);
-  ~PositionModeRun() override;
+  PositionModeController(AppState& app, Dialogs& dialogs, QObject* parent = nullptr);
+  ~PositionModeController() override;
 
   PositionRunState state() const { return state_; }
   CaptureLoop& loop() const { return *loop_; }

@@ -1,7 +1,7 @@
 // The Position Mode run controller without a window, against the simulated drive on the virtual
 // clock: the opening, Start, the run's captures, Stop at every moment of a run, the closing
 // rules and failures, with the run's state and what it emits for the window.
-#include "windows/position_mode/position_mode_run.h"
+#include "windows/position_mode/position_mode_controller.h"
 
 #include <gtest/gtest.h>
 
@@ -28,27 +28,27 @@ struct RunBench {
     app.link.state().BaudFactor = 38;
     rig.drive.setReg(reg::kEncoderResolution, 4000);
     app.ToolWindowOpen = true;
-    QObject::connect(&run, &PositionModeRun::stateChanged,
+    QObject::connect(&run, &PositionModeController::stateChanged,
                      [this](State s) { states.push_back(s); });
-    QObject::connect(&run, &PositionModeRun::gainRead,
+    QObject::connect(&run, &PositionModeController::gainRead,
                      [this](int gain, float value) { gains[gain] = value; });
-    QObject::connect(&run, &PositionModeRun::openingHalfway,
+    QObject::connect(&run, &PositionModeController::openingHalfway,
                      [this] { halfway.emplace_back(rig.count(3, 44), rig.count(3, 46)); });
-    QObject::connect(&run, &PositionModeRun::opened, [this] { ++openings; });
-    QObject::connect(&run, &PositionModeRun::inputRefused,
+    QObject::connect(&run, &PositionModeController::opened, [this] { ++openings; });
+    QObject::connect(&run, &PositionModeController::inputRefused,
                      [this](PositionBox box) { refused.push_back(box); });
-    QObject::connect(&run, &PositionModeRun::startTaken, [this] { ++starts; });
-    QObject::connect(&run, &PositionModeRun::stopOffered, [this](bool offered) {
+    QObject::connect(&run, &PositionModeController::startTaken, [this] { ++starts; });
+    QObject::connect(&run, &PositionModeController::stopOffered, [this](bool offered) {
       offers.emplace_back(offered, static_cast<int>(writesSinceOpening().size()));
     });
-    QObject::connect(&run, &PositionModeRun::captureShown, [this] { ++shown; });
-    QObject::connect(&run, &PositionModeRun::failed,
+    QObject::connect(&run, &PositionModeController::captureShown, [this] { ++shown; });
+    QObject::connect(&run, &PositionModeController::failed,
                      [this](bool captureLost) { failures.push_back(captureLost); });
-    QObject::connect(&run, &PositionModeRun::closeAsked, [this] { ++closeAsks; });
+    QObject::connect(&run, &PositionModeController::closeAsked, [this] { ++closeAsks; });
   }
 
   void open() {
-    ASSERT_EQ(run.open(), PositionModeRun::OpeningEnd::Opened);
+    ASSERT_EQ(run.open(), PositionModeController::OpeningEnd::Opened);
     opened = rig.requests().size();
     states.clear();
   }
@@ -97,7 +97,7 @@ struct RunBench {
   test::DriveRig rig;
   AppState app{rig.port, rig.clock};
   test::FakeDialogs dialogs;
-  PositionModeRun run{app, dialogs};
+  PositionModeController run{app, dialogs};
   size_t opened = 0;
 
   std::vector<State> states;
@@ -119,7 +119,7 @@ class PositionRun : public ::testing::Test {
 
 TEST_F(PositionRun, OpeningReadsTheGainsThenEndsAnyMotion) {
   b.rig.drive.setReg(reg::kPositionHighKp, 77);
-  EXPECT_EQ(b.run.open(), PositionModeRun::OpeningEnd::Opened);
+  EXPECT_EQ(b.run.open(), PositionModeController::OpeningEnd::Opened);
   EXPECT_EQ(b.states, (std::vector{State::Opening, State::Idle}));
   const auto requests = b.rig.requests();
   ASSERT_EQ(requests.size(), 15u);
@@ -138,7 +138,7 @@ TEST_F(PositionRun, OpeningReadsTheGainsThenEndsAnyMotion) {
 
 TEST_F(PositionRun, FailedOpeningKeepsTheDriveBusyForTheWindowsReport) {
   b.rig.drive.faults().silent = true;
-  EXPECT_EQ(b.run.open(), PositionModeRun::OpeningEnd::Failed);
+  EXPECT_EQ(b.run.open(), PositionModeController::OpeningEnd::Failed);
   EXPECT_EQ(b.run.state(), State::Idle);
   EXPECT_FALSE(b.app.DriveIdle());
   EXPECT_EQ(b.app.link.state().SequenceDepth, 0);
@@ -159,7 +159,7 @@ TEST_F(PositionRun, CreatedWhileItsClosingMarkStandsOpensNothing) {
   EXPECT_EQ(b.rig.clock.nowMs(), before);
   EXPECT_TRUE(b.rig.requests().empty());
   EXPECT_EQ(b.closeAsks, 0);
-  PositionModeRun::forgetClosingMark(b.app);
+  PositionModeController::forgetClosingMark(b.app);
   EXPECT_FALSE(b.app.positionModeClosing);
 }
 

@@ -1,4 +1,4 @@
-#include "windows/position_mode/position_mode_run.h"
+#include "windows/position_mode/position_mode_controller.h"
 
 #include <QPointer>
 
@@ -27,16 +27,16 @@ PulseGeneratorSettings pulseSettingsOf(const PositionBoxValues& v) {
 
 // Whether the controller is still there after a wait: its window may have closed, or have been
 // destroyed with the controller, while the wait processed events.
-class PositionModeRun::Presence {
+class PositionModeController::Presence {
  public:
-  explicit Presence(const PositionModeRun* run) : run_(run) {}
+  explicit Presence(const PositionModeController* run) : run_(run) {}
   bool gone() const { return !run_ || run_->state_ == PositionRunState::Closing; }
 
  private:
-  QPointer<const PositionModeRun> run_;
+  QPointer<const PositionModeController> run_;
 };
 
-PositionModeRun::PositionModeRun(AppState& app, Dialogs& dialogs, QObject* parent)
+PositionModeController::PositionModeController(AppState& app, Dialogs& dialogs, QObject* parent)
     : QObject(parent),
       app_(app),
       dialogs_(dialogs),
@@ -49,31 +49,31 @@ PositionModeRun::PositionModeRun(AppState& app, Dialogs& dialogs, QObject* paren
   loop_->setRun(std::move(run));
 }
 
-PositionModeRun::~PositionModeRun() = default;
+PositionModeController::~PositionModeController() = default;
 
-void PositionModeRun::setState(PositionRunState state) {
+void PositionModeController::setState(PositionRunState state) {
   if (state_ == state) return;
   state_ = state;
   emit stateChanged(state);
 }
 
-void PositionModeRun::forgetClosingMark(AppState& app) {
+void PositionModeController::forgetClosingMark(AppState& app) {
   app.positionModeClosing = false;
 }
 
-void PositionModeRun::setClosingMark(bool closing) {
+void PositionModeController::setClosingMark(bool closing) {
   app_.positionModeClosing = closing;
 }
 
 // ---- Opening --------------------------------------------------------------------------------
 
-bool PositionModeRun::mayOpen() {
+bool PositionModeController::mayOpen() {
   if (!app_.positionModeClosing) return true;
   setState(PositionRunState::Closing);
   return false;
 }
 
-PositionModeRun::OpeningEnd PositionModeRun::open() {
+PositionModeController::OpeningEnd PositionModeController::open() {
   const Presence presence(this);
   DriveSequence sequence(app_.link);
   setState(PositionRunState::Opening);
@@ -92,7 +92,7 @@ PositionModeRun::OpeningEnd PositionModeRun::open() {
   return OpeningEnd::Opened;
 }
 
-bool PositionModeRun::readOpeningRegisters() {
+bool PositionModeController::readOpeningRegisters() {
   const Presence presence(this);
   DriveLink& link = app_.link;
   for (uint16_t r : kOpeningReads) {
@@ -114,7 +114,7 @@ bool PositionModeRun::readOpeningRegisters() {
 
 // ---- Start ----------------------------------------------------------------------------------
 
-bool PositionModeRun::inputsAccepted(const PositionBoxValues& values) {
+bool PositionModeController::inputsAccepted(const PositionBoxValues& values) {
   const auto failure = checkPositionInputs(values, app_.traces.encoderResolution);
   if (!failure) return true;
   dialogs_.message({failure->message, MessageIcon::Error, kPositionInvalidValueTitle});
@@ -122,7 +122,7 @@ bool PositionModeRun::inputsAccepted(const PositionBoxValues& values) {
   return false;
 }
 
-void PositionModeRun::start(const PositionTest& test) {
+void PositionModeController::start(const PositionTest& test) {
   // A Start while one of the window's sequences runs (the opening reads, a Start still writing,
   // a Stop unwinding) would run two sequences into each other.
   if (state_ != PositionRunState::Idle) return;
@@ -135,7 +135,7 @@ void PositionModeRun::start(const PositionTest& test) {
   runStart(test);
 }
 
-void PositionModeRun::runStart(const PositionTest& test) {
+void PositionModeController::runStart(const PositionTest& test) {
   const DriveSequence sequence(app_.link);
   setState(PositionRunState::Starting);
   if (!writeGains(test.boxes)) return;
@@ -150,7 +150,7 @@ void PositionModeRun::runStart(const PositionTest& test) {
   beginCaptures();
 }
 
-bool PositionModeRun::writeGains(const PositionBoxValues& values) {
+bool PositionModeController::writeGains(const PositionBoxValues& values) {
   for (const GainWrite& w : gainWrites(values, lastGains_)) {
     const GainBox& gain = kGainBoxes[w.gain];
     if (!talk(Exchange::write(gain.reg, w.value))) return false;
@@ -162,7 +162,7 @@ bool PositionModeRun::writeGains(const PositionBoxValues& values) {
   return true;
 }
 
-bool PositionModeRun::writeProfile(const PositionTest& test) {
+bool PositionModeController::writeProfile(const PositionTest& test) {
   const auto writes =
       profileWrites(pulseSettingsOf(test.boxes), valueOf(test.boxes, PositionBox::Repeats),
                     app_.traces.encoderResolution, test.traceTimeCode);
@@ -180,7 +180,7 @@ bool PositionModeRun::writeProfile(const PositionTest& test) {
   return true;
 }
 
-void PositionModeRun::noteProfileWrite(uint16_t reg, float value) {
+void PositionModeController::noteProfileWrite(uint16_t reg, float value) {
   TraceState& t = app_.traces;
   switch (reg) {
     case reg::kEncoderResolution:
@@ -210,16 +210,16 @@ void PositionModeRun::noteProfileWrite(uint16_t reg, float value) {
   }
 }
 
-void PositionModeRun::endStoppedStart() {
+void PositionModeController::endStoppedStart() {
   if (!talk(motionStop())) return;
   setState(PositionRunState::Idle);
 }
 
-bool PositionModeRun::motionStartGoingOut() const {
+bool PositionModeController::motionStartGoingOut() const {
   return state_ == PositionRunState::Running && !motionStartedAt_;
 }
 
-bool PositionModeRun::firstCapture() {
+bool PositionModeController::firstCapture() {
   CaptureOptions o = captureOptions();
   o.arm = false;  // the profile armed it
   const Presence presence(this);
@@ -244,7 +244,7 @@ bool PositionModeRun::firstCapture() {
   return true;
 }
 
-void PositionModeRun::beginCaptures() {
+void PositionModeController::beginCaptures() {
   // Stopped while the first capture was awaited, the run still gets its timer: that capture
   // has ended the motion, and the first tick writes the stop once more and ends the run.
   loop_->start();
@@ -252,7 +252,7 @@ void PositionModeRun::beginCaptures() {
 
 // ---- The run's captures ---------------------------------------------------------------------
 
-CaptureOptions PositionModeRun::captureOptions() const {
+CaptureOptions PositionModeController::captureOptions() const {
   CaptureOptions o;
   // One poll per trace length: the capture cannot be complete sooner.
   o.pollPauseMs = traceLengthMs(app_.traces.traceTimeCode);
@@ -264,7 +264,7 @@ CaptureOptions PositionModeRun::captureOptions() const {
   return o;
 }
 
-CaptureOptions PositionModeRun::tickOptions() const {
+CaptureOptions PositionModeController::tickOptions() const {
   CaptureOptions o = captureOptions();
   // Stopped by the engineer at any point; at the run's end once the buffer is read, so that the
   // capture taken after the motion is over is not shown.
@@ -276,7 +276,7 @@ CaptureOptions PositionModeRun::tickOptions() const {
   return o;
 }
 
-bool PositionModeRun::mayCapture() {
+bool PositionModeController::mayCapture() {
   if (state_ == PositionRunState::Running) {
     if (!runBusy_) runBusy_.emplace(app_.link);
     return true;
@@ -285,7 +285,7 @@ bool PositionModeRun::mayCapture() {
   return false;
 }
 
-void PositionModeRun::captureEnded(CaptureOutcome outcome) {
+void PositionModeController::captureEnded(CaptureOutcome outcome) {
   switch (outcome) {
     case CaptureOutcome::Abandoned:
     case CaptureOutcome::Closing:
@@ -310,11 +310,11 @@ void PositionModeRun::captureEnded(CaptureOutcome outcome) {
 }
 
 // Every capture of the run that was read whole passes here: the first and the loop's.
-void PositionModeRun::captureTaken() {
+void PositionModeController::captureTaken() {
   emit captureShown();
 }
 
-void PositionModeRun::stopRun() {
+void PositionModeController::stopRun() {
   // The timer first, so that no tick starts while the stop is written.
   loop_->stop();
   const DriveSequence sequence(app_.link);
@@ -325,7 +325,7 @@ void PositionModeRun::stopRun() {
 
 // ---- Stop -----------------------------------------------------------------------------------
 
-void PositionModeRun::stop() {
+void PositionModeController::stop() {
   if (state_ != PositionRunState::Starting && state_ != PositionRunState::Running) return;
   setClosingMark(false);
   // Clicked while the motion's start went out: the capture the profile armed has recorded the
@@ -349,7 +349,7 @@ void PositionModeRun::stop() {
 
 // ---- Closing and failures -------------------------------------------------------------------
 
-bool PositionModeRun::mayClose() {
+bool PositionModeController::mayClose() {
   if (state_ == PositionRunState::Closing) return true;
   // A capture running below this request sees the mark before its next block and ends.
   setClosingMark(true);
@@ -371,13 +371,13 @@ bool PositionModeRun::mayClose() {
   return state_ == PositionRunState::Idle;
 }
 
-void PositionModeRun::windowClosed() {
+void PositionModeController::windowClosed() {
   loop_->stop();
   runBusy_.reset();
   setState(PositionRunState::Closing);
 }
 
-bool PositionModeRun::talk(const Exchange& exchange) {
+bool PositionModeController::talk(const Exchange& exchange) {
   const Presence presence(this);
   const bool ok = app_.link.exchange(exchange);
   if (presence.gone()) return false;
@@ -385,7 +385,7 @@ bool PositionModeRun::talk(const Exchange& exchange) {
   return ok;
 }
 
-void PositionModeRun::fail(bool captureLost) {
+void PositionModeController::fail(bool captureLost) {
   // The timer first, so that no tick runs while the failure is reported.
   loop_->stop();
   runBusy_.reset();
