@@ -46,7 +46,7 @@ struct AppState {
   PulseGeneratorSettings pulseGenerator;
   // Set when the Position Mode window is asked to close, so that a capture it runs ends before
   // its next block; cleared by its Start and Stop and by the "Position Loop" command before it
-  // opens the window again.
+  // opens the window again. Written only by the window's run controller (PositionModeController).
   bool positionModeClosing = false;
   CurveColours curveColours;
   // The Current Loop Tests and Position Mode runs of the connected drive; the connection opens

@@ -65,7 +65,18 @@ void ScopeWindow::buildControls() {
   plotLayout->addWidget(view_);
   plotExport_ = new PlotExporter(view_, dialogs_, [this] { return plotSnapshot(); });
   plotExport_->addCopyShortcut(this);
+  QWidget* controlStrip = buildControlStrip();
 
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(4, 4, 4, 4);
+  layout->addWidget(plotFrame, 1);
+  layout->addWidget(controlStrip);
+
+  makeLoop();
+}
+
+// The channel boxes with their legend squares, the trace time, Start/Stop and the frequency box.
+QWidget* ScopeWindow::buildControlStrip() {
   auto* controlStrip = new QFrame(this);
   controlStrip->setObjectName("Frame1");
   auto* strip = new QHBoxLayout(controlStrip);
@@ -109,16 +120,22 @@ void ScopeWindow::buildControls() {
   frequencyBox_->setEnabled(false);
   connect(frequencyBox_, &QCheckBox::clicked, this, &ScopeWindow::frequencyClicked);
   strip->addWidget(frequencyBox_);
+  return controlStrip;
+}
 
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(4, 4, 4, 4);
-  layout->addWidget(plotFrame, 1);
-  layout->addWidget(controlStrip);
-
-  captureTimer_ = new QTimer(this);
-  captureTimer_->setObjectName("Timer1");
-  captureTimer_->setInterval(50);
-  connect(captureTimer_, &QTimer::timeout, this, &ScopeWindow::onCaptureTick);
+// The Scope's repeated captures: paced as the Scope polls, each stopping at the engineer's Stop.
+void ScopeWindow::makeLoop() {
+  loop_ = new CaptureLoop(app_.link, app_.traces, "Timer1", this);
+  CaptureLoop::Run run;
+  run.options = [this] {
+    CaptureOptions options;
+    options.pollLimit = kStartStopPollLimit;
+    options.stopRequested = [this](CapturePoint) { return stopRequest_; };
+    return options;
+  };
+  run.gone = [presence = presence()] { return presence.gone(); };
+  run.ended = [this](CaptureOutcome outcome) { handleCycle(outcome); };
+  loop_->setRun(std::move(run));
 }
 
 void ScopeWindow::opening() {
@@ -184,12 +201,14 @@ void ScopeWindow::startClicked() {
   const bool ok = link.exchange(Exchange::write(reg::kTraceTimeCode, app_.traces.traceTimeCode));
   if (presence.gone()) return;
   if (!ok) {
-    communicationFailure();
+    // The timer first, so that no tick runs while the message is up.
+    loop_->stop();
+    reportCommFailureAndClose();
     return;
   }
   link.delay(link.replyTime());
   if (presence.gone() || stopRequest_) return;
-  captureTimer_->start();
+  loop_->start();
 }
 
 void ScopeWindow::stopClicked() {
@@ -197,26 +216,7 @@ void ScopeWindow::stopClicked() {
   setIdleControlsEnabled(true);
   frequencyBox_->setEnabled(true);
   stopRequest_ = true;
-  captureTimer_->stop();
-}
-
-void ScopeWindow::onCaptureTick() {
-  // Ticks that fall due while a cycle waits for the drive start nothing.
-  if (cycleRunning_ || isClosed()) return;
-  cycleRunning_ = true;
-  QPointer<ScopeWindow> self(this);
-  CaptureOptions options;
-  options.pollLimit = kStartStopPollLimit;
-  options.stopRequested = [self](CapturePoint) { return !self || self->stopRequest_; };
-  options.abandoned = [self] { return !self || self->isClosed(); };
-  CaptureOutcome outcome;
-  {
-    DriveSequence cycle(app_.link);
-    outcome = runCaptureCycle(app_.link, app_.traces, options);
-  }
-  if (!self) return;
-  cycleRunning_ = false;
-  handleCycle(outcome);
+  loop_->stop();
 }
 
 void ScopeWindow::handleCycle(CaptureOutcome outcome) {
@@ -225,7 +225,8 @@ void ScopeWindow::handleCycle(CaptureOutcome outcome) {
     case CaptureOutcome::Closing:
       return;
     case CaptureOutcome::Failed:
-      communicationFailure();
+      // The loop has stopped its timer, so no tick runs while the message is up.
+      reportCommFailureAndClose();
       return;
     case CaptureOutcome::Stopped:
     case CaptureOutcome::Dropped:
@@ -240,13 +241,7 @@ void ScopeWindow::handleCycle(CaptureOutcome outcome) {
       if (!stopRequest_) return;
       break;
   }
-  captureTimer_->stop();
-}
-
-void ScopeWindow::communicationFailure() {
-  // The timer goes first so that no tick runs while the message is up.
-  captureTimer_->stop();
-  reportCommFailureAndClose();
+  loop_->stop();
 }
 
 void ScopeWindow::channelClicked() {
@@ -307,10 +302,10 @@ void ScopeWindow::draw() {
 }
 
 void ScopeWindow::toggleAcquisition() {
-  if (captureTimer_->isActive())
-    captureTimer_->stop();
+  if (loop_->active())
+    loop_->stop();
   else
-    captureTimer_->start();
+    loop_->start();
 }
 
 bool ScopeWindow::mayClose() {
@@ -330,7 +325,7 @@ void ScopeWindow::keyPressEvent(QKeyEvent* event) {
 }
 
 void ScopeWindow::closing() {
-  captureTimer_->stop();
+  loop_->stop();
 }
 
 }  // namespace kestrune
