@@ -89,11 +89,13 @@ void StepFiguresOfTheResponse(benchmark::State& state) {
 BENCHMARK(StepFiguresOfTheResponse)->Unit(benchmark::kMicrosecond);
 
 // The full redraw is the one the window runs when its plot changes size; the painting alone
-// writes the same frame into the plot's image.
+// writes the same frame into the plot's image, reusing the last frame's parts as the window
+// does.
 void printCurrentLoopRedrawFigures(const bench::RedrawOptions& options) {
   CurrentLoopWindow& w = tested->window;
   PlotSurface* surface = w.plot();
-  auto paint = [&w, surface] {
+  StepFrameParts kept;
+  auto paint = [&w, surface, &kept] {
     StepPlot plot;
     plot.response = &w.response();
     plot.responseLabel = stepGainsText(w.responseGains());
@@ -101,7 +103,7 @@ void printCurrentLoopRedrawFigures(const bench::RedrawOptions& options) {
     plot.testCurrent = w.lastTestCurrent();
     plot.lineWidth = w.lineWidth();
     plot.margin = w.palette().color(QPalette::Window);
-    paintStepResponse(surface->canvas(), plot);
+    paintStepResponse(surface->canvas(), plot, kept);
   };
   bench::printRedrawFigures(
       {"Current Loop", &w, surface, [surface] { surface->onResize(); }, paint}, options);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace kestrune {
@@ -171,17 +172,28 @@ void paintPolyline(QImage& image, const QPolygonF& points, QColor colour, QRect 
                     [&](QPoint a, QPoint b) { writeSegment(origin, pixelsPerLine, a, b, rgb); });
     return;
   }
-  // A wider pen is a square around each pixel of the line, kept inside the clip.
+  // A wider pen is a square around each pixel of the line, kept inside the clip. Each step of
+  // the line moves the square by one pixel, so past the first square of a segment only the
+  // column and the row it moves into are new: the same pixels for a fraction of the writes.
   const int back = (penWidth - 1) / 2;
-  auto square = [&](int x, int y) {
-    const int x0 = std::max(clip.left(), x - back);
-    const int x1 = std::min(clip.right(), x - back + penWidth - 1);
-    const int y0 = std::max(clip.top(), y - back);
-    const int y1 = std::min(clip.bottom(), y - back + penWidth - 1);
+  auto fill = [&](int x0, int x1, int y0, int y1) {
+    x0 = std::max(x0, clip.left()), x1 = std::min(x1, clip.right());
+    y0 = std::max(y0, clip.top()), y1 = std::min(y1, clip.bottom());
     for (int yy = y0; yy <= y1; ++yy) {
       QRgb* row = reinterpret_cast<QRgb*>(bits + yy * stride);
       for (int xx = x0; xx <= x1; ++xx) row[xx] = rgb;
     }
+  };
+  QPoint last(std::numeric_limits<int>::min() / 2, 0);
+  auto square = [&](int x, int y) {
+    const int l = x - back, t = y - back, r = l + penWidth - 1, b = t + penWidth - 1;
+    if (std::abs(x - last.x()) > 1 || std::abs(y - last.y()) > 1) {
+      fill(l, r, t, b);
+    } else {
+      if (x != last.x()) fill(x > last.x() ? r : l, x > last.x() ? r : l, t, b);
+      if (y != last.y()) fill(l, r, y > last.y() ? b : t, y > last.y() ? b : t);
+    }
+    last = QPoint(x, y);
   };
   clippedSegments(points, clip, [&](QPoint a, QPoint b) { walkSegment(a, b, square); });
 }

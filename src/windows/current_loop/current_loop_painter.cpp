@@ -3,7 +3,9 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPolygonF>
+#include <QStringList>
 #include <algorithm>
+#include <vector>
 
 #include "plot/plot_painter.h"
 #include "windows/current_loop/current_loop_axes.h"
@@ -62,20 +64,66 @@ QPolygonF levelLine(double y, const StepView& v, QSize size) {
                     stepToPixels(v, size, {double(v.left) + v.width, y})});
 }
 
+// The margin around the screen.
+void fillMargin(QImage& image, const QColor& margin) {
+  const QRect screen = stepScreen(image.size());
+  const QRect all = image.rect();
+  QPainter p(&image);
+  p.fillRect(QRect(all.left(), all.top(), all.width(), screen.top()), margin);
+  p.fillRect(QRect(QPoint(all.left(), screen.bottom() + 1), all.bottomRight()), margin);
+  p.fillRect(QRect(all.left(), screen.top(), screen.left(), screen.height()), margin);
+  p.fillRect(QRect(QPoint(screen.right() + 1, screen.top()), QPoint(all.right(), screen.bottom())),
+             margin);
+}
+
+// The pixel rows of the ampere ticks' grid lines and the pixel columns of the sample ticks'.
+struct GridLines {
+  std::vector<int> rows, columns;
+};
+
+GridLines gridLines(QSize size, const StepPlot& plot, const StepAxes& axes) {
+  GridLines g;
+  for (const AxisTick& t : axes.amperes)
+    g.rows.push_back(int(stepToPixels(plot.view, size, {0, t.value}).y()));
+  for (const AxisTick& t : axes.samples)
+    g.columns.push_back(int(stepToPixels(plot.view, size, {t.value, 0}).x()));
+  return g;
+}
+
+// The screen's colour crossed by the grid lines, written row by row from two patterns (a row of
+// the screen's colour with the grid's columns, a row of the grid's colour): the same pixels as
+// filling the screen and then each line, at the cost of one fill.
+void writeScreen(QImage& image, const QRect& screen, const GridLines& g) {
+  std::vector<QRgb> plain(size_t(screen.width()), kStepScreenColour.rgba());
+  const std::vector<QRgb> across(size_t(screen.width()), kStepGridColour.rgba());
+  for (int x : g.columns)
+    if (x >= screen.left() && x <= screen.right()) plain[size_t(x - screen.left())] = across[0];
+  std::vector<const std::vector<QRgb>*> rows(size_t(screen.height()), &plain);
+  for (int y : g.rows)
+    if (y >= screen.top() && y <= screen.bottom()) rows[size_t(y - screen.top())] = &across;
+  uchar* bits = image.bits();
+  for (int y = screen.top(); y <= screen.bottom(); ++y)
+    std::copy(rows[size_t(y - screen.top())]->begin(), rows[size_t(y - screen.top())]->end(),
+              reinterpret_cast<QRgb*>(bits + y * image.bytesPerLine()) + screen.left());
+}
+
+// The screen with its grid, the scales' tick marks in the margin and the frame. A grid line on
+// the view's very edge falls just outside the screen; it and the ticks are painted in the order
+// in which the bottom ticks cover the bottom one.
 void paintScreen(QImage& image, const StepPlot& plot, const StepAxes& axes) {
   const QSize size = image.size();
   const QRect screen = stepScreen(size);
+  const GridLines g = gridLines(size, plot, axes);
+  writeScreen(image, screen, g);
   QPainter p(&image);
-  p.fillRect(image.rect(), plot.margin);
-  p.fillRect(screen, kStepScreenColour);
-  for (const AxisTick& t : axes.amperes) {
-    const int y = int(stepToPixels(plot.view, size, {0, t.value}).y());
-    p.fillRect(QRect(screen.left(), y, screen.width(), 1), kStepGridColour);
+  for (int y : g.rows) {
+    if (y < screen.top() || y > screen.bottom())
+      p.fillRect(QRect(screen.left(), y, screen.width(), 1), kStepGridColour);
     p.fillRect(QRect(screen.left() - kTick, y, kTick, 1), kStepFrameColour);
   }
-  for (const AxisTick& t : axes.samples) {
-    const int x = int(stepToPixels(plot.view, size, {t.value, 0}).x());
-    p.fillRect(QRect(x, screen.top(), 1, screen.height()), kStepGridColour);
+  for (int x : g.columns) {
+    if (x < screen.left() || x > screen.right())
+      p.fillRect(QRect(x, screen.top(), 1, screen.height()), kStepGridColour);
     p.fillRect(QRect(x, screen.bottom() + 1, 1, kTick), kStepFrameColour);
   }
   p.setPen(kStepFrameColour);
@@ -129,32 +177,88 @@ std::vector<LegendRow> legendRows(const StepPlot& plot) {
   return rows;
 }
 
-// In the screen's top right corner, where a step's curves seldom run: a short stroke of each
-// curve's colour, drawn as the curve is, and the gains it was recorded with.
-void paintLegend(QImage& image, const StepPlot& plot) {
-  const std::vector<LegendRow> rows = legendRows(plot);
-  if (rows.empty()) return;
-  QPainter p(&image);
-  p.setFont(scaleFont());
-  const QFontMetrics fm = p.fontMetrics();
-  constexpr int kStroke = 18, kPad = 4;
+constexpr int kLegendPad = 4;
+
+// The legend's box: a short stroke of each curve's colour, drawn as the curve is, and the gains
+// it was recorded with.
+QImage legendBox(const std::vector<LegendRow>& rows, QImage::Format format) {
+  const QFontMetrics fm(scaleFont());
+  constexpr int kStroke = 18, kPad = kLegendPad;
   int textWidth = 0;
   for (const LegendRow& row : rows) textWidth = std::max(textWidth, fm.horizontalAdvance(row.text));
-  const QRect screen = stepScreen(image.size());
-  const QSize box(kPad * 3 + kStroke + textWidth, kPad * 2 + fm.height() * int(rows.size()));
-  const QRect frame(QPoint(screen.right() - kPad - box.width(), screen.top() + kPad + 1), box);
-  p.fillRect(frame, kStepScreenColour);
+  QImage box(QSize(kPad * 3 + kStroke + textWidth, kPad * 2 + fm.height() * int(rows.size())),
+             format);
+  QPainter p(&box);
+  p.setFont(scaleFont());
+  p.fillRect(box.rect(), kStepScreenColour);
   p.setPen(kStepGridColour);
-  p.drawRect(frame.adjusted(0, 0, -1, -1));
+  p.drawRect(box.rect().adjusted(0, 0, -1, -1));
   p.setPen(kStepScaleTextColour);
   for (size_t i = 0; i < rows.size(); ++i) {
-    const int y = frame.top() + kPad + int(i) * fm.height();
+    const int y = kPad + int(i) * fm.height();
     const int mid = y + fm.height() / 2;
-    p.fillRect(QRect(frame.left() + kPad, mid - 2, kStroke, 4), rows[i].edge);
-    p.fillRect(QRect(frame.left() + kPad, mid - 1, kStroke, 2), rows[i].colour);
-    p.drawText(QRect(frame.left() + 2 * kPad + kStroke, y, textWidth, fm.height()),
+    p.fillRect(QRect(kPad, mid - 2, kStroke, 4), rows[i].edge);
+    p.fillRect(QRect(kPad, mid - 1, kStroke, 2), rows[i].colour);
+    p.drawText(QRect(2 * kPad + kStroke, y, textWidth, fm.height()),
                Qt::AlignLeft | Qt::AlignVCenter, rows[i].text);
   }
+  return box;
+}
+
+// Where the legend stands: in the screen's top right corner, where a step's curves seldom run.
+// Its box is painted once for its texts and kept; empty when there is nothing to name.
+QRect placeLegend(QSize size, QImage::Format format, const StepPlot& plot,
+                  StepFrameParts::Legend& kept) {
+  const std::vector<LegendRow> rows = plot.response ? legendRows(plot) : std::vector<LegendRow>{};
+  if (rows.empty()) return {};
+  QStringList texts;
+  for (const LegendRow& row : rows) texts << row.text;
+  if (kept.texts != texts || kept.box.format() != format) {
+    kept.box = legendBox(rows, format);
+    kept.texts = texts;
+  }
+  const QRect screen = stepScreen(size);
+  const QPoint at(screen.right() - kLegendPad - kept.box.width(), screen.top() + kLegendPad + 1);
+  return QRect(at, kept.box.size());
+}
+
+// The kept box copied onto every frame that shows the same texts.
+void paintLegend(QImage& image, const QRect& at, const StepFrameParts::Legend& kept) {
+  if (at.isEmpty()) return;
+  QPainter p(&image);
+  p.setCompositionMode(QPainter::CompositionMode_Source);
+  p.drawImage(at.topLeft(), kept.box);
+}
+
+StepAxes axesOf(const StepPlot& plot, QSize size) {
+  const QRect screen = stepScreen(size);
+  if (!plot.response) return {};
+  return stepAxes(plot.view, plot.samplePeriodMs, std::max(2, screen.height() / kAmpereSpacing),
+                  std::max(2, screen.width() / kSampleSpacing), plot.separator);
+}
+
+// The margin, the screen with its grid, ticks and frame, and the scales once there is a
+// response: everything of a frame that follows only the view, the size and the scales'
+// settings.
+void paintBackground(QImage& image, const StepPlot& plot, const StepAxes& axes) {
+  fillMargin(image, plot.margin);
+  paintScreen(image, plot, axes);
+  if (plot.response) paintScales(image, plot, axes);
+}
+
+// The curves and the level lines over the background.
+void paintCurves(QImage& image, const StepPlot& plot) {
+  const QSize size = image.size();
+  const QRect interior = stepScreen(size).adjusted(1, 1, -1, -1);
+  if (plot.reference)
+    paintPolyline(image, responseLine(*plot.reference, plot.view, size), kStepReferenceColour,
+                  interior);
+  const QPolygonF response = responseLine(*plot.response, plot.view, size);
+  paintPolyline(image, response, kStepResponseEdgeColour, interior, plot.lineWidth + 2);
+  paintPolyline(image, response, kStepResponseColour, interior, plot.lineWidth);
+  paintPolyline(image, levelLine(0, plot.view, size), kZeroLineColour, interior);
+  paintPolyline(image, levelLine(plot.testCurrent, plot.view, size), kTestCurrentLineColour,
+                interior);
 }
 
 }  // namespace
@@ -178,27 +282,39 @@ PlotPoint stepFromPixels(const StepView& view, QSize size, QPointF px) {
 }
 
 void paintStepResponse(QImage& image, const StepPlot& plot) {
-  const QSize size = image.size();
-  const QRect screen = stepScreen(size);
-  const StepAxes axes =
-      plot.response
-          ? stepAxes(plot.view, plot.samplePeriodMs, std::max(2, screen.height() / kAmpereSpacing),
-                     std::max(2, screen.width() / kSampleSpacing), plot.separator)
-          : StepAxes{};
-  paintScreen(image, plot, axes);
-  if (!plot.response) return;
-  paintScales(image, plot, axes);
-  const QRect interior = screen.adjusted(1, 1, -1, -1);
-  if (plot.reference)
-    paintPolyline(image, responseLine(*plot.reference, plot.view, size), kStepReferenceColour,
-                  interior);
-  const QPolygonF response = responseLine(*plot.response, plot.view, size);
-  paintPolyline(image, response, kStepResponseEdgeColour, interior, plot.lineWidth + 2);
-  paintPolyline(image, response, kStepResponseColour, interior, plot.lineWidth);
-  paintPolyline(image, levelLine(0, plot.view, size), kZeroLineColour, interior);
-  paintPolyline(image, levelLine(plot.testCurrent, plot.view, size), kTestCurrentLineColour,
-                interior);
-  paintLegend(image, plot);
+  StepFrameParts none;
+  paintStepResponse(image, plot, none);
+}
+
+void paintStepResponse(QImage& image, const StepPlot& plot, StepFrameParts& kept) {
+  const StepFrameParts::MarginKey key{image.size(),
+                                      image.format(),
+                                      plot.view,
+                                      plot.samplePeriodMs,
+                                      plot.separator,
+                                      plot.margin.rgba(),
+                                      plot.response != nullptr,
+                                      image.cacheKey()};
+  const StepAxes axes = axesOf(plot, image.size());
+  const QRect legend = placeLegend(image.size(), image.format(), plot, kept.legend);
+  // A legend wider than a small screen reaches into the margin: that frame is painted whole,
+  // and so is the next.
+  const bool legendInside = stepScreen(image.size()).contains(legend) || legend.isEmpty();
+  if (kept.margin == key && legendInside) {
+    // The image is as the last frame left it, margin and scales included: the curves and the
+    // legend lie inside the screen, so the screen is painted anew and the scales' texts, which
+    // nothing of the screen, its ticks or its frame touches, stay.
+    paintScreen(image, plot, axes);
+  } else {
+    paintBackground(image, plot, axes);
+  }
+  if (plot.response) paintCurves(image, plot);
+  paintLegend(image, legend, kept.legend);
+  kept.margin.reset();
+  if (legendInside) {
+    kept.margin = key;
+    kept.margin->image = image.cacheKey();
+  }
 }
 
 void paintDragRectangle(QPainter& p, QSize size, const StepView& view, PlotPoint from,

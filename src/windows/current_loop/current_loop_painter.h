@@ -8,6 +8,8 @@
 #include <QImage>
 #include <QPainter>
 #include <QString>
+#include <QStringList>
+#include <optional>
 
 #include "platform/app_settings.h"
 #include "windows/current_loop/current_loop_inputs.h"
@@ -52,6 +54,32 @@ PlotPoint stepFromPixels(const StepView& view, QSize size, QPointF px);
 
 // Paints into a 32-bit image (Format_RGB32 or an ARGB32 format) of the plot's size.
 void paintStepResponse(QImage& image, const StepPlot& plot);
+
+// The parts of the last frame that the next one reuses, kept by paintStepResponse (the window
+// only holds them). A redraw on the same view and size into the same image, untouched since (a
+// new response, a reference kept or let go), paints the screen and the curves and leaves the
+// margin and the scales' texts standing; a legend with the same texts is copied, not written.
+struct StepFrameParts {
+  struct MarginKey {
+    QSize size;
+    QImage::Format format;
+    StepView view;
+    double samplePeriodMs;
+    QChar separator;
+    QRgb margin;
+    bool scales;   // drawn once there is a response
+    qint64 image;  // the image as the last frame left it
+    bool operator==(const MarginKey&) const = default;
+  };
+  struct Legend {
+    QStringList texts;
+    QImage box;
+  };
+  std::optional<MarginKey> margin;  // what the margin and its scales were painted for
+  Legend legend;
+};
+// The same frame, reusing what `kept` holds where it still fits.
+void paintStepResponse(QImage& image, const StepPlot& plot, StepFrameParts& kept);
 // The rectangle being dragged, dotted, one pixel wide.
 void paintDragRectangle(QPainter& painter, QSize size, const StepView& view, PlotPoint from,
                         PlotPoint to);

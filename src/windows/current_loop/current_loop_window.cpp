@@ -342,7 +342,7 @@ CurrentLoopWindow::DrawnFrame CurrentLoopWindow::currentFrame() const {
 
 void CurrentLoopWindow::redraw() {
   drawn_ = currentFrame();
-  paintStepResponse(plot_->canvas(), plotFrame());
+  paintStepResponse(plot_->canvas(), plotFrame(), kept_);
   plot_->updateDrawing();
 }
 

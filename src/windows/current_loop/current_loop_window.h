@@ -136,6 +136,7 @@ class CurrentLoopWindow final : public ToolDialog {
   double samplePeriodMs_ = kDefaultStepSamplePeriodMs;
   bool responseShown_ = false;
   std::optional<DrawnFrame> drawn_;
+  StepFrameParts kept_;  // of the last frame, for the next one
   int lineWidth_ = 1;
   bool checking_ = false;
   TripWatch tripWatch_;

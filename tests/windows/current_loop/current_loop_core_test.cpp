@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QPainter>
 #include <cmath>
+#include <functional>
 
 #include "plot/plot_painter.h"
 #include "windows/current_loop/current_loop_axes.h"
@@ -413,6 +414,49 @@ TEST_F(StepPainting, TheDragRectangleIsDottedInItsOwnColour) {
   // The other edges too, in either direction of the drag.
   EXPECT_GT(count(kDragRectangleColour, QRect(a.x() - 1, a.y(), 3, b.y() - a.y())), 5);
   EXPECT_GT(count(kDragRectangleColour, QRect(a.x(), b.y() - 1, b.x() - a.x(), 3)), 20);
+}
+
+// A redraw that reuses the last frame's margin, scales and legend paints what a whole new
+// frame would, whatever changed since the last one, and so does the frame after it.
+TEST_F(StepPainting, KeptPartsGiveTheFrameAWholePaintGives) {
+  StepResponse later{};
+  for (int k = 0; k < kStepSamples; ++k) later[k] = k < 20 ? 0.0f : 1.5f;
+  const struct {
+    const char* what;
+    std::function<void(StepPlot&, QImage&)> change;
+  } cases[] = {
+      {"nothing", [](StepPlot&, QImage&) {}},
+      {"a new response", [&](StepPlot& p, QImage&) { p.response = &later; }},
+      {"a kept reference", [&](StepPlot& p, QImage&) { p.reference = &later; }},
+      {"the view zoomed",
+       [](StepPlot& p, QImage&) {
+         p.view = {20, 80, 2, -2.5f};
+       }},
+      {"a wider line", [](StepPlot& p, QImage&) { p.lineWidth = 2; }},
+      {"the legend's gains", [](StepPlot& p, QImage&) { p.responseLabel = "Kp 900, Ki 70, 1 A"; }},
+      {"a legend wider than the screen",
+       [](StepPlot& p, QImage&) { p.responseLabel = QString(120, 'K'); }},
+      {"another margin colour", [](StepPlot& p, QImage&) { p.margin = QColor(220, 224, 230); }},
+      {"the separator", [](StepPlot& p, QImage&) { p.separator = ','; }},
+      {"the image painted over",
+       [](StepPlot&, QImage& image) { QPainter(&image).fillRect(image.rect(), Qt::red); }},
+      {"no response any more", [](StepPlot& p, QImage&) { p.response = nullptr; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    StepPlot first = plot;
+    first.responseLabel = "Kp 800, Ki 60, 1 A";
+    StepPlot changed = first;
+    StepFrameParts kept;
+    paintStepResponse(image, first, kept);
+    c.change(changed, image);
+    for (const StepPlot* frame : {&changed, &first}) {
+      paintStepResponse(image, *frame, kept);
+      QImage whole(image.size(), image.format());
+      paintStepResponse(whole, *frame);
+      EXPECT_EQ(image, whole) << (frame == &first ? "back" : "changed");
+    }
+  }
 }
 
 TEST(StepFiguresLine, SamplesAndMillisecondsOfEachFigure) {
