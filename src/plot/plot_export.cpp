@@ -86,13 +86,28 @@ void PlotExporter::showMenu(const QPoint& at) {
   QAction* copy = menu.addAction("Copy Plot");
   copy->setObjectName("copyPlot");
   copy->setShortcut(QKeySequence::Copy);
+  if (!commands_.empty()) menu.addSeparator();
+  std::vector<std::pair<QAction*, const MenuCommand*>> extra;
+  for (const MenuCommand& c : commands_) {
+    QAction* action = menu.addAction(c.text);
+    action->setObjectName(c.name);
+    action->setEnabled(!c.enabled || c.enabled());
+    extra.emplace_back(action, &c);
+  }
   QAction* chosen = menu.exec(menuHost_->mapToGlobal(at));
+  for (const auto& [action, command] : extra)
+    if (chosen == action) command->run();
   if (chosen == png)
     savePlotPng();
   else if (chosen == csv)
     saveSamplesCsv();
   else if (chosen == copy)
     copyPlot();
+}
+
+void PlotExporter::addMenuCommand(const QString& text, const QString& name,
+                                  std::function<void()> run, std::function<bool()> enabled) {
+  commands_.push_back({text, name, std::move(run), std::move(enabled)});
 }
 
 QImage PlotExporter::image() const {

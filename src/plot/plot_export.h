@@ -62,6 +62,11 @@ class PlotExporter final : public QObject {
   void copyPlot();
   QImage image() const;
 
+  // A further command of the plot's context menu, after the export commands, offered while
+  // `enabled` says so ("Clear Markers").
+  void addMenuCommand(const QString& text, const QString& name, std::function<void()> run,
+                      std::function<bool()> enabled);
+
   // The clock of the title line; tests pin it.
   std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
 
@@ -76,6 +81,12 @@ class PlotExporter final : public QObject {
   Dialogs& dialogs_;
   std::unique_ptr<Dialogs> remembering_;
   std::function<PlotSnapshot()> snapshot_;
+  struct MenuCommand {
+    QString text, name;
+    std::function<void()> run;
+    std::function<bool()> enabled;
+  };
+  std::vector<MenuCommand> commands_;
 };
 
 }  // namespace kestrune

@@ -9,4 +9,13 @@ std::vector<ExportColumn> traceColumns(const TraceState& traces,
   return captureColumns(traces, channels);
 }
 
+void offerViewCommands(PlotExporter& exporter, TraceView& view) {
+  exporter.addMenuCommand(
+      "Clear Markers", "clearMarkers", [&view] { view.clearMarkers(); },
+      [&view] { return view.markers().a || view.markers().b; });
+  exporter.addMenuCommand(
+      "Zoom Out", "zoomOut", [&view] { view.zoomOut(); },
+      [&view] { return view.zoom().level() > 0 && !view.showsSpectrum(); });
+}
+
 }  // namespace kestrune

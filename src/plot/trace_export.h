@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "plot/plot_export.h"
+#include "plot/trace_view.h"
 #include "traces/trace_state.h"
 
 namespace kestrune {
@@ -13,5 +14,9 @@ namespace kestrune {
 // given, from the decoded arrays.
 std::vector<ExportColumn> traceColumns(const TraceState& traces,
                                        const std::vector<Channel>& channels);
+
+// "Clear Markers" and "Zoom Out" in the plot's context menu, each offered while it has
+// something to do.
+void offerViewCommands(PlotExporter& exporter, TraceView& view);
 
 }  // namespace kestrune

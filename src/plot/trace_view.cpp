@@ -2,8 +2,10 @@
 
 #include <QEvent>
 #include <QPainter>
+#include <cmath>
 
 #include "common/numeric_text.h"
+#include "plot/trace_markers.h"
 #include "traces/curve_colours.h"
 #include "traces/trace_decoding.h"
 #include "ui/widgets.h"
@@ -42,6 +44,7 @@ TraceView::TraceView(TraceState& traces, const CurveColours* colours, TraceViewO
   plot_->onResize = [this] { drawTraces(); };
   plot_->overlay = [this](QPainter& p) { paintOverlay(p); };
   plot_->onPress = [this](const PlotSurface::Mouse& m) {
+    pressedWithShift_ = m.modifiers & Qt::ShiftModifier;
     if (m.button == Qt::LeftButton) pressed(m.at);
   };
   plot_->onMove = [this](const PlotSurface::Mouse& m) { moved(m.at, m.buttons & Qt::LeftButton); };
@@ -239,6 +242,8 @@ void TraceView::relabel() {
 }
 
 void TraceView::setSpectrum(std::optional<SpectrumLayout> layout) {
+  // Bins and samples are different axes: a marker does not carry over between the views.
+  if (spectrum_.has_value() != layout.has_value()) clearMarkers();
   spectrum_ = std::move(layout);
   if (!spectrum_) return;
   for (int i = 0; i < 11; ++i) {
@@ -296,9 +301,11 @@ void TraceView::drawTraces() {
       paintTraces(p, size, traces_, window, level.left, level.width, styles);
       if (options_.colourLabelsByCurves) colourLabels();
     }
+    paintMarkers(p, size, shownWindow(), markerSubject(traces_, showsSpectrum()).axis, markers_);
   }
   p.end();
   plot_->update();
+  markersMoved();
 }
 
 void TraceView::colourLabels() {
@@ -324,12 +331,14 @@ void TraceView::paintOverlay(QPainter& p) {
 
 void TraceView::pressed(QPointF px) {
   if (!mouseAllowed()) return;
+  pressedAt_ = px;
   from_ = to_ = fromPixels(zoom_.window(traces_), surfaceSize(), px);
   dragging_ = true;
 }
 
 void TraceView::moved(QPointF px, bool leftHeld) {
   if (!mouseAllowed()) return;
+  pointer_ = px;
   const PlotPoint at = fromPixels(zoom_.window(traces_), surfaceSize(), px);
   if (leftHeld && dragging_) {
     to_ = at;
@@ -346,15 +355,92 @@ void TraceView::released(QPointF px) {
     return;
   }
   dragging_ = false;
+  // A click drops a marker; the pointer moving a few pixels makes it a drag that zooms.
+  constexpr double kClickSlop = 3;
+  const QPointF moved = px - pressedAt_;
+  if (std::abs(moved.x()) <= kClickSlop && std::abs(moved.y()) <= kClickSlop) {
+    const PlotPoint at = fromPixels(shownWindow(), surfaceSize(), px);
+    dropMarker(pressedWithShift_ ? Marker::B : Marker::A, at.x);
+    plot_->update();
+    return;
+  }
   if (spectrum_) {
     plot_->update();
     return;
   }
   to_ = fromPixels(zoom_.window(traces_), surfaceSize(), px);
-  zoom_.release(traces_, from_, to_, traces_.positionAxisSelector);
+  zoomTo(from_, to_);
+}
+
+void TraceView::zoomTo(PlotPoint from, PlotPoint to) {
+  zoom_.release(traces_, from, to, traces_.positionAxisSelector);
   if (curvesAllowed_) setLabels(zoom_.labels(traces_, positionChannel(), systemDecimalSeparator()));
   drawTraces();
   emit zoomed();
+}
+
+void TraceView::zoomOut() {
+  // A release where it was pressed is the zoom's step back.
+  if (spectrum_ || zoom_.level() == 0 || !mouseAllowed()) return;
+  zoomTo(from_, from_);
+}
+
+PlotWindow TraceView::shownWindow() {
+  if (spectrum_) return {0, spectrum_->xSpan, spectrum_->yTop, -spectrum_->yTop};
+  return zoom_.window(traces_);
+}
+
+void TraceView::dropMarker(Marker which, double x) {
+  if (!curvesAllowed_) return;
+  const std::optional<int> sample = nearestSample(markerSubject(traces_, showsSpectrum()).axis, x);
+  if (!sample) return;
+  markers_.drop(which, *sample);
+  drawTraces();
+}
+
+void TraceView::dropMarkerAtPointer(Marker which) {
+  const QSize size = surfaceSize();
+  const QPointF px = pointer_.value_or(QPointF(size.width() / 2.0, size.height() / 2.0));
+  dropMarker(which, fromPixels(shownWindow(), size, px).x);
+}
+
+void TraceView::clearMarkers() {
+  if (!markers_.a && !markers_.b) return;
+  markers_.clear();
+  drawTraces();
+}
+
+QString TraceView::markerText() const {
+  if (!curvesAllowed_) return {};
+  const MarkerSubject subject = markerSubject(traces_, showsSpectrum());
+  return markerReadoutText(markerReadout(subject.axis, markers_, subject.channels),
+                           systemDecimalSeparator());
+}
+
+void TraceView::markersMoved() {
+  if (clearMarkersKey_) clearMarkersKey_->setEnabled(markers_.a || markers_.b);
+  const QString text = markerText();
+  if (text == markerText_) return;
+  markerText_ = text;
+  emit markersChanged(text);
+}
+
+void TraceView::addMarkerShortcuts(QWidget* window) {
+  auto* dropA = new QShortcut(QKeySequence(Qt::Key_M), window);
+  dropA->setObjectName("dropMarkerAShortcut");
+  connect(dropA, &QShortcut::activated, this, [this] {
+    if (mouseAllowed()) dropMarkerAtPointer(Marker::A);
+  });
+  auto* dropB = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_M), window);
+  dropB->setObjectName("dropMarkerBShortcut");
+  connect(dropB, &QShortcut::activated, this, [this] {
+    if (mouseAllowed()) dropMarkerAtPointer(Marker::B);
+  });
+  // Only while a marker stands, so that Escape keeps its meaning in the window otherwise.
+  clearMarkersKey_ = new QShortcut(QKeySequence(Qt::Key_Escape), window);
+  clearMarkersKey_->setObjectName("clearMarkersShortcut");
+  clearMarkersKey_->setEnabled(false);
+  connect(clearMarkersKey_, &QShortcut::activated, this, &TraceView::clearMarkers);
 }
 
 }  // namespace kestrune

@@ -1,5 +1,7 @@
 #include "windows/position_mode/position_mode_plot.h"
 
+#include <QVBoxLayout>
+
 #include "common/numeric_text.h"
 #include "plot/cursor_readout_bar.h"
 #include "plot/plot_export.h"
@@ -33,12 +35,37 @@ PositionModePlot::PositionModePlot(AppState& app, Dialogs& dialogs, QWidget* win
   view_->setMouseGate([this] { return app_.DriveIdle() && started(); });
   plotExport_ = new PlotExporter(view_, dialogs, [this] { return snapshot(); });
   plotExport_->addCopyShortcut(window);
-  readout_ = new CursorReadoutBar(window);
+  offerViewCommands(*plotExport_, *view_);
+  view_->addMarkerShortcuts(window);
+  buildStatusArea(window);
+}
+
+// The status bar with the cursor readout and the figures, and above it the markers' readout
+// line, all below the window's own controls.
+void PositionModePlot::buildStatusArea(QWidget* window) {
+  statusArea_ = new QWidget(window);
+  auto* layout = new QVBoxLayout(statusArea_);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  markerReadout_ = new QLabel(statusArea_);
+  markerReadout_->setObjectName("markerReadout");
+  markerReadout_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  markerReadout_->setContentsMargins(4, 0, 4, 0);
+  // Shown only while a marker stands: the window fits a laptop screen without the line, and the
+  // plot gives it the room when it appears.
+  markerReadout_->hide();
+  QObject::connect(view_, &TraceView::markersChanged, markerReadout_, [this](const QString& text) {
+    markerReadout_->setText(text);
+    markerReadout_->setVisible(!text.isEmpty());
+  });
+  layout->addWidget(markerReadout_);
+  readout_ = new CursorReadoutBar(statusArea_);
   readout_->follow(view_);
   // In the status bar's free end, so the window's own controls keep their places.
   figures_ = new QLabel(readout_);
   figures_->setObjectName("lblTuningFigures");
   readout_->addPermanentWidget(figures_);
+  layout->addWidget(readout_);
 }
 
 PositionModePlot::~PositionModePlot() = default;
@@ -48,6 +75,7 @@ void PositionModePlot::updateDrawingMark() {
 }
 
 void PositionModePlot::reset() {
+  view_->clearMarkers();
   shows_ = Shows::Nothing;
   updateDrawingMark();
   app_.traces.positionAxisSelector = 0;
@@ -56,6 +84,7 @@ void PositionModePlot::reset() {
 }
 
 void PositionModePlot::startTaken() {
+  view_->clearMarkers();
   if (shows_ == Shows::Nothing) shows_ = Shows::Test;
   updateDrawingMark();
 }
@@ -83,6 +112,8 @@ void PositionModePlot::showCapture(bool currentOn, bool velocityOn) {
     t.positionAxisSelector = 0;
     view_->title(Axis::Position)->setText("P_Err(P)");
   }
+  // A new capture: the samples under the markers are gone.
+  view_->clearMarkers();
   view_->relabel();
   view_->drawTraces();
   figures_->setText(

@@ -63,8 +63,11 @@ void ScopeWindow::buildControls() {
   auto* plotLayout = new QVBoxLayout(plotFrame);
   plotLayout->setContentsMargins(0, 0, 0, 0);
   plotLayout->addWidget(view_);
+  plotLayout->addWidget(buildMarkerRow(plotFrame));
   plotExport_ = new PlotExporter(view_, dialogs_, [this] { return plotSnapshot(); });
   plotExport_->addCopyShortcut(this);
+  offerViewCommands(*plotExport_, *view_);
+  view_->addMarkerShortcuts(this);
   QWidget* controlStrip = buildControlStrip();
 
   auto* layout = new QVBoxLayout(this);
@@ -73,6 +76,21 @@ void ScopeWindow::buildControls() {
   layout->addWidget(controlStrip);
 
   makeLoop();
+}
+
+// Under the plot: the readout of the markers A and B.
+QWidget* ScopeWindow::buildMarkerRow(QWidget* parent) {
+  auto* row = new QWidget(parent);
+  auto* layout = new QHBoxLayout(row);
+  layout->setContentsMargins(4, 0, 4, 0);
+  markerReadout_ = new QLabel(row);
+  markerReadout_->setObjectName("markerReadout");
+  markerReadout_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  // A line tall enough for the readout even before the first marker, so the plot does not jump.
+  markerReadout_->setMinimumHeight(markerReadout_->fontMetrics().height());
+  layout->addWidget(markerReadout_, 1);
+  connect(view_, &TraceView::markersChanged, markerReadout_, &QLabel::setText);
+  return row;
 }
 
 // The channel boxes with their legend squares, the trace time, Start/Stop and the frequency box.
@@ -140,6 +158,7 @@ void ScopeWindow::makeLoop() {
 
 void ScopeWindow::opening() {
   stopRequest_ = frequencyMode_ = false;
+  view_->clearMarkers();
   view_->setCurvesAllowed(false);
   app_.traces.clearDecoded();
   // The Scope's position axis is always the position error; Position Mode may have left the
@@ -193,6 +212,8 @@ void ScopeWindow::startClicked() {
   setIdleControlsEnabled(false);
   frequencyBox_->setEnabled(false);
   stopRequest_ = false;
+  // Markers stay through the repeated captures of one time base; a new one moves the samples.
+  if (selectedCode() != app_.traces.traceTimeCode) view_->clearMarkers();
   app_.traces.traceTimeCode = selectedCode();
   app_.traces.zoom[0].timeDivision = static_cast<float>(timeDivisionMs(app_.traces.traceTimeCode));
 

@@ -14,6 +14,7 @@
 #include <limits>
 #include <memory>
 
+#include "common/numeric_text.h"
 #include "link/registers.h"
 #include "plot/trace_painter.h"
 #include "sim/sim_drive.h"
@@ -270,6 +271,47 @@ TEST_F(Scope, SavesTheCaptureAsCsvAndCopiesThePlot) {
   EXPECT_GT(copied.height(), w->view()->height());
   EXPECT_GE(copied.width(), w->view()->width());
   EXPECT_TRUE(dialogs.messages.empty());
+}
+
+// The markers' readout under the plot, from the samples; kept through the repeated captures of
+// one time base, cleared by another trace time and by the frequency view.
+TEST_F(Scope, MarkersStayThroughCapturesOfOneTimeBase) {
+  w->runOpening();
+  start(" 500ms");
+  w->onCaptureTick();
+  TraceView* view = w->view();
+  view->dropMarker(Marker::A, 40);
+  view->dropMarker(Marker::B, 60);
+  const auto amps = [&](int i) { return formatFixed(app.traces.currentMa[i] / 1000.0, 2); };
+  const QString readout = w->markerReadout()->text();
+  EXPECT_TRUE(readout.startsWith("A 100.00 ms  B 150.00 ms  Δt 50.00 ms (20.0 Hz)"))
+      << readout.toStdString();
+  EXPECT_TRUE(readout.contains("Current A " + amps(40).replace('-', QString::fromUtf8("−"))))
+      << readout.toStdString();
+
+  w->onCaptureTick();
+  EXPECT_EQ(view->markers().a, 40);
+  EXPECT_EQ(view->markers().b, 60);
+  EXPECT_EQ(w->markerReadout()->text(), view->markerText());
+  clickStop();
+  start(" 500ms");
+  EXPECT_EQ(view->markers().a, 40) << "the same trace time keeps the markers";
+  clickStop();
+  start(" 1000ms");
+  EXPECT_FALSE(view->markers().a);
+  EXPECT_TRUE(w->markerReadout()->text().isEmpty());
+
+  w->onCaptureTick();
+  clickStop();
+  view->dropMarker(Marker::A, 40);
+  child<QCheckBox>("Check2")->click();
+  ASSERT_TRUE(view->showsSpectrum());
+  EXPECT_FALSE(view->markers().a) << "the frequency view starts without markers";
+  view->dropMarker(Marker::A, 10);
+  EXPECT_TRUE(w->markerReadout()->text().startsWith("A 15.6 Hz"))  // 1.5625 Hz a bin
+      << w->markerReadout()->text().toStdString();
+  child<QCheckBox>("Check2")->click();
+  EXPECT_FALSE(view->markers().a);
 }
 
 TEST_F(Scope, CommunicationFailureInACycleClosesTheWindow) {
