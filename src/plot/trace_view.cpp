@@ -89,6 +89,13 @@ QWidget* TraceView::plotArea() const {
   return plot_;
 }
 
+void TraceView::setTitleBarWidget(QWidget* widget) {
+  titleBarWidget_ = widget;
+  widget->setParent(this);
+  widget->show();
+  layoutAxes();
+}
+
 void TraceView::setAxisVisible(Axis axis, bool visible) {
   axisVisible_[int(axis)] = visible;
   titles_[int(axis)]->setVisible(visible);
@@ -173,6 +180,10 @@ void TraceView::layoutAxes() {
   titles_[int(Axis::Position)]->setGeometry(positionX, kMargin, m.position, h);
   titles_[int(Axis::Time)]->setGeometry(screen.left(), timeTop + h + 1, screen.width(), h);
   titles_[int(Axis::Time)]->setAlignment(Qt::AlignCenter);
+  if (titleBarWidget_) {
+    const int w = titleBarWidget_->sizeHint().width();
+    titleBarWidget_->setGeometry(screen.right() - w, kMargin / 2, w, h + kMargin);
+  }
   update();
 }
 
@@ -388,59 +399,6 @@ void TraceView::zoomOut() {
 PlotWindow TraceView::shownWindow() {
   if (spectrum_) return {0, spectrum_->xSpan, spectrum_->yTop, -spectrum_->yTop};
   return zoom_.window(traces_);
-}
-
-void TraceView::dropMarker(Marker which, double x) {
-  if (!curvesAllowed_) return;
-  const std::optional<int> sample = nearestSample(markerSubject(traces_, showsSpectrum()).axis, x);
-  if (!sample) return;
-  markers_.drop(which, *sample);
-  drawTraces();
-}
-
-void TraceView::dropMarkerAtPointer(Marker which) {
-  const QSize size = surfaceSize();
-  const QPointF px = pointer_.value_or(QPointF(size.width() / 2.0, size.height() / 2.0));
-  dropMarker(which, fromPixels(shownWindow(), size, px).x);
-}
-
-void TraceView::clearMarkers() {
-  if (!markers_.a && !markers_.b) return;
-  markers_.clear();
-  drawTraces();
-}
-
-QString TraceView::markerText() const {
-  if (!curvesAllowed_) return {};
-  const MarkerSubject subject = markerSubject(traces_, showsSpectrum());
-  return markerReadoutText(markerReadout(subject.axis, markers_, subject.channels),
-                           systemDecimalSeparator());
-}
-
-void TraceView::markersMoved() {
-  if (clearMarkersKey_) clearMarkersKey_->setEnabled(markers_.a || markers_.b);
-  const QString text = markerText();
-  if (text == markerText_) return;
-  markerText_ = text;
-  emit markersChanged(text);
-}
-
-void TraceView::addMarkerShortcuts(QWidget* window) {
-  auto* dropA = new QShortcut(QKeySequence(Qt::Key_M), window);
-  dropA->setObjectName("dropMarkerAShortcut");
-  connect(dropA, &QShortcut::activated, this, [this] {
-    if (mouseAllowed()) dropMarkerAtPointer(Marker::A);
-  });
-  auto* dropB = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_M), window);
-  dropB->setObjectName("dropMarkerBShortcut");
-  connect(dropB, &QShortcut::activated, this, [this] {
-    if (mouseAllowed()) dropMarkerAtPointer(Marker::B);
-  });
-  // Only while a marker stands, so that Escape keeps its meaning in the window otherwise.
-  clearMarkersKey_ = new QShortcut(QKeySequence(Qt::Key_Escape), window);
-  clearMarkersKey_->setObjectName("clearMarkersShortcut");
-  clearMarkersKey_->setEnabled(false);
-  connect(clearMarkersKey_, &QShortcut::activated, this, &TraceView::clearMarkers);
 }
 
 }  // namespace kestrune

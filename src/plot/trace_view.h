@@ -73,6 +73,8 @@ class TraceView : public QWidget {
   QLabel* label(Axis axis, int index) const;
   QLabel* title(Axis axis) const;
   void setAxisVisible(Axis axis, bool visible);
+  // A small control in the titles' line above the plot's right end (the Export button).
+  void setTitleBarWidget(QWidget* widget);
   QWidget* plotArea() const;
   // Where the drawing surface (frame and grid) sits in this widget's coordinates; the labels
   // are centred on its grid lines.
@@ -81,6 +83,8 @@ class TraceView : public QWidget {
   QSize minimumSizeHint() const override;
   const QImage& image() const { return plot_->image(); }
   TraceZoom& zoom() { return zoom_; }
+  // The curves in drawing order with the colours they are drawn in.
+  std::vector<CurveStyle> curveStyles() const;
   // One zoom level back, as a drag too small to zoom does.
   void zoomOut();
   // What the plot shows in its own coordinates: the zoom level, or the spectrum's extent.
@@ -118,7 +122,6 @@ class TraceView : public QWidget {
   void released(QPointF px);
   void zoomTo(PlotPoint from, PlotPoint to);
   bool mouseAllowed() const { return !gate_ || gate_(); }
-  std::vector<CurveStyle> curveStyles() const;
   void colourLabels();
   void paintOverlay(QPainter& painter);
   void markersMoved();
@@ -149,6 +152,7 @@ class TraceView : public QWidget {
   PlotMarkers markers_;
   QString markerText_;
   QShortcut* clearMarkersKey_ = nullptr;
+  QWidget* titleBarWidget_ = nullptr;
 };
 
 }  // namespace kestrune

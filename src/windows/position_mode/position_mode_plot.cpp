@@ -7,12 +7,25 @@
 #include "plot/plot_export.h"
 #include "plot/position_axis.h"
 #include "plot/trace_export.h"
+#include "settings/settings_image.h"
 #include "ui/widgets.h"
 #include "windows/position_mode/position_mode_figures.h"
 
 namespace kestrune {
 
 namespace {
+
+// The gains the engineer tunes and the profile of the move, as the picture's footer names them.
+QString runText(const AppState& app) {
+  const QChar sep = systemDecimalSeparator();
+  const PulseGeneratorSettings& move = app.pulseGenerator;
+  return QStringLiteral("Kp1 %1  Vp1 %2  Vi1 %3 - profile %4 rpm, %5 r/s², %6 pulses, %7 ms")
+      .arg(formatFixed(app.image[kEntryPositionHighKp], 0, sep),
+           formatFixed(app.image[kEntryVelocityHighKp], 0, sep),
+           formatFixed(app.image[kEntryVelocityHighKi], 0, sep),
+           formatFixed(move.velocityRpm, 0, sep), formatFixed(move.accelerationRps2, 0, sep),
+           formatFixed(move.distancePulses, 0, sep), formatFixed(move.intervalMs, 0, sep));
+}
 
 TraceViewOptions positionViewOptions() {
   TraceViewOptions o;
@@ -36,6 +49,7 @@ PositionModePlot::PositionModePlot(AppState& app, Dialogs& dialogs, QWidget* win
   plotExport_ = new PlotExporter(view_, dialogs, [this] { return snapshot(); });
   plotExport_->addCopyShortcut(window);
   offerViewCommands(*plotExport_, *view_);
+  view_->setTitleBarWidget(plotExport_->makeExportButton(view_));
   view_->addMarkerShortcuts(window);
   buildStatusArea(window);
 }
@@ -153,10 +167,17 @@ void PositionModePlot::keepReference(bool keep) {
 }
 
 PlotSnapshot PositionModePlot::snapshot() const {
-  PlotSnapshot shot{window_->windowTitle(), traceLengthMs(app_.traces.traceTimeCode), {}};
+  PlotSnapshot shot;
+  shot.window = window_->windowTitle();
+  shot.traceTimeMs = traceLengthMs(app_.traces.traceTimeCode);
   // Before the first capture of this opening the arrays hold no samples of this window's test.
-  if (captureDrawn())
-    shot.columns = traceColumns(app_.traces, {kCurrent, kVelocity, kPosErr, kPosBak, kPosRef});
+  if (!captureDrawn()) return shot;
+  shot.columns = traceColumns(app_.traces, {kCurrent, kVelocity, kPosErr, kPosBak, kPosRef});
+  shot.legend = traceLegend(*view_, app_.traces);
+  shot.footer << runText(app_);
+  if (!figures_->text().isEmpty()) shot.footer << figures_->text();
+  if (const QString zoomed = zoomedRangeText(*view_, app_.traces); !zoomed.isEmpty())
+    shot.footer << zoomed;
   return shot;
 }
 

@@ -1,5 +1,6 @@
 #include "windows/scope/scope_window.h"
 
+#include <QDate>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -63,10 +64,11 @@ void ScopeWindow::buildControls() {
   auto* plotLayout = new QVBoxLayout(plotFrame);
   plotLayout->setContentsMargins(0, 0, 0, 0);
   plotLayout->addWidget(view_);
-  plotLayout->addWidget(buildMarkerRow(plotFrame));
   plotExport_ = new PlotExporter(view_, dialogs_, [this] { return plotSnapshot(); });
+  plotLayout->addWidget(buildMarkerRow(plotFrame));
   plotExport_->addCopyShortcut(this);
   offerViewCommands(*plotExport_, *view_);
+  view_->setTitleBarWidget(plotExport_->makeExportButton(view_));
   view_->addMarkerShortcuts(this);
   QWidget* controlStrip = buildControlStrip();
 
@@ -190,10 +192,19 @@ void ScopeWindow::opening() {
 }
 
 PlotSnapshot ScopeWindow::plotSnapshot() const {
-  PlotSnapshot shot{windowTitle(), traceLengthMs(app_.traces.traceTimeCode), {}};
+  PlotSnapshot shot;
+  shot.window = windowTitle();
+  shot.traceTimeMs = traceLengthMs(app_.traces.traceTimeCode);
+  shot.footer << QStringLiteral("Trace time %1 ms - %2")
+                     .arg(shot.traceTimeMs)
+                     .arg(QDate::currentDate().toString(Qt::ISODate));
   // Before the first capture there are no samples, only the cleared arrays.
-  if (view_->curvesAllowed())
-    shot.columns = traceColumns(app_.traces, {kCurrent, kVelocity, kPosErr});
+  if (!view_->curvesAllowed()) return shot;
+  shot.columns = frequencyMode_ ? spectrumColumns(app_.traces)
+                                : traceColumns(app_.traces, {kCurrent, kVelocity, kPosErr});
+  shot.legend = traceLegend(*view_, app_.traces);
+  if (const QString zoomed = zoomedRangeText(*view_, app_.traces); !zoomed.isEmpty())
+    shot.footer << zoomed;
   return shot;
 }
 
