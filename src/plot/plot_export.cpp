@@ -180,7 +180,12 @@ QImage PlotExporter::image() const {
   QImage plot(plot_->size() * 2, QImage::Format_RGB32);
   plot.setDevicePixelRatio(2);
   plot.fill(palette.color(QPalette::Window));
+  // The Export button stays out of the picture.
+  QWidget* button = plot_->findChild<QWidget*>("exportButton");
+  const bool buttonShown = button && button->isVisible();
+  if (buttonShown) button->hide();
   plot_->render(&plot);
+  if (buttonShown) button->show();
   return reportPlotImage(plot, shot, plotTitleLine(shot.window, now(), shot.traceTimeMs),
                          plot_->font(), palette.color(QPalette::Window),
                          palette.color(QPalette::WindowText));

@@ -91,7 +91,13 @@ QWidget* ScopeWindow::buildMarkerRow(QWidget* parent) {
   // A line tall enough for the readout even before the first marker, so the plot does not jump.
   markerReadout_->setMinimumHeight(markerReadout_->fontMetrics().height());
   layout->addWidget(markerReadout_, 1);
-  connect(view_, &TraceView::markersChanged, markerReadout_, &QLabel::setText);
+  // A long line (three channels) runs past the window's fixed width: the whole of it is in the
+  // tooltip, and the label never widens the window.
+  markerReadout_->setMinimumWidth(1);
+  connect(view_, &TraceView::markersChanged, markerReadout_, [this](const QString& text) {
+    markerReadout_->setText(text);
+    markerReadout_->setToolTip(text);
+  });
   return row;
 }
 
