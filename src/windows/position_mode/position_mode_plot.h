@@ -26,6 +26,9 @@ class PositionModePlot {
 
   TraceView* view() const { return view_; }
   CursorReadoutBar* readout() const { return readout_; }
+  // The readout of the markers A and B above the status bar; statusArea() holds both.
+  QLabel* markerReadout() const { return markerReadout_; }
+  QWidget* statusArea() const { return statusArea_; }
   QLabel* figures() const { return figures_; }
   PlotExporter* plotExport() const { return plotExport_; }
   // A Start has been taken since the opening: the curves are this window's test.
@@ -60,11 +63,14 @@ class PositionModePlot {
 
   PlotSnapshot snapshot() const;
   void updateDrawingMark();
+  void buildStatusArea(QWidget* window);
 
   AppState& app_;
   QWidget* window_;
   TraceView* view_ = nullptr;
   CursorReadoutBar* readout_ = nullptr;
+  QLabel* markerReadout_ = nullptr;
+  QWidget* statusArea_ = nullptr;
   QLabel* figures_ = nullptr;
   PlotExporter* plotExport_ = nullptr;
   Shows shows_ = Shows::Nothing;

@@ -21,7 +21,7 @@ PositionModeWindow::PositionModeWindow(AppState& app, Dialogs& dialogs, QWidget*
   actions.startStop = [this] { onStartStopClicked(); };
   actions.channel = [this](int index) { channelClicked(index); };
   actions.keepAsReference = [this](bool keep) { plot_->keepReference(keep); };
-  form_->build(plot_->view(), plot_->readout(), actions);
+  form_->build(plot_->view(), plot_->statusArea(), actions);
   run_ = new PositionModeController(app_, dialogs_, this);
   showRun();
   // At left 3000, top 2000 twips with the size its layout asks for; on a screen too small for

@@ -762,6 +762,31 @@ TEST_F(PositionMode, KeepAsReferenceBoxCoversNoOtherControl) {
   }
 }
 
+// The markers' readout sits above the status bar while a marker stands; the next Start clears
+// the markers, and the cursor readout keeps working beside them.
+TEST_F(PositionMode, MarkersShowTheirReadoutUntilTheNextStart) {
+  open();
+  click();
+  auto* readout = w->findChild<QLabel*>("markerReadout");
+  ASSERT_NE(readout, nullptr);
+  EXPECT_FALSE(readout->isVisibleTo(w.get()));
+  w->view()->dropMarker(Marker::A, 20);
+  w->view()->dropMarker(Marker::B, 120);
+  EXPECT_TRUE(readout->isVisibleTo(w.get()));
+  const double periodMs = app.traces.traceTimeCode * 0.5;
+  EXPECT_TRUE(readout->text().startsWith(QStringLiteral("A %1 ms  B %2 ms")
+                                             .arg(20 * periodMs, 0, 'f', 2)
+                                             .arg(120 * periodMs, 0, 'f', 2)))
+      << readout->text().toStdString();
+  EXPECT_TRUE(readout->text().contains("Position Error A ")) << readout->text().toStdString();
+  ASSERT_EQ(caption(), "Stop");
+  click();
+  EXPECT_EQ(w->view()->markers().a, 20) << "a Stop keeps them";
+  click();
+  EXPECT_FALSE(w->view()->markers().a);
+  EXPECT_FALSE(readout->isVisibleTo(w.get()));
+}
+
 TEST_F(PositionMode, PlotAndSamplesOfTheShownCaptureExport) {
   open();
   QTemporaryDir dir;
