@@ -44,7 +44,7 @@ TraceView::TraceView(TraceState& traces, const CurveColours* colours, TraceViewO
   plot_->onResize = [this] { drawTraces(); };
   plot_->overlay = [this](QPainter& p) { paintOverlay(p); };
   plot_->onPress = [this](const PlotSurface::Mouse& m) {
-    pressedWithShift_ = m.modifiers & Qt::ShiftModifier;
+    pressedWith_ = m.modifiers;
     if (m.button == Qt::LeftButton) pressed(m.at);
   };
   plot_->onMove = [this](const PlotSurface::Mouse& m) { moved(m.at, m.buttons & Qt::LeftButton); };
@@ -366,12 +366,14 @@ void TraceView::released(QPointF px) {
     return;
   }
   dragging_ = false;
-  // A click drops a marker; the pointer moving a few pixels makes it a drag that zooms.
+  // The left button zooms (a plain click steps back a level); with Ctrl held a click drops
+  // marker A instead, with Ctrl+Shift marker B. The pointer moving a few pixels makes it a drag.
   constexpr double kClickSlop = 3;
   const QPointF moved = px - pressedAt_;
-  if (std::abs(moved.x()) <= kClickSlop && std::abs(moved.y()) <= kClickSlop) {
+  const bool markerClick = pressedWith_ & Qt::ControlModifier;
+  if (markerClick && std::abs(moved.x()) <= kClickSlop && std::abs(moved.y()) <= kClickSlop) {
     const PlotPoint at = fromPixels(shownWindow(), surfaceSize(), px);
-    dropMarker(pressedWithShift_ ? Marker::B : Marker::A, at.x);
+    dropMarker(pressedWith_ & Qt::ShiftModifier ? Marker::B : Marker::A, at.x);
     plot_->update();
     return;
   }

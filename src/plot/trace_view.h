@@ -90,9 +90,10 @@ class TraceView : public QWidget {
   // What the plot shows in its own coordinates: the zoom level, or the spectrum's extent.
   PlotWindow shownWindow();
 
-  // Markers A and B: a left click without movement drops A on the sample nearest the pointer,
-  // Shift+click B; they stay on their samples through a zoom and are drawn while inside the view.
-  // Dropping needs curves on the plot. `x` is in the plot's coordinates.
+  // Markers A and B: Ctrl+click without movement drops A on the sample nearest the pointer,
+  // Ctrl+Shift+click B (a plain click keeps stepping the zoom back); they stay on their samples
+  // through a zoom and are drawn while inside the view. Dropping needs curves on the plot. `x` is
+  // in the plot's coordinates.
   void dropMarker(Marker which, double x);
   // M and Shift+M: at the pointer's last place over the plot, or the middle of the view.
   void dropMarkerAtPointer(Marker which);
@@ -146,8 +147,8 @@ class TraceView : public QWidget {
   bool curvesAllowed_ = false;
   bool dragging_ = false;
   PlotPoint from_, to_;
-  QPointF pressedAt_;  // in the drawing's pixels, to tell a click from a drag
-  bool pressedWithShift_ = false;
+  QPointF pressedAt_;                  // in the drawing's pixels, to tell a click from a drag
+  Qt::KeyboardModifiers pressedWith_;  // the keys held as the button went down
   std::optional<QPointF> pointer_;
   PlotMarkers markers_;
   QString markerText_;

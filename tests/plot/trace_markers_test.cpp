@@ -59,7 +59,8 @@ class TraceMarkers : public ::testing::Test {
     QMouseEvent e(type, at, plot->mapToGlobal(at), Qt::LeftButton, held, modifiers);
     QApplication::sendEvent(plot, &e);
   }
-  void click(double x, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  // A click with Ctrl drops a marker (Ctrl+Shift: B); a plain click keeps its zoom meaning.
+  void click(double x, Qt::KeyboardModifiers modifiers = Qt::ControlModifier) {
     const QPointF at = pixelOf(x);
     mouse(QEvent::MouseButtonPress, at, modifiers);
     mouse(QEvent::MouseButtonRelease, at, modifiers);
@@ -90,12 +91,22 @@ class TraceMarkers : public ::testing::Test {
   QStringList readouts;
 };
 
-TEST_F(TraceMarkers, ClicksDropAAndShiftClicksBOnTheNearestSample) {
+// The left button keeps its zoom: a drag zooms in and a plain click steps back, with no marker.
+TEST_F(TraceMarkers, APlainClickStillStepsTheZoomBack) {
+  drag({20, 0.5}, {120, -0.5});
+  ASSERT_EQ(view.zoom().level(), 1);
+  click(60, Qt::NoModifier);
+  EXPECT_EQ(view.zoom().level(), 0);
+  EXPECT_FALSE(view.markers().a);
+  EXPECT_FALSE(view.markers().b);
+}
+
+TEST_F(TraceMarkers, CtrlClicksDropAAndCtrlShiftClicksBOnTheNearestSample) {
   QObject::connect(&view, &TraceView::markersChanged, [this](const QString& r) { readouts << r; });
   click(50.3);
   EXPECT_EQ(view.markers().a, 50);
   EXPECT_FALSE(view.markers().b);
-  click(80, Qt::ShiftModifier);
+  click(80, Qt::ControlModifier | Qt::ShiftModifier);
   EXPECT_EQ(view.markers().b, 80);
   EXPECT_EQ(view.zoom().level(), 0) << "a click drops a marker, it does not zoom";
   ASSERT_FALSE(readouts.isEmpty());
@@ -113,7 +124,7 @@ TEST_F(TraceMarkers, ClicksDropAAndShiftClicksBOnTheNearestSample) {
 
 TEST_F(TraceMarkers, ReadoutFollowsTheSamplesOfTheNextCapture) {
   click(20);
-  click(40, Qt::ShiftModifier);
+  click(40, Qt::ControlModifier | Qt::ShiftModifier);
   for (int i = 0; i < kSamples; ++i) t.currentMa[i] = -5.0f * i;
   view.relabel();
   view.drawTraces();
@@ -123,7 +134,7 @@ TEST_F(TraceMarkers, ReadoutFollowsTheSamplesOfTheNextCapture) {
 
 TEST_F(TraceMarkers, ADragStillZoomsAndMarkersStayOnTheirSamples) {
   click(60);
-  click(150, Qt::ShiftModifier);
+  click(150, Qt::ControlModifier | Qt::ShiftModifier);
   drag({50, 300}, {90, -300});
   ASSERT_EQ(view.zoom().level(), 1);
   EXPECT_EQ(view.markers().a, 60);
@@ -150,7 +161,7 @@ TEST_F(TraceMarkers, ClearedByTheirCommandAndBySwitchingToTheSpectrum) {
   EXPECT_FALSE(view.markers().a) << "the time marker does not carry over to the bins";
   view.drawTraces();
   click(4);
-  click(8, Qt::ShiftModifier);
+  click(8, Qt::ControlModifier | Qt::ShiftModifier);
   const QString text = view.markerText();
   EXPECT_TRUE(text.contains("Magnitude A 400  B 800")) << text.toStdString();
   EXPECT_TRUE(text.contains(" Hz")) << text.toStdString();
