@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QImage>
 #include <QMouseEvent>
+#include <QShortcut>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <functional>
@@ -109,7 +110,6 @@ TEST_F(PositionMode, ControlsCarryTheirNamesAndTheWindowFitsALaptop) {
   }
   for (int i = 0; i <= 3; ++i)
     EXPECT_EQ(child<QPushButton>(QString("Command1(%1)").arg(i))->text(), "Start");
-  EXPECT_TRUE(startStop()->isDefault());
   EXPECT_EQ(child<QCheckBox>("Check1(1)")->text(), "Curent");
   for (int i : {0, 2, 3, 5})
     EXPECT_FALSE(child<QCheckBox>(QString("Check1(%1)").arg(i))->isEnabled());
@@ -130,6 +130,72 @@ TEST_F(PositionMode, ControlsCarryTheirNamesAndTheWindowFitsALaptop) {
   EXPECT_LE(w->width(), 1366);
   EXPECT_LE(w->frameGeometry().height(), 768);
   EXPECT_GE(w->height(), w->minimumSizeHint().height());
+}
+
+// Typing a gain and pressing Enter must not run the profile: no button of the window is its
+// default, and Enter in a box (on the main keys or the keypad) sends nothing to the drive.
+TEST_F(PositionMode, EnterInAnyBoxSendsNothingToTheDrive) {
+  open();
+  type(PositionBox::Kp1, "30");
+  for (QPushButton* b : w->findChildren<QPushButton*>()) {
+    EXPECT_FALSE(b->isDefault()) << b->objectName().toStdString();
+    EXPECT_FALSE(b->autoDefault()) << b->objectName().toStdString();
+  }
+  int boxes = 0;
+  for (QLineEdit* box : w->findChildren<QLineEdit*>()) {
+    if (!box->isEnabled()) continue;
+    ++boxes;
+    box->setFocus();
+    for (const auto& [key, modifiers] : {std::pair(Qt::Key_Return, Qt::NoModifier),
+                                         std::pair(Qt::Key_Enter, Qt::KeypadModifier)}) {
+      QKeyEvent enter(QEvent::KeyPress, key, modifiers, "\r");
+      QApplication::sendEvent(box, &enter);
+    }
+  }
+  EXPECT_GE(boxes, kPositionBoxCount);
+  EXPECT_TRUE(requestsSinceOpening().empty());
+  EXPECT_EQ(w->run().state(), PositionRunState::Idle);
+  EXPECT_EQ(caption(), "Start");
+  EXPECT_FALSE(w->isClosed());
+}
+
+// F5 starts and Shift+F5 stops, each only when the buttons offer it; the buttons' tooltip names
+// the key while their caption stays "Start"/"Stop".
+TEST_F(PositionMode, F5StartsAndShiftF5StopsTheMotion) {
+  auto* startKey = child<QShortcut>("startKey");
+  auto* stopKey = child<QShortcut>("stopKey");
+  ASSERT_TRUE(startKey && stopKey);
+  EXPECT_EQ(startKey->key(), QKeySequence(Qt::Key_F5));
+  EXPECT_EQ(stopKey->key(), QKeySequence(Qt::SHIFT | Qt::Key_F5));
+  open();
+  longRun();
+  EXPECT_TRUE(startStop()->toolTip().contains("F5"));
+  EXPECT_FALSE(startStop()->toolTip().contains("Shift"));
+  emit stopKey->activated();  // nothing runs: nothing to stop
+  EXPECT_TRUE(requestsSinceOpening().empty());
+  emit startKey->activated();
+  EXPECT_EQ(caption(), "Stop");
+  EXPECT_TRUE(startStop()->toolTip().contains("Shift+F5"));
+  EXPECT_TRUE(w->capturing());
+  const int stops = rig.count(6, 9);
+  emit startKey->activated();  // running: F5 does not stop it
+  EXPECT_EQ(caption(), "Stop");
+  EXPECT_EQ(rig.count(6, 9), stops);
+  emit stopKey->activated();
+  EXPECT_EQ(caption(), "Start");
+  EXPECT_EQ(w->run().state(), PositionRunState::Idle);
+  EXPECT_TRUE(wrote(reg::kMotionCommand, reg::kMotionStop));
+}
+
+TEST_F(PositionMode, ControlsNotOnThisDriveAreDisabledAndSaySo) {
+  std::vector<QWidget*> unavailable;
+  for (const char* name : {"Text2", "Text3", "Command2", "Command3"})
+    unavailable.push_back(child<QWidget>(name));
+  for (int i : {0, 2, 3, 5}) unavailable.push_back(child<QWidget>(QString("Check1(%1)").arg(i)));
+  for (QWidget* c : unavailable) {
+    EXPECT_FALSE(c->isEnabled()) << c->objectName().toStdString();
+    EXPECT_EQ(c->toolTip(), "Not available on this drive") << c->objectName().toStdString();
+  }
 }
 
 TEST_F(PositionMode, OpeningReadsFourteenRegistersInOrderAndStopsAnyMotion) {
