@@ -9,6 +9,13 @@
 
 namespace kestrune {
 
+namespace {
+
+// The figures line after a capture that tripped the drive, as the Current Loop shows it.
+const QColor kTripTextColour{200, 0, 0};
+
+}  // namespace
+
 PositionModeWindow::PositionModeWindow(AppState& app, Dialogs& dialogs, QWidget* parent)
     : ToolDialog(app, dialogs, {kMarkPositionMode, 1000}, parent) {
   setObjectName("Form3");
@@ -23,6 +30,7 @@ PositionModeWindow::PositionModeWindow(AppState& app, Dialogs& dialogs, QWidget*
   actions.keepAsReference = [this](bool keep) { plot_->keepReference(keep); };
   form_->build(plot_->view(), plot_->readout(), actions);
   run_ = new PositionModeController(app_, dialogs_, this);
+  figuresPalette_ = plot_->figures()->palette();
   showRun();
   // At left 3000, top 2000 twips with the size its layout asks for; on a screen too small for
   // that (150 % scaling on a laptop) moved in and shrunk, the plot giving way.
@@ -79,6 +87,7 @@ void PositionModeWindow::showRun() {
     if (captureLost) plot_->forgetCurves();
     reportCommFailureAndClose();
   });
+  connect(run, &PositionModeController::tripped, this, &PositionModeWindow::showTrip);
   connect(run, &PositionModeController::closeAsked, this,
           [this] { form_->colourButtons().restoreDefaults(); });
 }
@@ -129,7 +138,18 @@ void PositionModeWindow::closing() {
 void PositionModeWindow::showCapture() {
   form_->tickPositionErrorOnly();
   plot_->showCapture(form_->ticked(1), form_->ticked(4));
+  plot_->figures()->setPalette(figuresPalette_);
   form_->keepReferenceBox()->setEnabled(true);
+}
+
+// In red where the figures of the capture were, and on the main window's status line.
+void PositionModeWindow::showTrip(const QString& text) {
+  QLabel* line = plot_->figures();
+  line->setText(text);
+  QPalette red = figuresPalette_;
+  red.setColor(QPalette::WindowText, kTripTextColour);
+  line->setPalette(red);
+  if (tripNotice_) tripNotice_(text);
 }
 
 void PositionModeWindow::channelClicked(int index) {

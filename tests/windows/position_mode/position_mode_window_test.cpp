@@ -198,6 +198,56 @@ TEST_F(PositionMode, ControlsNotOnThisDriveAreDisabledAndSaySo) {
   }
 }
 
+// The fault history is read once at the opening and once after each capture whose buffer was
+// read; a run that trips the drive (Kp 1 in Position Loop 1 without velocity feed-forward lags
+// far behind its reference on a long move) says so in red and on the main window's line, and
+// stops.
+TEST_F(PositionMode, TripDuringARunIsReportedAndStopsTheRun) {
+  std::vector<QString> notices;
+  w->setTripNotice([&](const QString& text) { notices.push_back(text); });
+  open();
+  type(PositionBox::Distance, "400000");
+  type(PositionBox::Kp1, "1");
+  type(PositionBox::Kvff1, "0");
+  click();
+  for (int i = 0; i < 20 && caption() == "Stop"; ++i) w->onCaptureTick();
+  EXPECT_EQ(notices, std::vector<QString>{"Drive tripped: Following Error"});
+  EXPECT_EQ(w->figures()->text(), "Drive tripped: Following Error");
+  EXPECT_EQ(w->figures()->palette().color(QPalette::WindowText), QColor(200, 0, 0));
+  EXPECT_EQ(caption(), "Start");
+  EXPECT_EQ(w->run().state(), PositionRunState::Idle);
+  EXPECT_FALSE(w->capturing());
+  EXPECT_EQ(rig.count(3, 0x10), 1 + blockReads());
+  // The stop went out after the read that found the trip.
+  const auto since = requestsSinceOpening();
+  const auto lastRead = std::find(since.rbegin(), since.rend(), Request{3, 0x10, 10});
+  ASSERT_NE(lastRead, since.rend());
+  EXPECT_TRUE(std::find(since.rbegin(), lastRead, Request{6, 9, 0}) != lastRead);
+  EXPECT_TRUE(dialogs.messages.empty());
+
+  // The next run's first capture shows its figures in the line's own colours again.
+  type(PositionBox::Kp1, "120");
+  type(PositionBox::Kvff1, "80");
+  click();
+  EXPECT_TRUE(w->figures()->text().startsWith("Following error: peak "));
+  EXPECT_NE(w->figures()->palette().color(QPalette::WindowText), QColor(200, 0, 0));
+}
+
+TEST_F(PositionMode, RunWithoutATripReadsTheHistoryOncePerCapture) {
+  std::vector<QString> notices;
+  w->setTripNotice([&](const QString& text) { notices.push_back(text); });
+  open();
+  EXPECT_EQ(rig.count(3, 0x10), 1);
+  longRun();
+  click();
+  for (int i = 0; i < 3; ++i) w->onCaptureTick();
+  EXPECT_EQ(caption(), "Stop");
+  EXPECT_EQ(blockReads(), 4);
+  EXPECT_EQ(rig.count(3, 0x10), 1 + blockReads());
+  EXPECT_TRUE(notices.empty());
+  EXPECT_TRUE(w->figures()->text().startsWith("Following error: peak "));
+}
+
 TEST_F(PositionMode, OpeningReadsFourteenRegistersInOrderAndStopsAnyMotion) {
   rig.drive.setReg(reg::kEncoderResolution, 5000);
   app.pulseGenerator = {450, 300, 80000, 250};
@@ -208,6 +258,8 @@ TEST_F(PositionMode, OpeningReadsFourteenRegistersInOrderAndStopsAnyMotion) {
   for (int reg : {6, 33, 8, 31, 32, 19, 42, 43, 44, 46, 47, 45, 48, 13})
     expected.push_back({3, reg, 1});
   expected.push_back({6, 9, 0});
+  // Then the fault history, which a trip during a run is found against.
+  expected.push_back({3, 0x10, 10});
   EXPECT_EQ(rig.requests(), expected);
 
   for (const GainBox& g : kGainBoxes) {
@@ -743,10 +795,12 @@ TEST_F(PositionMode, FiguresOfTheShownCaptureSitBesideTheReadout) {
   };
   EXPECT_TRUE(w->figures()->text().startsWith("Following error: peak "));
   EXPECT_EQ(w->figures()->text(), shownFigures());
-  const QString first = w->figures()->text();
+  // The next capture of the run writes its own figures over whatever the line holds.
+  w->figures()->setText("stale");
+  const int blocksBefore = blockReads();
   w->onCaptureTick();
+  EXPECT_GT(blockReads(), blocksBefore);
   EXPECT_EQ(w->figures()->text(), shownFigures());
-  EXPECT_NE(w->figures()->text(), first);
 
   // Its own place in the status bar: none of the window's own controls is covered, the panels keep
   // room.
