@@ -27,7 +27,7 @@ PositionModeWindow::PositionModeWindow(AppState& app, Dialogs& dialogs, QWidget*
   PositionModeForm::Actions actions;
   actions.startStop = [this] { onStartStopClicked(); };
   actions.channel = [this](int index) { channelClicked(index); };
-  actions.keepAsReference = [this](bool keep) { plot_->keepReference(keep); };
+  actions.keepAsReference = [this](bool keep) { plot_->keepReference(keep, startedTest_.boxes); };
   form_->build(plot_->view(), plot_->readout(), actions);
   run_ = new PositionModeController(app_, dialogs_, this);
   figuresPalette_ = plot_->figures()->palette();
@@ -75,6 +75,7 @@ void PositionModeWindow::showRun() {
   connect(run, &PositionModeController::inputRefused, this,
           [this](PositionBox box) { form_->focusBox(box); });
   connect(run, &PositionModeController::startTaken, this, [this] {
+    startedTest_ = form_->test();
     plot_->startTaken();
     form_->showStartTaken();
   });

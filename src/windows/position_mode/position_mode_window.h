@@ -80,7 +80,8 @@ class PositionModeWindow final : public ToolDialog {
   std::unique_ptr<PositionModePlot> plot_;
   PositionModeController* run_ = nullptr;
   std::function<void(const QString&)> tripNotice_;
-  QPalette figuresPalette_;  // the figures line's own colours, red only after a trip
+  PositionTest startedTest_;  // the boxes of the last Start: the gains of the captures shown
+  QPalette figuresPalette_;   // the figures line's own colours, red only after a trip
   QPoint place_;  // where the window opens: left 3000, top 2000 twips, kept on the screen
 };
 

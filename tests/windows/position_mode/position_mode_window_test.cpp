@@ -860,6 +860,39 @@ TEST_F(PositionMode, KeptCaptureStaysFaintUnderLaterCapturesUntilUnticked) {
   EXPECT_GT(pixelsOf(app.curveColours.posErr), 0);
 }
 
+// A kept slow run stays at its own values when a faster run widens the velocity axis: its
+// curves follow the axes shown, in plot units (+400 the top edge) of the axis' full scale. It is
+// labelled with the gains it ran with.
+TEST_F(PositionMode, KeptRunIsDrawnInTheUnitsOfTheAxesShownNow) {
+  open();
+  type(PositionBox::Velocity, "300");
+  type(PositionBox::Kp1, "97");
+  click();
+  const Samples slowRpm = app.traces.velocityRpm;
+  const Samples slowErr = app.traces.posErr;
+  const float slowScale = app.traces.scale[kVelocity].fullScale;
+  child<QCheckBox>("keepReference")->click();
+  click();  // Stop
+  const QString label = child<QLabel>("lblReference")->text();
+  EXPECT_TRUE(label.startsWith("Reference: Kp 97  Kvff ")) << label.toStdString();
+
+  type(PositionBox::Velocity, "3000");
+  type(PositionBox::Distance, "200000");
+  click();
+  const float fastScale = app.traces.scale[kVelocity].fullScale;
+  ASSERT_GT(fastScale, 2 * slowScale);
+  const std::optional<ReferenceCurves>& kept = w->view()->reference();
+  ASSERT_TRUE(kept.has_value());
+  const float errScale = app.traces.scale[kPosErr].fullScale;
+  for (int i = 0; i < kSamples; i += 20) {
+    EXPECT_NEAR(kept->plot[kVelocity][i], slowRpm[i] * 400 / fastScale, 0.01) << i;
+    EXPECT_NEAR(kept->plot[kPosErr][i], slowErr[i] * 400 / errScale, 0.01) << i;
+  }
+  EXPECT_EQ(child<QLabel>("lblReference")->text(), label);
+  child<QCheckBox>("keepReference")->click();
+  EXPECT_EQ(child<QLabel>("lblReference")->text(), "");
+}
+
 // Under the Start button, it covers none of the window's own controls and leaves them where they
 // are, at the size the window opens at and at its smallest.
 TEST_F(PositionMode, KeepAsReferenceBoxCoversNoOtherControl) {
