@@ -282,6 +282,7 @@ CaptureOptions PositionModeController::tickOptions() const {
 }
 
 bool PositionModeController::mayCapture() {
+  if (readingHistory_) return false;
   if (state_ == PositionRunState::Running) {
     if (!runBusy_) runBusy_.emplace(app_.link);
     return true;
@@ -329,10 +330,13 @@ bool PositionModeController::watchForTrip() {
   const Presence presence(this);
   TripWatch::Check check;
   {
+    // The run's timer ticks in the read's wait: no capture may start until the read is over.
     const DriveSequence read(app_.link);
+    readingHistory_ = true;
     check = tripWatch_.afterTest(app_.link);
   }
   if (presence.gone()) return false;
+  readingHistory_ = false;
   if (!check.read) {
     fail(false);
     return false;

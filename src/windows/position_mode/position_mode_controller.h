@@ -126,6 +126,7 @@ class PositionModeController final : public QObject {
   GainValues lastGains_{};  // what the drive holds, as read or last written
   // The fault history as the window opened and as read after each capture since.
   TripWatch tripWatch_;
+  bool readingHistory_ = false;  // the read after a capture is out
   float runTimeMs_ = 0;
   // When the drive answered the motion's start; unknown while that write is still out.
   std::optional<int64_t> motionStartedAt_;

@@ -246,6 +246,19 @@ TEST_F(PositionMode, RunWithoutATripReadsTheHistoryOncePerCapture) {
   EXPECT_EQ(rig.count(3, 0x10), 1 + blockReads());
   EXPECT_TRUE(notices.empty());
   EXPECT_TRUE(w->figures()->text().startsWith("Following error: peak "));
+
+  // A tick of the run's timer that falls in the read's wait starts no capture inside it.
+  int blocksInTheRead = -1;
+  const int reads = rig.count(3, 0x10);
+  when([&] { return rig.count(3, 0x10) > reads; },
+       [&] {
+         const int before = blockReads();
+         w->onCaptureTick();
+         blocksInTheRead = blockReads() - before;
+       });
+  w->onCaptureTick();
+  EXPECT_EQ(blocksInTheRead, 0);
+  EXPECT_EQ(rig.count(3, 0x10), reads + 1);
 }
 
 TEST_F(PositionMode, OpeningReadsFourteenRegistersInOrderAndStopsAnyMotion) {
