@@ -4,6 +4,7 @@
 
 #include "link/registers.h"
 #include "session/messages.h"
+#include "settings/fault_report.h"
 #include "windows/position_mode/position_mode_profile.h"
 
 namespace kestrune {
@@ -81,6 +82,9 @@ PositionModeController::OpeningEnd PositionModeController::open() {
   if (presence.gone()) return OpeningEnd::Gone;
   // No motion may be left running from an earlier test.
   if (ok) ok = app_.link.exchange(motionStop());
+  if (presence.gone()) return OpeningEnd::Gone;
+  // The history a trip during the first run is found against.
+  if (ok) ok = tripWatch_.start(app_.link);
   if (presence.gone()) return OpeningEnd::Gone;
   setState(PositionRunState::Idle);
   if (!ok) {
@@ -233,15 +237,16 @@ bool PositionModeController::firstCapture() {
       return false;
     case CaptureOutcome::Closing:  // the window is being closed: nothing to show
     case CaptureOutcome::Stopped:  // not asked for: this capture has no stop points
-    case CaptureOutcome::Dropped:
       return true;
+    case CaptureOutcome::Dropped:
+      return watchForTrip();
     case CaptureOutcome::Decoded:
       break;
   }
   captureTaken();
   // The run was stopped meanwhile: make sure the motion is over.
-  if (state_ == PositionRunState::Stopping) return talk(motionStop());
-  return true;
+  if (state_ == PositionRunState::Stopping && !talk(motionStop())) return false;
+  return watchForTrip();
 }
 
 void PositionModeController::beginCaptures() {
@@ -277,6 +282,7 @@ CaptureOptions PositionModeController::tickOptions() const {
 }
 
 bool PositionModeController::mayCapture() {
+  if (readingHistory_) return false;
   if (state_ == PositionRunState::Running) {
     if (!runBusy_) runBusy_.emplace(app_.link);
     return true;
@@ -299,12 +305,14 @@ void PositionModeController::captureEnded(CaptureOutcome outcome) {
         // The run is over: the last capture is not shown, the button keeps "Stop" and the
         // engineer ends the run with it.
         loop_->stop();
-        return;
+      } else {
+        stopRun();
       }
-      stopRun();
+      if (outcome == CaptureOutcome::Dropped) watchForTrip();
       return;
     case CaptureOutcome::Decoded:
       captureTaken();
+      watchForTrip();
       return;
   }
 }
@@ -312,6 +320,32 @@ void PositionModeController::captureEnded(CaptureOutcome outcome) {
 // Every capture of the run that was read whole passes here: the first and the loop's.
 void PositionModeController::captureTaken() {
   emit captureShown();
+}
+
+// After a capture whose buffer was read, once its cycle is over: one read of the fault history.
+// A new entry is a trip during the run; a run still going is stopped as Stop would stop it.
+// False when the run goes no further: the read failed, the window went, or the trip stopped it.
+bool PositionModeController::watchForTrip() {
+  if (state_ == PositionRunState::Closing) return false;
+  const Presence presence(this);
+  TripWatch::Check check;
+  {
+    // The run's timer ticks in the read's wait: no capture may start until the read is over.
+    const DriveSequence read(app_.link);
+    readingHistory_ = true;
+    check = tripWatch_.afterTest(app_.link);
+  }
+  if (presence.gone()) return false;
+  readingHistory_ = false;
+  if (!check.read) {
+    fail(false);
+    return false;
+  }
+  if (!check.newFaults) return true;
+  emit tripped(tripText(*check.newFaults));
+  if (presence.gone() || state_ != PositionRunState::Running) return !presence.gone();
+  stop();
+  return false;
 }
 
 void PositionModeController::stopRun() {

@@ -10,6 +10,7 @@
 
 #include "link/drive_sequence.h"
 #include "platform/dialogs.h"
+#include "settings/trip_watch.h"
 #include "state/app_state.h"
 #include "traces/capture_loop.h"
 #include "windows/position_mode/position_mode_inputs.h"
@@ -89,6 +90,9 @@ class PositionModeController final : public QObject {
   void failed(bool captureLost);
   // A close request has waited its 200 ms, whether it is granted or not.
   void closeAsked();
+  // The fault history read after a capture holds a new entry: "Drive tripped: Following
+  // Error". A run still going has been stopped as Stop stops it.
+  void tripped(const QString& text);
 
  private:
   class Presence;
@@ -110,6 +114,7 @@ class PositionModeController final : public QObject {
   bool mayCapture();
   void captureEnded(CaptureOutcome outcome);
   void captureTaken();
+  bool watchForTrip();
   void stopRun();
   bool talk(const Exchange& exchange);
   void fail(bool captureLost);
@@ -119,6 +124,9 @@ class PositionModeController final : public QObject {
   CaptureLoop* loop_;
   PositionRunState state_ = PositionRunState::Idle;
   GainValues lastGains_{};  // what the drive holds, as read or last written
+  // The fault history as the window opened and as read after each capture since.
+  TripWatch tripWatch_;
+  bool readingHistory_ = false;  // the read after a capture is out
   float runTimeMs_ = 0;
   // When the drive answered the motion's start; unknown while that write is still out.
   std::optional<int64_t> motionStartedAt_;

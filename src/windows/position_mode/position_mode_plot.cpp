@@ -79,6 +79,9 @@ void PositionModePlot::buildStatusArea(QWidget* window) {
   figures_ = new QLabel(readout_);
   figures_->setObjectName("lblTuningFigures");
   readout_->addPermanentWidget(figures_);
+  referenceLabel_ = new QLabel(readout_);
+  referenceLabel_->setObjectName("lblReference");
+  readout_->addPermanentWidget(referenceLabel_);
   layout->addWidget(readout_);
 }
 
@@ -129,6 +132,7 @@ void PositionModePlot::showCapture(bool currentOn, bool velocityOn) {
   // A new capture: the samples under the markers are gone.
   view_->clearMarkers();
   view_->relabel();
+  redrawReference();
   view_->drawTraces();
   figures_->setText(
       positionFiguresText(positionFigures(t.posErr, t.currentMa), systemDecimalSeparator()));
@@ -149,9 +153,14 @@ void PositionModePlot::channelClicked(int index, bool ticked, const PositionCurv
   if (!started()) return;
   if (positionBox) {
     applyPositionAxis(*view_, t, positions);
+    if (kept_) {
+      redrawReference();
+      view_->drawTraces();
+    }
     return;
   }
   view_->relabel();
+  redrawReference();
   if (!positions.posErr && !positions.posBak && !positions.posRef)
     for (int i = 0; i < 11; ++i) view_->label(Axis::Position, i)->setText("0");
   view_->drawTraces();
@@ -159,9 +168,20 @@ void PositionModePlot::channelClicked(int index, bool ticked, const PositionCurv
 
 // Kept, the capture shown now (its curves as they are plotted) stays as faint curves under the
 // captures that follow, so a gain change is judged before and after on one plot.
-void PositionModePlot::keepReference(bool keep) {
+// The kept run holds its samples in the channels' units, so a later capture on other axes (a
+// faster run on a wider velocity axis) draws it where its values lie on those axes.
+void PositionModePlot::keepReference(bool keep, const PositionBoxValues& test) {
   if (keep && captureDrawn())
-    view_->setReference(referenceOf(app_.traces));
+    kept_ = keepRun(app_.traces, test);
+  else
+    kept_.reset();
+  referenceLabel_->setText(kept_ ? kestrune::referenceLabel(*kept_) : QString());
+  redrawReference();
+}
+
+void PositionModePlot::redrawReference() {
+  if (kept_)
+    view_->setReference(referenceOn(*kept_, app_.traces));
   else
     view_->setReference(std::nullopt);
 }

@@ -5,10 +5,12 @@
 
 #include <QLabel>
 #include <QString>
+#include <optional>
 
 #include "platform/dialogs.h"
 #include "plot/trace_view.h"
 #include "state/app_state.h"
+#include "windows/position_mode/position_mode_reference.h"
 
 namespace kestrune {
 
@@ -49,8 +51,10 @@ class PositionModePlot {
   void forgetCurves();
   // The channel box of this index was clicked; `positions` are the three position boxes.
   void channelClicked(int index, bool ticked, const PositionCurves& positions);
-  // The capture shown stays as faint curves under the later ones while `keep` holds.
-  void keepReference(bool keep);
+  // The capture shown, run with the gains of `test`, stays as faint curves under the later ones
+  // while `keep` holds, labelled with those gains.
+  void keepReference(bool keep, const PositionBoxValues& test);
+  QLabel* referenceLabel() const { return referenceLabel_; }
 
  private:
   // How much of this window's test the plot shows.
@@ -64,6 +68,8 @@ class PositionModePlot {
   PlotSnapshot snapshot() const;
   void updateDrawingMark();
   void buildStatusArea(QWidget* window);
+  // The kept run drawn again on the axes shown now.
+  void redrawReference();
 
   AppState& app_;
   QWidget* window_;
@@ -72,6 +78,8 @@ class PositionModePlot {
   QLabel* markerReadout_ = nullptr;
   QWidget* statusArea_ = nullptr;
   QLabel* figures_ = nullptr;
+  QLabel* referenceLabel_ = nullptr;
+  std::optional<KeptRun> kept_;
   PlotExporter* plotExport_ = nullptr;
   Shows shows_ = Shows::Nothing;
 };

@@ -9,6 +9,13 @@
 
 namespace kestrune {
 
+namespace {
+
+// The figures line after a capture that tripped the drive, as the Current Loop shows it.
+const QColor kTripTextColour{200, 0, 0};
+
+}  // namespace
+
 PositionModeWindow::PositionModeWindow(AppState& app, Dialogs& dialogs, QWidget* parent)
     : ToolDialog(app, dialogs, {kMarkPositionMode, 1000}, parent) {
   setObjectName("Form3");
@@ -20,9 +27,10 @@ PositionModeWindow::PositionModeWindow(AppState& app, Dialogs& dialogs, QWidget*
   PositionModeForm::Actions actions;
   actions.startStop = [this] { onStartStopClicked(); };
   actions.channel = [this](int index) { channelClicked(index); };
-  actions.keepAsReference = [this](bool keep) { plot_->keepReference(keep); };
+  actions.keepAsReference = [this](bool keep) { plot_->keepReference(keep, startedTest_.boxes); };
   form_->build(plot_->view(), plot_->statusArea(), actions);
   run_ = new PositionModeController(app_, dialogs_, this);
+  figuresPalette_ = plot_->figures()->palette();
   showRun();
   // At left 3000, top 2000 twips with the size its layout asks for; on a screen too small for
   // that (150 % scaling on a laptop) moved in and shrunk, the plot giving way.
@@ -67,6 +75,7 @@ void PositionModeWindow::showRun() {
   connect(run, &PositionModeController::inputRefused, this,
           [this](PositionBox box) { form_->focusBox(box); });
   connect(run, &PositionModeController::startTaken, this, [this] {
+    startedTest_ = form_->test();
     plot_->startTaken();
     form_->showStartTaken();
   });
@@ -79,6 +88,7 @@ void PositionModeWindow::showRun() {
     if (captureLost) plot_->forgetCurves();
     reportCommFailureAndClose();
   });
+  connect(run, &PositionModeController::tripped, this, &PositionModeWindow::showTrip);
   connect(run, &PositionModeController::closeAsked, this,
           [this] { form_->colourButtons().restoreDefaults(); });
 }
@@ -129,7 +139,18 @@ void PositionModeWindow::closing() {
 void PositionModeWindow::showCapture() {
   form_->tickPositionErrorOnly();
   plot_->showCapture(form_->ticked(1), form_->ticked(4));
+  plot_->figures()->setPalette(figuresPalette_);
   form_->keepReferenceBox()->setEnabled(true);
+}
+
+// In red where the figures of the capture were, and on the main window's status line.
+void PositionModeWindow::showTrip(const QString& text) {
+  QLabel* line = plot_->figures();
+  line->setText(text);
+  QPalette red = figuresPalette_;
+  red.setColor(QPalette::WindowText, kTripTextColour);
+  line->setPalette(red);
+  if (tripNotice_) tripNotice_(text);
 }
 
 void PositionModeWindow::channelClicked(int index) {

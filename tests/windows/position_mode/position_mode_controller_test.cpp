@@ -122,8 +122,10 @@ TEST_F(PositionRun, OpeningReadsTheGainsThenEndsAnyMotion) {
   EXPECT_EQ(b.run.open(), PositionModeController::OpeningEnd::Opened);
   EXPECT_EQ(b.states, (std::vector{State::Opening, State::Idle}));
   const auto requests = b.rig.requests();
-  ASSERT_EQ(requests.size(), 15u);
-  EXPECT_EQ(requests.back(), (test::Request{6, 9, 0}));
+  // The gains and the stop, then the fault history a trip during a run is found against.
+  ASSERT_EQ(requests.size(), 16u);
+  EXPECT_EQ(requests[14], (test::Request{6, 9, 0}));
+  EXPECT_EQ(requests.back(), (test::Request{3, 0x10, 10}));
   ASSERT_EQ(b.gains.size(), static_cast<size_t>(kGainCount));
   for (const auto& [gain, value] : b.gains) {
     EXPECT_EQ(value, b.rig.drive.reg(kGainBoxes[gain].reg)) << kGainBoxes[gain].reg;
