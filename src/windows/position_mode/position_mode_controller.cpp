@@ -150,6 +150,7 @@ void PositionModeController::runStart(const PositionTest& test) {
   emit stopOffered(true);
   if (!writeProfile(test)) return;
   motionStartedAt_ = app_.link.clock().nowMs();
+  emit firstCaptureAwaited();
   if (!firstCapture()) return;
   beginCaptures();
 }
@@ -303,8 +304,10 @@ void PositionModeController::captureEnded(CaptureOutcome outcome) {
     case CaptureOutcome::Dropped:
       if (state_ == PositionRunState::Running) {
         // The run is over: the last capture is not shown, the button keeps "Stop" and the
-        // engineer ends the run with it.
+        // engineer ends the run with it. No capture runs any more, so the drive shows idle.
         loop_->stop();
+        runBusy_.reset();
+        emit runOver();
       } else {
         stopRun();
       }
@@ -391,7 +394,7 @@ bool PositionModeController::mayClose() {
   app_.link.delay(kClosingWaitMs);
   if (presence.gone()) return false;
   emit closeAsked();
-  if (app_.DriveIdle()) return true;
+  // While the caption reads "Stop", also once the run time is over and the drive shows idle.
   if (state_ == PositionRunState::Starting || state_ == PositionRunState::Running) {
     dialogs_.message({"Please click Stop button first before you can close it",
                       MessageIcon::Information, kProgramTitle});
@@ -399,6 +402,7 @@ bool PositionModeController::mayClose() {
     setClosingMark(false);
     return false;
   }
+  if (app_.DriveIdle()) return true;
   // The opening reads or a stopped run's last sequence are still unwinding: they see the mark
   // and end, and the window closes at the next request. When nothing runs, DriveIdle was only
   // left clear by a failed opening whose report is still due.

@@ -83,6 +83,11 @@ class PositionModeController final : public QObject {
   // True once the run can be stopped (the gains are written): the buttons say Stop and the
   // test's boxes are locked; false again at Stop.
   void stopOffered(bool offered);
+  // The motion is started and its first capture is awaited.
+  void firstCaptureAwaited();
+  // The run time is over: the timer has stopped, the drive shows idle again, and the run waits
+  // for the engineer's Stop.
+  void runOver();
   // A capture is decoded into TraceState: the window draws it.
   void captureShown();
   // An exchange failed, `captureLost` when it was one of a capture: the window reports the
@@ -130,8 +135,8 @@ class PositionModeController final : public QObject {
   float runTimeMs_ = 0;
   // When the drive answered the motion's start; unknown while that write is still out.
   std::optional<int64_t> motionStartedAt_;
-  // From the first tick's capture to the Stop the run counts as one sequence: the drive shows
-  // busy while its motion runs, and the plot's mouse waits.
+  // From the first tick's capture to the end of the run time (or the Stop) the run counts as one
+  // sequence: the drive shows busy while its motion runs, and the plot's mouse waits.
   std::optional<DriveSequence> runBusy_;
 };
 

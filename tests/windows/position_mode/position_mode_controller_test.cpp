@@ -211,7 +211,9 @@ TEST_F(PositionRun, RunOverKeepsTheRunUntilTheEngineersStop) {
   EXPECT_EQ(b.shown, 1);
   EXPECT_EQ(b.run.state(), State::Running);
   EXPECT_FALSE(b.run.loop().active());
-  EXPECT_FALSE(b.app.DriveIdle());
+  // No capture runs any more: the drive shows idle, the run waits for the Stop.
+  EXPECT_TRUE(b.app.DriveIdle());
+  EXPECT_EQ(b.app.link.state().SequenceDepth, 0);
 
   EXPECT_FALSE(b.run.mayClose());
   ASSERT_EQ(b.dialogs.messages.size(), 1u);
