@@ -163,7 +163,6 @@ bool PositionModeController::writeGains(const PositionBoxValues& values) {
     lastGains_[static_cast<size_t>(w.gain)] = w.value;
     app_.image[gain.entry] = w.value;
   }
-  app_.pulseGenerator = pulseSettingsOf(values);
   return true;
 }
 
@@ -176,6 +175,7 @@ bool PositionModeController::writeProfile(const PositionTest& test) {
     if (w.reg == reg::kMotionCommand) setState(PositionRunState::Running);
     if (!talk(Exchange::write(w.reg, w.value))) return false;
     noteProfileWrite(w.reg, w.value);
+    keepBoxValue(w.reg, test.boxes);
     // A Stop clicked meanwhile: end the motion that may have begun.
     if (state_ == PositionRunState::Stopping) {
       endStoppedStart();
@@ -209,6 +209,29 @@ void PositionModeController::noteProfileWrite(uint16_t reg, float value) {
     case reg::kTraceTimeCode:
       t.traceTimeCode = static_cast<int>(value);
       t.zoom[0].timeDivision = value * 10;
+      break;
+    default:
+      break;
+  }
+}
+
+// A box of the move is kept for the next opening once the drive has its register: the distance
+// once both of its words are written.
+void PositionModeController::keepBoxValue(uint16_t reg, const PositionBoxValues& boxes) {
+  PulseGeneratorSettings& kept = app_.pulseGenerator;
+  const PulseGeneratorSettings typed = pulseSettingsOf(boxes);
+  switch (reg) {
+    case reg::kPulseVelocity:
+      kept.velocityRpm = typed.velocityRpm;
+      break;
+    case reg::kPulseAcceleration:
+      kept.accelerationRps2 = typed.accelerationRps2;
+      break;
+    case reg::kPulseDistanceLow:
+      kept.distancePulses = typed.distancePulses;
+      break;
+    case reg::kPulseDwell:
+      kept.intervalMs = typed.intervalMs;
       break;
     default:
       break;

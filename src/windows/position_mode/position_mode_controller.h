@@ -110,6 +110,7 @@ class PositionModeController final : public QObject {
   bool writeGains(const PositionBoxValues& values);
   bool writeProfile(const PositionTest& test);
   void noteProfileWrite(uint16_t reg, float value);
+  void keepBoxValue(uint16_t reg, const PositionBoxValues& boxes);
   void endStoppedStart();
   bool motionStartGoingOut() const;
   bool firstCapture();

@@ -401,5 +401,43 @@ TEST_F(PositionRun, WriteFailureInTheStartLosesNoCapture) {
   EXPECT_FALSE(b.busy());
 }
 
+// The move's boxes are kept for the next opening one by one, each once the drive has taken its
+// register: a Start that fails in its profile keeps the boxes written before the failure.
+TEST(PositionRunRestore, EachBoxIsKeptAsItsWriteGoesThrough) {
+  const PulseGeneratorSettings before{};
+  const PulseGeneratorSettings typed{450, 300, 80000, 250};
+  struct Case {
+    const char* name;
+    int answered;  // requests of the Start the drive answers: Kaff, the resolution, the move's
+    PulseGeneratorSettings kept;
+  };
+  const Case cases[] = {
+      {"velocity refused", 2, before},
+      {"acceleration refused", 3, {450, 200, 40000, 100}},
+      {"distance high word refused", 4, {450, 300, 40000, 100}},
+      {"distance low word refused", 5, {450, 300, 40000, 100}},
+      {"interval refused", 6, {450, 300, 80000, 100}},
+      {"repeats refused", 7, typed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunBench b;
+    b.open();
+    PositionTest t = b.test();
+    valueOf(t.boxes, PositionBox::Velocity) = typed.velocityRpm;
+    valueOf(t.boxes, PositionBox::Acceleration) = typed.accelerationRps2;
+    valueOf(t.boxes, PositionBox::Distance) = typed.distancePulses;
+    valueOf(t.boxes, PositionBox::Interval) = typed.intervalMs;
+    b.rig.drive.faults().stopAfterRequests = c.answered;
+    b.run.start(t);
+    EXPECT_EQ(b.failures, std::vector{false});
+    const PulseGeneratorSettings& kept = b.app.pulseGenerator;
+    EXPECT_EQ(kept.velocityRpm, c.kept.velocityRpm);
+    EXPECT_EQ(kept.accelerationRps2, c.kept.accelerationRps2);
+    EXPECT_EQ(kept.distancePulses, c.kept.distancePulses);
+    EXPECT_EQ(kept.intervalMs, c.kept.intervalMs);
+  }
+}
+
 }  // namespace
 }  // namespace kestrune
