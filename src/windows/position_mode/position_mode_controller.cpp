@@ -75,6 +75,17 @@ bool PositionModeController::mayOpen() {
 }
 
 PositionModeController::OpeningEnd PositionModeController::open() {
+  closeAfterOpening_ = false;
+  const OpeningEnd end = openingSequence();
+  // Once the opening's sequence is over, so that the drive shows idle for the close.
+  if (end == OpeningEnd::Opened && closeAfterOpening_) {
+    closeAfterOpening_ = false;
+    emit closeDue();
+  }
+  return end;
+}
+
+PositionModeController::OpeningEnd PositionModeController::openingSequence() {
   const Presence presence(this);
   DriveSequence sequence(app_.link);
   setState(PositionRunState::Opening);
@@ -426,9 +437,14 @@ bool PositionModeController::mayClose() {
     return false;
   }
   if (app_.DriveIdle()) return true;
-  // The opening reads or a stopped run's last sequence are still unwinding: they see the mark
-  // and end, and the window closes at the next request. When nothing runs, DriveIdle was only
-  // left clear by a failed opening whose report is still due.
+  // The opening reads go to their end, and the window closes then.
+  if (state_ == PositionRunState::Opening) {
+    closeAfterOpening_ = true;
+    return false;
+  }
+  // A stopped run's last sequence is still unwinding: it sees the mark and ends, and the window
+  // closes at the next request. When nothing runs, DriveIdle was only left clear by a failed
+  // opening whose report is still due.
   return state_ == PositionRunState::Idle;
 }
 

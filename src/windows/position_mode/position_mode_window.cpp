@@ -102,6 +102,7 @@ void PositionModeWindow::showRun() {
   connect(run, &PositionModeController::tripped, this, &PositionModeWindow::showTrip);
   connect(run, &PositionModeController::closeAsked, this,
           [this] { form_->colourButtons().restoreDefaults(); });
+  connect(run, &PositionModeController::closeDue, this, [this] { close(); });
 }
 
 void PositionModeWindow::onStartStopClicked() {

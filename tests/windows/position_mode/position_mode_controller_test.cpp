@@ -45,6 +45,7 @@ struct RunBench {
     QObject::connect(&run, &PositionModeController::failed,
                      [this](bool captureLost) { failures.push_back(captureLost); });
     QObject::connect(&run, &PositionModeController::closeAsked, [this] { ++closeAsks; });
+    QObject::connect(&run, &PositionModeController::closeDue, [this] { ++closesDue; });
   }
 
   void open() {
@@ -110,6 +111,7 @@ struct RunBench {
   int shown = 0;
   std::vector<bool> failures;
   int closeAsks = 0;
+  int closesDue = 0;  // closes put off during the opening, due at its end
 };
 
 class PositionRun : public ::testing::Test {
@@ -312,7 +314,7 @@ TEST_F(PositionRun, RefusedBoxGetsItsMessageAndNothingGoesOut) {
 }
 
 // A close request at each state: granted, refused with the message (the mark taken back so the
-// run's captures go on), or refused quietly with the mark left for the sequence below.
+// run's captures go on), or put off quietly until the opening's end, the mark left standing.
 TEST(PositionRunClose, AtEachState) {
   enum class When { Idle, DuringTheOpening, DuringTheGains, Running };
   struct Case {
@@ -321,12 +323,13 @@ TEST(PositionRunClose, AtEachState) {
     bool granted;
     bool message;
     bool markAfter;
+    int dueAfter;  // closes carried out once the opening has ended
   };
   const Case cases[] = {
-      {"nothing runs", When::Idle, true, false, true},
-      {"the opening reads", When::DuringTheOpening, false, false, true},
-      {"the Start writes its gains", When::DuringTheGains, false, true, false},
-      {"the run is on", When::Running, false, true, false},
+      {"nothing runs", When::Idle, true, false, true, 0},
+      {"the opening reads", When::DuringTheOpening, false, false, true, 1},
+      {"the Start writes its gains", When::DuringTheGains, false, true, false, 0},
+      {"the run is on", When::Running, false, true, false, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -346,6 +349,7 @@ TEST(PositionRunClose, AtEachState) {
     EXPECT_EQ(b.closeAsks, 1);
     EXPECT_EQ(b.dialogs.messages.size(), c.message ? 1u : 0u);
     EXPECT_EQ(b.app.positionModeClosing, c.markAfter);
+    EXPECT_EQ(b.closesDue, c.dueAfter);
     EXPECT_EQ(b.openings, 1);  // an opening asked to close goes to its end
   }
 }

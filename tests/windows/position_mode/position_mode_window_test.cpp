@@ -687,18 +687,18 @@ TEST_F(PositionMode, StartWaitsForTheOpeningReads) {
   EXPECT_FALSE(w->started());
 }
 
+// The close waits for the opening's end and is then carried out without a second request.
 TEST_F(PositionMode, CloseDuringTheOpeningReadsWaitsForTheirEnd) {
-  bool refused = false;
+  bool putOff = false;
   when([&] { return rig.count(3, 31) > 0; },
        [&] {
          w->close();
-         refused = !w->isClosed();
+         putOff = !w->isClosed();
        });
   open();
-  EXPECT_TRUE(refused);
+  EXPECT_TRUE(putOff);
   EXPECT_EQ(rig.count(6, 9), 1);  // the opening went to its end
   EXPECT_TRUE(app.DriveIdle());
-  w->close();
   EXPECT_TRUE(w->isClosed());
   EXPECT_FALSE(app.openWindowMarks[kMarkPositionMode]);
   EXPECT_FALSE(app.ToolWindowOpen);
