@@ -110,12 +110,16 @@ TEST_F(Exporter, SavesThePlotAsAPngWithItsTitleLine) {
   EXPECT_EQ(dialogs.filters.back(), kPngFilter);
   QImage written;
   ASSERT_TRUE(written.load(path("scope.png"), "PNG"));
-  EXPECT_EQ(written.width(), plot.width());
-  EXPECT_GT(written.height(), plot.height());
+  // Rendered at twice the size on screen, under its title line.
+  EXPECT_EQ(written.width(), 2 * plot.width());
+  EXPECT_GT(written.height(), 2 * plot.height());
   // The plot's own pixels are in the lower part, its bright curve included.
-  const int band = written.height() - plot.height();
-  EXPECT_EQ(written.pixelColor(2, band + 2), QColor(12, 16, 20));
-  EXPECT_EQ(written.pixelColor(0, written.height() - 1), QColor(0, 255, 0));
+  const int band = written.height() - 2 * plot.height();
+  EXPECT_EQ(written.pixelColor(4, band + 4), QColor(12, 16, 20));
+  int green = 0;
+  for (int y = written.height() - 3; y < written.height(); ++y)
+    for (int x = 0; x < 3; ++x) green += written.pixelColor(x, y) == QColor(0, 255, 0);
+  EXPECT_GT(green, 0) << "the curve's start in the bottom-left corner";
   EXPECT_TRUE(dialogs.messages.empty());
 }
 

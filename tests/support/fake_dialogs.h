@@ -1,4 +1,6 @@
 #pragma once
+
+#include <QFileInfo>
 // Scripted dialog answers; every message is recorded so a test can check text, icon and title.
 
 #include <deque>
@@ -41,7 +43,9 @@ class FakeDialogs final : public Dialogs {
   std::optional<QString> saveFileNameProposing(const QString& filter,
                                                const QString& proposedName) override {
     proposedNames.push_back(proposedName);
-    return saveFileNameIn(filter, QString());
+    // A proposal with a folder opens the dialog there.
+    const QFileInfo proposal(proposedName);
+    return saveFileNameIn(filter, proposal.isAbsolute() ? proposal.path() : QString());
   }
   std::optional<QColor> chooseColour(const QColor&) override {
     if (colours.empty()) return std::nullopt;

@@ -16,11 +16,11 @@
 #include "platform/app_settings.h"
 #include "plot/plot_export.h"
 #include "plot/plot_surface.h"
+#include "settings/trip_watch.h"
 #include "ui/tool_dialog.h"
 #include "windows/current_loop/current_loop_inputs.h"
 #include "windows/current_loop/current_loop_painter.h"
 #include "windows/current_loop/current_loop_zoom.h"
-#include "windows/current_loop/trip_watch.h"
 
 namespace kestrune {
 

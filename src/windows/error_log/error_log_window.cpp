@@ -177,21 +177,23 @@ void ErrorLogWindow::buildControls() {
   connect(eraseCurrentButton_, &QPushButton::clicked, this,
           [this] { eraseClicked(FaultErase::Current); });
 
+  // The erase button in the middle under the table; the buttons that keep the history before
+  // it is erased on a row of their own, apart from it.
   auto* buttonRow = new QHBoxLayout;
-  buttonRow->addWidget(copyButton_);
-  buttonRow->addWidget(saveButton_);
   buttonRow->addStretch();
   buttonRow->addWidget(eraseAllButton_);
   buttonRow->addStretch();
-  // As wide on the right as the two keeping buttons on the left, so that the erase button
-  // stays in the middle.
-  buttonRow->addSpacing(copyButton_->sizeHint().width() + saveButton_->sizeHint().width() +
-                        buttonRow->spacing());
+  auto* keepRow = new QHBoxLayout;
+  keepRow->addStretch();
+  keepRow->addWidget(copyButton_);
+  keepRow->addWidget(saveButton_);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(8, 8, 8, 8);
   layout->addWidget(table);
   layout->addSpacing(6);
   layout->addLayout(buttonRow);
+  layout->addSpacing(6);
+  layout->addLayout(keepRow);
 
   blinkTimer_ = new QTimer(this);
   blinkTimer_->setObjectName("Timer1");

@@ -4,6 +4,7 @@
 
 #include "link/registers.h"
 #include "session/messages.h"
+#include "settings/fault_report.h"
 #include "windows/position_mode/position_mode_profile.h"
 
 namespace kestrune {
@@ -74,6 +75,17 @@ bool PositionModeController::mayOpen() {
 }
 
 PositionModeController::OpeningEnd PositionModeController::open() {
+  closeAfterOpening_ = false;
+  const OpeningEnd end = openingSequence();
+  // Once the opening's sequence is over, so that the drive shows idle for the close.
+  if (end == OpeningEnd::Opened && closeAfterOpening_) {
+    closeAfterOpening_ = false;
+    emit closeDue();
+  }
+  return end;
+}
+
+PositionModeController::OpeningEnd PositionModeController::openingSequence() {
   const Presence presence(this);
   DriveSequence sequence(app_.link);
   setState(PositionRunState::Opening);
@@ -81,6 +93,9 @@ PositionModeController::OpeningEnd PositionModeController::open() {
   if (presence.gone()) return OpeningEnd::Gone;
   // No motion may be left running from an earlier test.
   if (ok) ok = app_.link.exchange(motionStop());
+  if (presence.gone()) return OpeningEnd::Gone;
+  // The history a trip during the first run is found against.
+  if (ok) ok = tripWatch_.start(app_.link);
   if (presence.gone()) return OpeningEnd::Gone;
   setState(PositionRunState::Idle);
   if (!ok) {
@@ -146,6 +161,7 @@ void PositionModeController::runStart(const PositionTest& test) {
   emit stopOffered(true);
   if (!writeProfile(test)) return;
   motionStartedAt_ = app_.link.clock().nowMs();
+  emit firstCaptureAwaited();
   if (!firstCapture()) return;
   beginCaptures();
 }
@@ -158,7 +174,6 @@ bool PositionModeController::writeGains(const PositionBoxValues& values) {
     lastGains_[static_cast<size_t>(w.gain)] = w.value;
     app_.image[gain.entry] = w.value;
   }
-  app_.pulseGenerator = pulseSettingsOf(values);
   return true;
 }
 
@@ -171,6 +186,7 @@ bool PositionModeController::writeProfile(const PositionTest& test) {
     if (w.reg == reg::kMotionCommand) setState(PositionRunState::Running);
     if (!talk(Exchange::write(w.reg, w.value))) return false;
     noteProfileWrite(w.reg, w.value);
+    keepBoxValue(w.reg, test.boxes);
     // A Stop clicked meanwhile: end the motion that may have begun.
     if (state_ == PositionRunState::Stopping) {
       endStoppedStart();
@@ -210,6 +226,29 @@ void PositionModeController::noteProfileWrite(uint16_t reg, float value) {
   }
 }
 
+// A box of the move is kept for the next opening once the drive has its register: the distance
+// once both of its words are written.
+void PositionModeController::keepBoxValue(uint16_t reg, const PositionBoxValues& boxes) {
+  PulseGeneratorSettings& kept = app_.pulseGenerator;
+  const PulseGeneratorSettings typed = pulseSettingsOf(boxes);
+  switch (reg) {
+    case reg::kPulseVelocity:
+      kept.velocityRpm = typed.velocityRpm;
+      break;
+    case reg::kPulseAcceleration:
+      kept.accelerationRps2 = typed.accelerationRps2;
+      break;
+    case reg::kPulseDistanceLow:
+      kept.distancePulses = typed.distancePulses;
+      break;
+    case reg::kPulseDwell:
+      kept.intervalMs = typed.intervalMs;
+      break;
+    default:
+      break;
+  }
+}
+
 void PositionModeController::endStoppedStart() {
   if (!talk(motionStop())) return;
   setState(PositionRunState::Idle);
@@ -233,15 +272,16 @@ bool PositionModeController::firstCapture() {
       return false;
     case CaptureOutcome::Closing:  // the window is being closed: nothing to show
     case CaptureOutcome::Stopped:  // not asked for: this capture has no stop points
-    case CaptureOutcome::Dropped:
       return true;
+    case CaptureOutcome::Dropped:
+      return watchForTrip();
     case CaptureOutcome::Decoded:
       break;
   }
   captureTaken();
   // The run was stopped meanwhile: make sure the motion is over.
-  if (state_ == PositionRunState::Stopping) return talk(motionStop());
-  return true;
+  if (state_ == PositionRunState::Stopping && !talk(motionStop())) return false;
+  return watchForTrip();
 }
 
 void PositionModeController::beginCaptures() {
@@ -277,6 +317,7 @@ CaptureOptions PositionModeController::tickOptions() const {
 }
 
 bool PositionModeController::mayCapture() {
+  if (readingHistory_) return false;
   if (state_ == PositionRunState::Running) {
     if (!runBusy_) runBusy_.emplace(app_.link);
     return true;
@@ -297,14 +338,18 @@ void PositionModeController::captureEnded(CaptureOutcome outcome) {
     case CaptureOutcome::Dropped:
       if (state_ == PositionRunState::Running) {
         // The run is over: the last capture is not shown, the button keeps "Stop" and the
-        // engineer ends the run with it.
+        // engineer ends the run with it. No capture runs any more, so the drive shows idle.
         loop_->stop();
-        return;
+        runBusy_.reset();
+        emit runOver();
+      } else {
+        stopRun();
       }
-      stopRun();
+      if (outcome == CaptureOutcome::Dropped) watchForTrip();
       return;
     case CaptureOutcome::Decoded:
       captureTaken();
+      watchForTrip();
       return;
   }
 }
@@ -312,6 +357,32 @@ void PositionModeController::captureEnded(CaptureOutcome outcome) {
 // Every capture of the run that was read whole passes here: the first and the loop's.
 void PositionModeController::captureTaken() {
   emit captureShown();
+}
+
+// After a capture whose buffer was read, once its cycle is over: one read of the fault history.
+// A new entry is a trip during the run; a run still going is stopped as Stop would stop it.
+// False when the run goes no further: the read failed, the window went, or the trip stopped it.
+bool PositionModeController::watchForTrip() {
+  if (state_ == PositionRunState::Closing) return false;
+  const Presence presence(this);
+  TripWatch::Check check;
+  {
+    // The run's timer ticks in the read's wait: no capture may start until the read is over.
+    const DriveSequence read(app_.link);
+    readingHistory_ = true;
+    check = tripWatch_.afterTest(app_.link);
+  }
+  if (presence.gone()) return false;
+  readingHistory_ = false;
+  if (!check.read) {
+    fail(false);
+    return false;
+  }
+  if (!check.newFaults) return true;
+  emit tripped(tripText(*check.newFaults));
+  if (presence.gone() || state_ != PositionRunState::Running) return !presence.gone();
+  stop();
+  return false;
 }
 
 void PositionModeController::stopRun() {
@@ -357,7 +428,7 @@ bool PositionModeController::mayClose() {
   app_.link.delay(kClosingWaitMs);
   if (presence.gone()) return false;
   emit closeAsked();
-  if (app_.DriveIdle()) return true;
+  // While the caption reads "Stop", also once the run time is over and the drive shows idle.
   if (state_ == PositionRunState::Starting || state_ == PositionRunState::Running) {
     dialogs_.message({"Please click Stop button first before you can close it",
                       MessageIcon::Information, kProgramTitle});
@@ -365,9 +436,15 @@ bool PositionModeController::mayClose() {
     setClosingMark(false);
     return false;
   }
-  // The opening reads or a stopped run's last sequence are still unwinding: they see the mark
-  // and end, and the window closes at the next request. When nothing runs, DriveIdle was only
-  // left clear by a failed opening whose report is still due.
+  if (app_.DriveIdle()) return true;
+  // The opening reads go to their end, and the window closes then.
+  if (state_ == PositionRunState::Opening) {
+    closeAfterOpening_ = true;
+    return false;
+  }
+  // A stopped run's last sequence is still unwinding: it sees the mark and ends, and the window
+  // closes at the next request. When nothing runs, DriveIdle was only left clear by a failed
+  // opening whose report is still due.
   return state_ == PositionRunState::Idle;
 }
 

@@ -4,6 +4,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QShortcut>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -19,6 +20,11 @@ namespace {
 const QColor kDesignGreen(0, 192, 0);
 const QColor kStartGreen(0, 255, 0);
 const QColor kStopRed(255, 0, 0);
+
+// The keys that start and stop the test motion, named on the buttons' tooltips.
+const QKeySequence kStartKey(Qt::Key_F5);
+const QKeySequence kStopKey(Qt::SHIFT | Qt::Key_F5);
+const char* const kNotOnThisDrive = "Not available on this drive";
 
 // How much lower than its own minimum the plot may get on a small screen.
 constexpr int kPlotGivesWayPx = 45;
@@ -50,8 +56,6 @@ PositionModeForm::~PositionModeForm() = default;
 
 // ---- Controls -------------------------------------------------------------------------------
 
-// ---- Controls -------------------------------------------------------------------------------
-
 QLineEdit* PositionModeForm::makeBox(PositionBox which, const QString& text) {
   auto* box = new QLineEdit(text, window_);
   box->setObjectName(positionBoxName(which));
@@ -64,6 +68,7 @@ QCheckBox* PositionModeForm::makeChannelBox(int index, const char* caption, bool
   auto* box = new QCheckBox(caption, window_);
   box->setObjectName(QString("Check1(%1)").arg(index));
   box->setEnabled(enabled);
+  if (!enabled) box->setToolTip(kNotOnThisDrive);
   if (enabled) {
     QObject::connect(box, &QCheckBox::clicked, window_,
                      [channel = actions_.channel, index] { channel(index); });
@@ -215,6 +220,7 @@ QWidget* PositionModeForm::buildCurvesPage() {
                                                        {0, "I_Err", false}, {2, "I_Ref", false}};
   for (const auto& [index, caption, enabled] : curves) {
     row->addWidget(colourButton(kColourButtonOfBox[index]));
+    if (!enabled) colourButton(kColourButtonOfBox[index])->setToolTip(kNotOnThisDrive);
     row->addWidget(makeChannelBox(index, caption, enabled));
     row->addSpacing(8);
   }
@@ -243,6 +249,8 @@ QWidget* PositionModeForm::buildJogPage() {
   }
   for (QLineEdit* e : {jogSpeed, jogAccel}) e->setFixedWidth(boxes_[0]->width());
   for (QPushButton* b : {cw, ccw}) b->setAutoDefault(false);
+  for (QWidget* w : std::initializer_list<QWidget*>{jogSpeed, jogAccel, cw, ccw})
+    w->setToolTip(kNotOnThisDrive);
   row->addStretch();
   row->addWidget(makeStartStopButton(2));
   return page;
@@ -251,8 +259,6 @@ QWidget* PositionModeForm::buildJogPage() {
 void PositionModeForm::build(QWidget* plot, QWidget* statusBar, const Actions& actions) {
   actions_ = actions;
   QPushButton* start = makeStartStopButton(3);
-  start->setAutoDefault(true);
-  start->setDefault(true);
   start->setMinimumWidth(twips(1500));
   setBackColour(start, kDesignGreen);
   // Under the Start button, in the room the plot leaves beside it, so that it moves none of the
@@ -287,6 +293,35 @@ void PositionModeForm::build(QWidget* plot, QWidget* statusBar, const Actions& a
   layout->addLayout(settingsRow);
   layout->addWidget(buildTabs());
   layout->addWidget(statusBar);
+  guardAgainstStrayKeys();
+}
+
+// Enter in a box only commits that box: no button of the window is its default, so the dialog
+// finds none to click (a dialog makes its first auto-default button the default as it shows).
+// The motion starts and stops on a click, on Space on the focused button, or on its own key.
+void PositionModeForm::guardAgainstStrayKeys() {
+  for (QPushButton* b : window_->findChildren<QPushButton*>()) {
+    b->setAutoDefault(false);
+    b->setDefault(false);
+  }
+  QPushButton* main = startStopButtons_[3];
+  auto* startKey = new QShortcut(kStartKey, window_);
+  startKey->setObjectName("startKey");
+  QObject::connect(startKey, &QShortcut::activated, window_, [this, main] {
+    if (showsStart()) main->click();
+  });
+  auto* stopKey = new QShortcut(kStopKey, window_);
+  stopKey->setObjectName("stopKey");
+  QObject::connect(stopKey, &QShortcut::activated, window_, [this, main] {
+    if (!showsStart()) main->click();
+  });
+  showKeyOnButtons(true);
+}
+
+void PositionModeForm::showKeyOnButtons(bool start) {
+  const QString tip = start ? QString("Start the test motion (%1)").arg(kStartKey.toString())
+                            : QString("Stop the motion (%1)").arg(kStopKey.toString());
+  for (QPushButton* b : startStopButtons_) b->setToolTip(tip);
 }
 
 // ---- What the window shows in the controls --------------------------------------------------
@@ -334,6 +369,7 @@ void PositionModeForm::showStartTaken() {
 
 void PositionModeForm::showStopOffered(bool offered) {
   for (QPushButton* b : startStopButtons_) b->setText(offered ? "Stop" : "Start");
+  showKeyOnButtons(!offered);
   setBackColour(startStopButtons_[3], offered ? kStopRed : kStartGreen);
   setRunControlsEnabled(!offered);
 }

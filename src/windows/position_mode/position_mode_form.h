@@ -77,6 +77,9 @@ class PositionModeForm {
   QPushButton* makeStartStopButton(int index);
   QPushButton* colourButton(int index) const;
   void setRunControlsEnabled(bool enabled);
+  void guardAgainstStrayKeys();
+  // The tooltip of the Start/Stop buttons names the key of what a click does now.
+  void showKeyOnButtons(bool start);
 
   QWidget* window_;
   Actions actions_;

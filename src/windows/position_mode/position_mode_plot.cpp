@@ -1,16 +1,31 @@
 #include "windows/position_mode/position_mode_plot.h"
 
+#include <QVBoxLayout>
+
 #include "common/numeric_text.h"
 #include "plot/cursor_readout_bar.h"
 #include "plot/plot_export.h"
 #include "plot/position_axis.h"
 #include "plot/trace_export.h"
+#include "settings/settings_image.h"
 #include "ui/widgets.h"
 #include "windows/position_mode/position_mode_figures.h"
 
 namespace kestrune {
 
 namespace {
+
+// The gains the engineer tunes and the profile of the move, as the picture's footer names them.
+QString runText(const AppState& app) {
+  const QChar sep = systemDecimalSeparator();
+  const PulseGeneratorSettings& move = app.pulseGenerator;
+  return QStringLiteral("Kp1 %1  Vp1 %2  Vi1 %3 - profile %4 rpm, %5 r/s², %6 pulses, %7 ms")
+      .arg(formatFixed(app.image[kEntryPositionHighKp], 0, sep),
+           formatFixed(app.image[kEntryVelocityHighKp], 0, sep),
+           formatFixed(app.image[kEntryVelocityHighKi], 0, sep),
+           formatFixed(move.velocityRpm, 0, sep), formatFixed(move.accelerationRps2, 0, sep),
+           formatFixed(move.distancePulses, 0, sep), formatFixed(move.intervalMs, 0, sep));
+}
 
 TraceViewOptions positionViewOptions() {
   TraceViewOptions o;
@@ -33,12 +48,41 @@ PositionModePlot::PositionModePlot(AppState& app, Dialogs& dialogs, QWidget* win
   view_->setMouseGate([this] { return app_.DriveIdle() && started(); });
   plotExport_ = new PlotExporter(view_, dialogs, [this] { return snapshot(); });
   plotExport_->addCopyShortcut(window);
-  readout_ = new CursorReadoutBar(window);
+  offerViewCommands(*plotExport_, *view_);
+  view_->setTitleBarWidget(plotExport_->makeExportButton(view_));
+  view_->addMarkerShortcuts(window);
+  buildStatusArea(window);
+}
+
+// The status bar with the cursor readout and the figures, and above it the markers' readout
+// line, all below the window's own controls.
+void PositionModePlot::buildStatusArea(QWidget* window) {
+  statusArea_ = new QWidget(window);
+  auto* layout = new QVBoxLayout(statusArea_);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  markerReadout_ = new QLabel(statusArea_);
+  markerReadout_->setObjectName("markerReadout");
+  markerReadout_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  markerReadout_->setContentsMargins(4, 0, 4, 0);
+  // Shown only while a marker stands: the window fits a laptop screen without the line, and the
+  // plot gives it the room when it appears.
+  markerReadout_->hide();
+  QObject::connect(view_, &TraceView::markersChanged, markerReadout_, [this](const QString& text) {
+    markerReadout_->setText(text);
+    markerReadout_->setVisible(!text.isEmpty());
+  });
+  layout->addWidget(markerReadout_);
+  readout_ = new CursorReadoutBar(statusArea_);
   readout_->follow(view_);
   // In the status bar's free end, so the window's own controls keep their places.
   figures_ = new QLabel(readout_);
   figures_->setObjectName("lblTuningFigures");
   readout_->addPermanentWidget(figures_);
+  referenceLabel_ = new QLabel(readout_);
+  referenceLabel_->setObjectName("lblReference");
+  readout_->addPermanentWidget(referenceLabel_);
+  layout->addWidget(readout_);
 }
 
 PositionModePlot::~PositionModePlot() = default;
@@ -48,6 +92,7 @@ void PositionModePlot::updateDrawingMark() {
 }
 
 void PositionModePlot::reset() {
+  view_->clearMarkers();
   shows_ = Shows::Nothing;
   updateDrawingMark();
   app_.traces.positionAxisSelector = 0;
@@ -56,6 +101,7 @@ void PositionModePlot::reset() {
 }
 
 void PositionModePlot::startTaken() {
+  view_->clearMarkers();
   if (shows_ == Shows::Nothing) shows_ = Shows::Test;
   updateDrawingMark();
 }
@@ -83,7 +129,10 @@ void PositionModePlot::showCapture(bool currentOn, bool velocityOn) {
     t.positionAxisSelector = 0;
     view_->title(Axis::Position)->setText("P_Err(P)");
   }
+  // A new capture: the samples under the markers are gone.
+  view_->clearMarkers();
   view_->relabel();
+  redrawReference();
   view_->drawTraces();
   figures_->setText(
       positionFiguresText(positionFigures(t.posErr, t.currentMa), systemDecimalSeparator()));
@@ -104,9 +153,14 @@ void PositionModePlot::channelClicked(int index, bool ticked, const PositionCurv
   if (!started()) return;
   if (positionBox) {
     applyPositionAxis(*view_, t, positions);
+    if (kept_) {
+      redrawReference();
+      view_->drawTraces();
+    }
     return;
   }
   view_->relabel();
+  redrawReference();
   if (!positions.posErr && !positions.posBak && !positions.posRef)
     for (int i = 0; i < 11; ++i) view_->label(Axis::Position, i)->setText("0");
   view_->drawTraces();
@@ -114,18 +168,36 @@ void PositionModePlot::channelClicked(int index, bool ticked, const PositionCurv
 
 // Kept, the capture shown now (its curves as they are plotted) stays as faint curves under the
 // captures that follow, so a gain change is judged before and after on one plot.
-void PositionModePlot::keepReference(bool keep) {
+// The kept run holds its samples in the channels' units, so a later capture on other axes (a
+// faster run on a wider velocity axis) draws it where its values lie on those axes.
+void PositionModePlot::keepReference(bool keep, const PositionBoxValues& test) {
   if (keep && captureDrawn())
-    view_->setReference(referenceOf(app_.traces));
+    kept_ = keepRun(app_.traces, test);
+  else
+    kept_.reset();
+  referenceLabel_->setText(kept_ ? kestrune::referenceLabel(*kept_) : QString());
+  redrawReference();
+}
+
+void PositionModePlot::redrawReference() {
+  if (kept_)
+    view_->setReference(referenceOn(*kept_, app_.traces));
   else
     view_->setReference(std::nullopt);
 }
 
 PlotSnapshot PositionModePlot::snapshot() const {
-  PlotSnapshot shot{window_->windowTitle(), traceLengthMs(app_.traces.traceTimeCode), {}};
+  PlotSnapshot shot;
+  shot.window = window_->windowTitle();
+  shot.traceTimeMs = traceLengthMs(app_.traces.traceTimeCode);
   // Before the first capture of this opening the arrays hold no samples of this window's test.
-  if (captureDrawn())
-    shot.columns = traceColumns(app_.traces, {kCurrent, kVelocity, kPosErr, kPosBak, kPosRef});
+  if (!captureDrawn()) return shot;
+  shot.columns = traceColumns(app_.traces, {kCurrent, kVelocity, kPosErr, kPosBak, kPosRef});
+  shot.legend = traceLegend(*view_, app_.traces);
+  shot.footer << runText(app_);
+  if (!figures_->text().isEmpty()) shot.footer << figures_->text();
+  if (const QString zoomed = zoomedRangeText(*view_, app_.traces); !zoomed.isEmpty())
+    shot.footer << zoomed;
   return shot;
 }
 

@@ -5,10 +5,12 @@
 
 #include <QLabel>
 #include <QString>
+#include <optional>
 
 #include "platform/dialogs.h"
 #include "plot/trace_view.h"
 #include "state/app_state.h"
+#include "windows/position_mode/position_mode_reference.h"
 
 namespace kestrune {
 
@@ -26,6 +28,9 @@ class PositionModePlot {
 
   TraceView* view() const { return view_; }
   CursorReadoutBar* readout() const { return readout_; }
+  // The readout of the markers A and B above the status bar; statusArea() holds both.
+  QLabel* markerReadout() const { return markerReadout_; }
+  QWidget* statusArea() const { return statusArea_; }
   QLabel* figures() const { return figures_; }
   PlotExporter* plotExport() const { return plotExport_; }
   // A Start has been taken since the opening: the curves are this window's test.
@@ -46,8 +51,10 @@ class PositionModePlot {
   void forgetCurves();
   // The channel box of this index was clicked; `positions` are the three position boxes.
   void channelClicked(int index, bool ticked, const PositionCurves& positions);
-  // The capture shown stays as faint curves under the later ones while `keep` holds.
-  void keepReference(bool keep);
+  // The capture shown, run with the gains of `test`, stays as faint curves under the later ones
+  // while `keep` holds, labelled with those gains.
+  void keepReference(bool keep, const PositionBoxValues& test);
+  QLabel* referenceLabel() const { return referenceLabel_; }
 
  private:
   // How much of this window's test the plot shows.
@@ -60,12 +67,19 @@ class PositionModePlot {
 
   PlotSnapshot snapshot() const;
   void updateDrawingMark();
+  void buildStatusArea(QWidget* window);
+  // The kept run drawn again on the axes shown now.
+  void redrawReference();
 
   AppState& app_;
   QWidget* window_;
   TraceView* view_ = nullptr;
   CursorReadoutBar* readout_ = nullptr;
+  QLabel* markerReadout_ = nullptr;
+  QWidget* statusArea_ = nullptr;
   QLabel* figures_ = nullptr;
+  QLabel* referenceLabel_ = nullptr;
+  std::optional<KeptRun> kept_;
   PlotExporter* plotExport_ = nullptr;
   Shows shows_ = Shows::Nothing;
 };

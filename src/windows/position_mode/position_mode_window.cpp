@@ -9,6 +9,16 @@
 
 namespace kestrune {
 
+namespace {
+
+// The figures line after a capture that tripped the drive, as the Current Loop shows it.
+const QColor kTripTextColour{200, 0, 0};
+
+const char* const kAwaitingFirstCaptureNote = "Waiting for the first capture…";
+const char* const kRunOverNote = "Run finished – press Stop";
+
+}  // namespace
+
 PositionModeWindow::PositionModeWindow(AppState& app, Dialogs& dialogs, QWidget* parent)
     : ToolDialog(app, dialogs, {kMarkPositionMode, 1000}, parent) {
   setObjectName("Form3");
@@ -20,9 +30,10 @@ PositionModeWindow::PositionModeWindow(AppState& app, Dialogs& dialogs, QWidget*
   PositionModeForm::Actions actions;
   actions.startStop = [this] { onStartStopClicked(); };
   actions.channel = [this](int index) { channelClicked(index); };
-  actions.keepAsReference = [this](bool keep) { plot_->keepReference(keep); };
-  form_->build(plot_->view(), plot_->readout(), actions);
+  actions.keepAsReference = [this](bool keep) { plot_->keepReference(keep, startedTest_.boxes); };
+  form_->build(plot_->view(), plot_->statusArea(), actions);
   run_ = new PositionModeController(app_, dialogs_, this);
+  figuresPalette_ = plot_->figures()->palette();
   showRun();
   // At left 3000, top 2000 twips with the size its layout asks for; on a screen too small for
   // that (150 % scaling on a laptop) moved in and shrunk, the plot giving way.
@@ -67,20 +78,31 @@ void PositionModeWindow::showRun() {
   connect(run, &PositionModeController::inputRefused, this,
           [this](PositionBox box) { form_->focusBox(box); });
   connect(run, &PositionModeController::startTaken, this, [this] {
+    startedTest_ = form_->test();
     plot_->startTaken();
     form_->showStartTaken();
   });
   connect(run, &PositionModeController::stopOffered, this, [this](bool offered) {
     form_->showStopOffered(offered);
-    if (offered) plot_->clearForRun();
+    if (offered) {
+      plot_->clearForRun();
+      shownFigures_.clear();
+    } else {
+      showRunNote({});
+    }
   });
+  connect(run, &PositionModeController::firstCaptureAwaited, this,
+          [this] { showRunNote(kAwaitingFirstCaptureNote); });
+  connect(run, &PositionModeController::runOver, this, [this] { showRunNote(kRunOverNote); });
   connect(run, &PositionModeController::captureShown, this, &PositionModeWindow::showCapture);
   connect(run, &PositionModeController::failed, this, [this](bool captureLost) {
     if (captureLost) plot_->forgetCurves();
     reportCommFailureAndClose();
   });
+  connect(run, &PositionModeController::tripped, this, &PositionModeWindow::showTrip);
   connect(run, &PositionModeController::closeAsked, this,
           [this] { form_->colourButtons().restoreDefaults(); });
+  connect(run, &PositionModeController::closeDue, this, [this] { close(); });
 }
 
 void PositionModeWindow::onStartStopClicked() {
@@ -105,6 +127,8 @@ void PositionModeWindow::opening() {
   move(place_);
   raiseMarks();
   plot_->reset();
+  shownFigures_.clear();
+  runNote_.clear();
   form_->resetForOpening();
   // Reported a second later, once the window is on screen.
   if (run_->open() == PositionModeController::OpeningEnd::Failed) deferFailureReport();
@@ -129,7 +153,30 @@ void PositionModeWindow::closing() {
 void PositionModeWindow::showCapture() {
   form_->tickPositionErrorOnly();
   plot_->showCapture(form_->ticked(1), form_->ticked(4));
+  plot_->figures()->setPalette(figuresPalette_);
+  shownFigures_ = plot_->figures()->text();
+  runNote_.clear();
   form_->keepReferenceBox()->setEnabled(true);
+}
+
+// In red where the figures of the capture were, and on the main window's status line.
+void PositionModeWindow::showTrip(const QString& text) {
+  QLabel* line = plot_->figures();
+  line->setText(text);
+  QPalette red = figuresPalette_;
+  red.setColor(QPalette::WindowText, kTripTextColour);
+  line->setPalette(red);
+  runNote_.clear();
+  if (tripNotice_) tripNotice_(text);
+}
+
+// The run's state in place of the figures of the capture shown, which come back with an empty
+// note; a trip's text stands until the next capture. In place, not beside them, so that the
+// line never asks for more width than the figures do and the plot keeps its size.
+void PositionModeWindow::showRunNote(const QString& note) {
+  if (note.isEmpty() && runNote_.isEmpty()) return;
+  runNote_ = note;
+  plot_->figures()->setText(note.isEmpty() ? shownFigures_ : note);
 }
 
 void PositionModeWindow::channelClicked(int index) {

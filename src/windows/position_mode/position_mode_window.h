@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
+#include <functional>
 #include <memory>
 
 #include "plot/trace_view.h"
@@ -50,6 +51,11 @@ class PositionModeWindow final : public ToolDialog {
   // When the motion of the last Start was started, on the link's clock.
   int64_t startTime() const { return run_->startTime(); }
   bool capturing() const { return run_->loop().active(); }
+  // Told "Drive tripped: Following Error" when a run trips the drive, for the main window's
+  // status line.
+  void setTripNotice(std::function<void(const QString&)> notice) {
+    tripNotice_ = std::move(notice);
+  }
 
  public slots:
   // A click on any of the four Start/Stop buttons; the main one's caption decides.
@@ -68,10 +74,19 @@ class PositionModeWindow final : public ToolDialog {
   void showProgress();
   void showCapture();
   void channelClicked(int index);
+  void showTrip(const QString& text);
+  void showRunNote(const QString& note);
 
   std::unique_ptr<PositionModeForm> form_;
   std::unique_ptr<PositionModePlot> plot_;
   PositionModeController* run_ = nullptr;
+  std::function<void(const QString&)> tripNotice_;
+  PositionTest startedTest_;  // the boxes of the last Start: the gains of the captures shown
+  QPalette figuresPalette_;   // the figures line's own colours, red only after a trip
+  // The figures line holds the figures of the capture shown or, while it has one, the run's
+  // state.
+  QString shownFigures_;
+  QString runNote_;
   QPoint place_;  // where the window opens: left 3000, top 2000 twips, kept on the screen
 };
 

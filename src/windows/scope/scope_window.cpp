@@ -1,5 +1,6 @@
 #include "windows/scope/scope_window.h"
 
+#include <QDate>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -64,7 +65,11 @@ void ScopeWindow::buildControls() {
   plotLayout->setContentsMargins(0, 0, 0, 0);
   plotLayout->addWidget(view_);
   plotExport_ = new PlotExporter(view_, dialogs_, [this] { return plotSnapshot(); });
+  plotLayout->addWidget(buildMarkerRow(plotFrame));
   plotExport_->addCopyShortcut(this);
+  offerViewCommands(*plotExport_, *view_);
+  view_->setTitleBarWidget(plotExport_->makeExportButton(view_));
+  view_->addMarkerShortcuts(this);
   QWidget* controlStrip = buildControlStrip();
 
   auto* layout = new QVBoxLayout(this);
@@ -73,6 +78,27 @@ void ScopeWindow::buildControls() {
   layout->addWidget(controlStrip);
 
   makeLoop();
+}
+
+// Under the plot: the readout of the markers A and B.
+QWidget* ScopeWindow::buildMarkerRow(QWidget* parent) {
+  auto* row = new QWidget(parent);
+  auto* layout = new QHBoxLayout(row);
+  layout->setContentsMargins(4, 0, 4, 0);
+  markerReadout_ = new QLabel(row);
+  markerReadout_->setObjectName("markerReadout");
+  markerReadout_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  // A line tall enough for the readout even before the first marker, so the plot does not jump.
+  markerReadout_->setMinimumHeight(markerReadout_->fontMetrics().height());
+  layout->addWidget(markerReadout_, 1);
+  // A long line (three channels) runs past the window's fixed width: the whole of it is in the
+  // tooltip, and the label never widens the window.
+  markerReadout_->setMinimumWidth(1);
+  connect(view_, &TraceView::markersChanged, markerReadout_, [this](const QString& text) {
+    markerReadout_->setText(text);
+    markerReadout_->setToolTip(text);
+  });
+  return row;
 }
 
 // The channel boxes with their legend squares, the trace time, Start/Stop and the frequency box.
@@ -140,6 +166,7 @@ void ScopeWindow::makeLoop() {
 
 void ScopeWindow::opening() {
   stopRequest_ = frequencyMode_ = false;
+  view_->clearMarkers();
   view_->setCurvesAllowed(false);
   app_.traces.clearDecoded();
   // The Scope's position axis is always the position error; Position Mode may have left the
@@ -171,10 +198,19 @@ void ScopeWindow::opening() {
 }
 
 PlotSnapshot ScopeWindow::plotSnapshot() const {
-  PlotSnapshot shot{windowTitle(), traceLengthMs(app_.traces.traceTimeCode), {}};
+  PlotSnapshot shot;
+  shot.window = windowTitle();
+  shot.traceTimeMs = traceLengthMs(app_.traces.traceTimeCode);
+  shot.footer << QStringLiteral("Trace time %1 ms - %2")
+                     .arg(shot.traceTimeMs)
+                     .arg(QDate::currentDate().toString(Qt::ISODate));
   // Before the first capture there are no samples, only the cleared arrays.
-  if (view_->curvesAllowed())
-    shot.columns = traceColumns(app_.traces, {kCurrent, kVelocity, kPosErr});
+  if (!view_->curvesAllowed()) return shot;
+  shot.columns = frequencyMode_ ? spectrumColumns(app_.traces)
+                                : traceColumns(app_.traces, {kCurrent, kVelocity, kPosErr});
+  shot.legend = traceLegend(*view_, app_.traces);
+  if (const QString zoomed = zoomedRangeText(*view_, app_.traces); !zoomed.isEmpty())
+    shot.footer << zoomed;
   return shot;
 }
 
@@ -193,6 +229,8 @@ void ScopeWindow::startClicked() {
   setIdleControlsEnabled(false);
   frequencyBox_->setEnabled(false);
   stopRequest_ = false;
+  // Markers stay through the repeated captures of one time base; a new one moves the samples.
+  if (selectedCode() != app_.traces.traceTimeCode) view_->clearMarkers();
   app_.traces.traceTimeCode = selectedCode();
   app_.traces.zoom[0].timeDivision = static_cast<float>(timeDivisionMs(app_.traces.traceTimeCode));
 

@@ -28,6 +28,8 @@ class ScopeWindow final : public ToolDialog {
   void toggleAcquisition();
   bool acquisitionRunning() const { return loop_->active(); }
   TraceView* view() const { return view_; }
+  // The readout of the markers A and B, under the plot.
+  QLabel* markerReadout() const { return markerReadout_; }
   // Save as PNG or CSV and copy, from the plot's context menu and Ctrl+C.
   PlotExporter* plotExport() const { return plotExport_; }
 
@@ -47,6 +49,7 @@ class ScopeWindow final : public ToolDialog {
  private:
   void buildControls();
   QWidget* buildControlStrip();
+  QWidget* buildMarkerRow(QWidget* parent);
   void startClicked();
   void stopClicked();
   void setIdleControlsEnabled(bool enabled);
@@ -68,6 +71,7 @@ class ScopeWindow final : public ToolDialog {
   QCheckBox* frequencyBox_ = nullptr;
   CaptureLoop* loop_ = nullptr;
   PlotExporter* plotExport_ = nullptr;
+  QLabel* markerReadout_ = nullptr;
 
   bool stopRequest_ = false;
   bool frequencyMode_ = false;
