@@ -3,6 +3,7 @@
 // reference. A test builds its own, next to its own simulated drive.
 
 #include <array>
+#include <cstdint>
 
 #include "link/drive_link.h"
 #include "settings/settings_image.h"
@@ -27,7 +28,7 @@ struct AppState {
 
   DriveLink link;
   SettingsImage image;
-  float DriveFlags = 0;
+  uint16_t DriveFlags = 0;  // the flags word of register 0xFF as the drive last gave it
   TraceState traces;
 
   bool ToolWindowOpen = false;
