@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds Kestrune and runs every test: once in a normal build and once under AddressSanitizer
 # and UndefinedBehaviorSanitizer, since every wait is a nested event loop in which a window
-# may close; then each fuzz target for 30 s under libFuzzer (all four at once).
+# may close; the command-line tests once more under ThreadSanitizer, since kestrune-cli runs one
+# thread per port; then each fuzz target for 30 s under libFuzzer (all four at once).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -14,6 +15,12 @@ ctest --test-dir build --output-on-failure -j"$jobs"
 scripts/setup.sh build-asan -DKESTRUNE_SANITIZE=ON -DKESTRUNE_BENCH=OFF
 ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j"$jobs"
+
+# Only the command-line program, the simulated drive and their tests (the build defines no more).
+scripts/setup.sh --configure-only build-tsan -DKESTRUNE_TSAN=ON
+cmake --build build-tsan -j"$jobs" --target kestrune-cli kd440-sim test_cli_core test_cli_process \
+  test_cli_process_long
+ctest --test-dir build-tsan --output-on-failure -j"$jobs"
 
 CC=clang CXX=clang++ scripts/setup.sh build-fuzz -DKESTRUNE_FUZZ=ON
 tests/fuzz/run_fuzzers.sh build-fuzz 30
