@@ -61,6 +61,10 @@ int main(int argc, char** argv) {
     std::fputs(usageText().toLocal8Bit().constData(), stdout);
     return 0;
   }
+  if (options.version) {
+    std::printf("kestrune-cli %s\n", KESTRUNE_VERSION);
+    return 0;
+  }
 
   const QChar separator = systemDecimalSeparator();
   // Next to the program in the build tree, in the shared data folder once installed.

@@ -52,15 +52,12 @@ QString portName(const LineChoice& line) {
 // The port opened but the drive did not answer one of the connect reads, and why.
 QString noAnswerText(const LineChoice& line, const QString& device, const DriveLink& link,
                      uint16_t reg) {
-  const QString why = link.state().lastFault == LinkFault::Rejected
-                          ? QStringLiteral("the serial port closed, the device has gone")
-                          : QString::fromLatin1(linkFaultText(link.state().lastFault));
   return QStringLiteral(
              "%1 (%2) is open, but the drive at station %3 did not answer register "
              "0x%4: %5.")
       .arg(portName(line), device)
       .arg(line.driveAddress)
-      .arg(QString::number(reg, 16).toUpper(), why);
+      .arg(QString::number(reg, 16).toUpper(), linkFaultText(link.lastOutcome()));
 }
 
 ConnectOutcome abandon(const ShellContext& ctx) {
@@ -143,8 +140,11 @@ ConnectOutcome openConnection(const ShellContext& ctx, const std::optional<QStri
     ctx.view.setEnabled(Command::CurrentLoop, false);
     ctx.view.setEnabled(Command::PositionLoop, false);
   }
-  ctx.view.showConnectedDrive(
-      ConnectedDrive{line.portNumber, *device, {probe.identification[0], probe.identification[1]}});
+  ctx.view.showConnectedDrive(ConnectedDrive{line.portNumber,
+                                             *device,
+                                             {probe.identification[0], probe.identification[1]},
+                                             line.settingsText,
+                                             line.driveAddress});
   return ConnectOutcome::Connected;
 }
 

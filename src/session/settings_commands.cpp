@@ -55,14 +55,11 @@ QString lostDriveText(const WriteSequenceResult& w) {
 
 // "Reading register 0x2F (read 20 of 44) failed: no reply."
 QString readFailureText(const ReadAllResult& read) {
-  const QString why = read.portClosed
-                          ? QStringLiteral("the serial port closed, the device has gone")
-                          : QString::fromLatin1(linkFaultText(read.fault));
   return QStringLiteral("Reading register %1 (read %2 of %3) failed: %4.")
       .arg(registerName(read.failedRegister))
       .arg(read.failedStep)
       .arg(readSteps().size())
-      .arg(why);
+      .arg(linkFaultText(read.outcome));
 }
 
 constexpr const char* kResetKeptText = "The tool keeps the settings it had before the reset.";
@@ -78,7 +75,8 @@ bool readDrive(AppState& state, ShellView& view, Dialogs& dialogs, QChar separat
   ReadAllResult read;
   {
     DriveSequence sequence(state.link);
-    read = readAllSettings(state.link, state.image, state.DriveFlags, separator);
+    read = readAllSettings(state.link, state.image, state.DriveFlags, separator,
+                           [&view](int done, int total) { view.showWaitingProgress(done, total); });
   }
   if (!read.ok) {
     view.setPointer(Pointer::ArrowQuestion);
@@ -159,7 +157,9 @@ bool SettingsCommands::imageFitsRegisters() {
 WriteSequenceResult SettingsCommands::writeImage(const char* waitingText) {
   view_.setPointer(Pointer::Hourglass);
   view_.showWaiting(waitingText);
-  WriteSequenceResult result = runWriteSequence(state_.link, state_.image);
+  WriteSequenceResult result =
+      runWriteSequence(state_.link, state_.image,
+                       [this](int done, int total) { view_.showWaitingProgress(done, total); });
   view_.hideWaiting();
   return result;
 }

@@ -16,6 +16,9 @@ struct ConnectedDrive {
   int portNumber = 0;
   QString device;
   uint16_t identification[2] = {0, 0};
+  // The line as it was chosen, so that a lost line can be opened again the same way.
+  QString settingsText = QStringLiteral("38400,n,8,2");
+  uint8_t driveAddress = 1;
 };
 
 // Menu items and toolbar buttons whose enabled state other parts of the tool change.
@@ -53,6 +56,9 @@ class ShellView {
   virtual void setPointer(Pointer pointer) = 0;
   virtual void showWaiting(const QString& text) = 0;
   virtual void hideWaiting() = 0;
+  // How far the sequence behind the waiting window has come ("17 / 44"). A view without the
+  // count may keep this, which ignores it.
+  virtual void showWaitingProgress(int /*done*/, int /*total*/) {}
   // A connection reached a drive, or (nullopt) the line is closed. A view without a status
   // line may keep this, which ignores it.
   virtual void showConnectedDrive(const std::optional<ConnectedDrive>& /*drive*/) {}

@@ -199,7 +199,7 @@ class ColourDialogs final : public Dialogs {
     initials.push_back(initial);
     return fake.chooseColour(initial);
   }
-  void openUrl(const QString& url) override { fake.openUrl(url); }
+  bool openUrl(const QString& url) override { return fake.openUrl(url); }
 
   test::FakeDialogs fake;
   std::vector<QColor> initials;

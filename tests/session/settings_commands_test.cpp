@@ -168,6 +168,19 @@ TEST_F(SettingsCommandsTest, FactoryDriveReadsBackAsTheDefaultFile) {
     EXPECT_EQ(state.image[i], (*defaults.image)[i]) << "entry " << i;
 }
 
+// The waiting window counts the steps of the long sequences: 1 / 44 up to 44 / 44.
+TEST_F(SettingsCommandsTest, TheReadAndTheWritesCountTheirStepsInTheWaitingWindow) {
+  std::vector<std::pair<int, int>> everyStep;
+  for (int i = 1; i <= 44; ++i) everyStep.emplace_back(i, 44);
+  ASSERT_TRUE(commands.readDrive());
+  EXPECT_EQ(view.progress, everyStep);
+
+  view.progress.clear();
+  dialogs.answers = {Answer::Yes};
+  commands.download();
+  EXPECT_EQ(view.progress, everyStep);
+}
+
 TEST_F(SettingsCommandsTest, DownloadWritesTheImageInOrderThenStores) {
   ASSERT_TRUE(commands.readDrive());
   state.image[kEntryMotorInertia] = 0.00012f;

@@ -2,6 +2,7 @@
 // A main window without a window: remembers what the commands asked of it.
 
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "session/shell_view.h"
@@ -25,6 +26,9 @@ class FakeShellView final : public ShellView {
     waiting = false;
     ++hides;
   }
+  void showWaitingProgress(int done, int total) override {
+    if (waiting) progress.emplace_back(done, total);
+  }
 
   void enableAll() {
     for (Command c : kDriveCommands) enabled[c] = true;
@@ -38,6 +42,7 @@ class FakeShellView final : public ShellView {
   std::vector<QString> waitingTexts;
   bool waiting = false;  // the Process in Progress window is up
   int hides = 0;
+  std::vector<std::pair<int, int>> progress;  // each count shown while waiting, in order
 };
 
 }  // namespace kestrune::test

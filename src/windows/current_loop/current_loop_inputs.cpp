@@ -22,15 +22,18 @@ CurrentLoopValues currentLoopValues(const CurrentLoopTexts& t, QChar separator) 
 std::optional<CurrentLoopRefusal> checkCurrentLoopInputs(const CurrentLoopTexts& texts,
                                                          QChar separator) {
   const CurrentLoopValues v = currentLoopValues(texts, separator);
-  // Written as "not inside the range", so a value that is not a number is refused as well.
-  if (!(v.kp > 0 && v.kp <= 65535))
+  // Written as "not inside the range", so a value that is not a number is refused as well. The
+  // range holds for the word the drive gets: a Kp of 0.4 or a test current of 0.0001 A is above
+  // 0 but would reach the drive as 0.
+  if (!(v.kp > 0 && v.kp <= 65535 && roundHalfEven(v.kp) >= 1))
     return refusal(CurrentLoopBox::Kp, "Kp value should be 1-65535", "Invalid Kp Value",
                    v.kp > 65535 ? "65535" : "1");
   // 0 is accepted although the message names 1: the drive runs a pure P loop then.
   if (!(v.ki >= 0 && v.ki <= 32767))
     return refusal(CurrentLoopBox::Ki, "Ki value should be 1-32767", "Invalid Ki Value",
                    v.ki > 32767 ? "32767" : "1");
-  if (!(v.testCurrent > 0 && v.testCurrent <= 5))
+  if (!(v.testCurrent > 0 && v.testCurrent <= 5 &&
+        roundHalfEven(testCurrentWord(v.testCurrent)) >= 1))
     return refusal(CurrentLoopBox::TestCurrent, "Test current value should be 1-5 A",
                    "Invalid Test Current Value", v.testCurrent > 5 ? "5" : "0.5");
   return std::nullopt;

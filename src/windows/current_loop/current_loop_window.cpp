@@ -69,7 +69,7 @@ class WaitCursor {
 }  // namespace
 
 CurrentLoopWindow::CurrentLoopWindow(AppState& app, Dialogs& dialogs, QWidget* parent)
-    : ToolDialog(app, dialogs, {std::nullopt, 1000}, parent) {
+    : ToolDialog(app, dialogs, {kMarkCurrentLoop, 1000, false}, parent) {
   setObjectName("Form1");
   setWindowTitle("Current Loop");
   buildControls();
@@ -184,7 +184,7 @@ bool CurrentLoopWindow::checkInputs() {
 }
 
 void CurrentLoopWindow::opening() {
-  app_.openWindowMarks[kMarkCurrentLoop] = true;
+  raiseMarks();
   DriveSequence sequence(app_.link);
   if (!readGain(reg::kCurrentKp, boxes_[0], lastKp_, kEntryCurrentKp)) return;
   readGain(reg::kCurrentKi, boxes_[1], lastKi_, kEntryCurrentKi);
@@ -212,7 +212,7 @@ bool CurrentLoopWindow::paced(const Exchange& exchange) {
 
 void CurrentLoopWindow::communicationFailure() {
   redrawTimer_->stop();
-  showCommFailure(dialogs_);
+  showCommFailure(dialogs_, app_.link);
 }
 
 void CurrentLoopWindow::onTestClicked() {
@@ -254,7 +254,7 @@ void CurrentLoopWindow::readResponse() {
       // is told once per Test. A drive that has gone altogether would only make every further
       // block wait out its attempts, so the reading stops there.
       redrawTimer_->stop();
-      if (!reported) showCommFailure(dialogs_);
+      if (!reported) showCommFailure(dialogs_, app_.link);
       reported = true;
       if (app_.link.driveLost()) break;
       continue;
@@ -360,12 +360,10 @@ bool CurrentLoopWindow::mayClose() {
 
 void CurrentLoopWindow::closing() {
   redrawTimer_->stop();
-  app_.openWindowMarks[kMarkCurrentLoop] = false;
-  app_.ToolWindowOpen = false;
   DriveSequence sequence(app_.link);
   // The window closes whether or not the drive heard it.
   if (!app_.link.exchange(unpaced(Exchange::write(reg::kCurrentStepTest, 0), kShortWrite)))
-    showCommFailure(dialogs_);
+    showCommFailure(dialogs_, app_.link);
 }
 
 PlotSnapshot CurrentLoopWindow::plotSnapshot() const {

@@ -1,11 +1,15 @@
 #include "windows/error_log/error_log_window.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QSaveFile>
 #include <QVBoxLayout>
 
 #include "link/drive_sequence.h"
 #include "session/messages.h"
+#include "settings/fault_report.h"
 #include "ui/widgets.h"
 
 namespace kestrune {
@@ -13,6 +17,18 @@ namespace kestrune {
 namespace {
 
 constexpr int kLampTwips = 255;
+constexpr const char* kHistoryNotSavedText = "The fault history could not be saved.";
+
+// The file is written under a temporary name beside it and takes its name only once all of it
+// is on the disk; an old file of that name stays as it was when anything fails.
+bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* error) {
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    *error = QStringLiteral("%1: %2").arg(path, file.errorString());
+    return false;
+  }
+  return true;
+}
 const QSize kCellSize = twipsSize(420, 330);
 const QColor kGridLine(128, 128, 128);
 const QColor kCounterBack(192, 255, 255);  // light cyan
@@ -133,18 +149,43 @@ void ErrorLogWindow::buildControls() {
 
   eraseAllButton_ = new QPushButton("Erase All Errors", this);
   eraseAllButton_->setObjectName("Command1(1)");
+  // Erasing takes a click: the button never takes the keyboard focus and is no default button,
+  // so neither Enter nor Space nor a stray key erases the drive's history.
+  eraseAllButton_->setAutoDefault(false);
+  eraseAllButton_->setDefault(false);
+  eraseAllButton_->setFocusPolicy(Qt::NoFocus);
   connect(eraseAllButton_, &QPushButton::clicked, this, [this] { eraseClicked(FaultErase::All); });
   // Erase Current Error has no place on the window; it is kept for the drive's second command.
   eraseCurrentButton_ = new QPushButton("Erase Current Error", this);
   eraseCurrentButton_->setObjectName("Command1(0)");
   eraseCurrentButton_->hide();
+  eraseCurrentButton_->setAutoDefault(false);
+
+  // The history can be kept before it is erased.
+  copyButton_ = new QPushButton("&Copy", this);
+  copyButton_->setObjectName("copyHistory");
+  copyButton_->setToolTip("Copy the ten entries as text, with the names of their faults");
+  connect(copyButton_, &QPushButton::clicked, this, &ErrorLogWindow::copyHistory);
+  saveButton_ = new QPushButton("Save &As...", this);
+  saveButton_->setObjectName("saveHistory");
+  saveButton_->setToolTip("Save the ten entries as a CSV file");
+  saveButton_->setAutoDefault(false);
+  connect(saveButton_, &QPushButton::clicked, this, &ErrorLogWindow::saveHistory);
+  copyButton_->setEnabled(false);
+  saveButton_->setEnabled(false);
   connect(eraseCurrentButton_, &QPushButton::clicked, this,
           [this] { eraseClicked(FaultErase::Current); });
 
   auto* buttonRow = new QHBoxLayout;
+  buttonRow->addWidget(copyButton_);
+  buttonRow->addWidget(saveButton_);
   buttonRow->addStretch();
   buttonRow->addWidget(eraseAllButton_);
   buttonRow->addStretch();
+  // As wide on the right as the two keeping buttons on the left, so that the erase button
+  // stays in the middle.
+  buttonRow->addSpacing(copyButton_->sizeHint().width() + saveButton_->sizeHint().width() +
+                        buttonRow->spacing());
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(8, 8, 8, 8);
   layout->addWidget(table);
@@ -176,9 +217,14 @@ void ErrorLogWindow::readAndPaint() {
     // The window stays open with the lamps as they were, and nothing blinks.
     blinking_ = false;
     blinkTimer_->stop();
-    showCommFailure(dialogs_);
+    showCommFailure(dialogs_, app_.link);
     return;
   }
+  history_ = history;
+  const bool first = !copyButton_->isEnabled();
+  copyButton_->setEnabled(true);
+  saveButton_->setEnabled(true);
+  if (first) copyButton_->setFocus();
   paintLamps(colours_, *history);
   for (int i = 0; i < kLampCount; ++i)
     lamps_[static_cast<size_t>(i)]->setLamp(colours_[static_cast<size_t>(i)]);
@@ -228,6 +274,23 @@ void ErrorLogWindow::onBlinkTick() {
   blinkPass_.end();
   // A read that failed during the pass has stopped the blinking for good.
   if (blinking_) blinkTimer_->start();
+}
+
+void ErrorLogWindow::copyHistory() {
+  if (!history_) return;
+  QGuiApplication::clipboard()->setText(faultHistoryText(*history_));
+}
+
+void ErrorLogWindow::saveHistory() {
+  if (!history_) return;
+  const FaultHistory kept = *history_;
+  const std::optional<QString> path = dialogs_.saveFileName(QStringLiteral("*.csv"));
+  if (!path) return;
+  QString error;
+  if (writeFileAtomically(*path, faultHistoryCsv(kept).toUtf8(), &error)) return;
+  Message m{kHistoryNotSavedText, MessageIcon::Error, windowTitle()};
+  m.detail = error;
+  dialogs_.message(m);
 }
 
 bool ErrorLogWindow::mayClose() {

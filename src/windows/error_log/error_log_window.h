@@ -43,6 +43,13 @@ class ErrorLogWindow final : public ToolDialog {
   // After a good read and until a read fails or the window closes, a blink pass runs on every
   // tick of the blink timer (Timer1).
   bool blinking() const { return blinking_; }
+  // The history as last read, for Copy and Save As; nullopt before a good read.
+  const std::optional<FaultHistory>& history() const { return history_; }
+
+  // Copy: the ten entries as text, one line each with the names of its faults.
+  void copyHistory();
+  // Save As...: the ten entries as CSV, in a file the engineer chooses.
+  void saveHistory();
 
  public slots:
   // The blink timer (Timer1): one pass over entry 0's red lamps.
@@ -65,6 +72,9 @@ class ErrorLogWindow final : public ToolDialog {
   Lamps colours_ = allGreenLamps();
   QPushButton* eraseCurrentButton_ = nullptr;
   QPushButton* eraseAllButton_ = nullptr;
+  QPushButton* copyButton_ = nullptr;
+  QPushButton* saveButton_ = nullptr;
+  std::optional<FaultHistory> history_;
   QTimer* blinkTimer_ = nullptr;
   BlinkPass blinkPass_;
   bool blinking_ = false;

@@ -82,7 +82,11 @@ const Rule kRules[] = {
 
 bool accepted(const Rule& r, float v) {
   const bool aboveLow = r.lowIncluded ? v >= r.low : v > r.low;
-  return aboveLow && v <= r.high;
+  // "Above 0" holds for the word the drive gets: a Kp or a repeat count of 0.4 is above 0 but
+  // reaches the drive as 0. (The velocity and acceleration are scaled first: see registerFit.)
+  const bool writtenAsTyped = r.box == PositionBox::Kp1 || r.box == PositionBox::Repeats;
+  const bool wordAboveLow = !writtenAsTyped || roundHalfEven(v) >= 1;
+  return aboveLow && wordAboveLow && v <= r.high;
 }
 
 // The pulse-generator values are scaled into register words at Start; one that would not fit
@@ -91,17 +95,21 @@ std::optional<InputFailure> registerFit(const PositionBoxValues& values, Positio
                                         float resolution) {
   const float v = valueOf(values, box);
   switch (box) {
+    // A velocity or acceleration so small that its register value rounds to 0 would make a
+    // move that never gets going (an acceleration of 0.0001 r/s² runs for about 28 hours).
     case PositionBox::Velocity: {
-      const int largest = largestVelocityRpm(resolution);
-      if (fitsRegisterWord(velocityRegisterValue(v, resolution))) return std::nullopt;
-      return InputFailure{box,
-                          QString("Volicty value should be an integer value of 1-%1").arg(largest)};
+      const float word = velocityRegisterValue(v, resolution);
+      if (fitsRegisterWord(word) && roundHalfEven(word) >= 1) return std::nullopt;
+      return InputFailure{box, QString("Volicty value should be an integer value of %1-%2")
+                                   .arg(smallestVelocityRpm(resolution))
+                                   .arg(largestVelocityRpm(resolution))};
     }
     case PositionBox::Acceleration: {
-      const int largest = largestAccelerationRps2(resolution);
-      if (fitsRegisterWord(accelerationRegisterValue(v, resolution))) return std::nullopt;
-      return InputFailure{
-          box, QString("Acceleration value should be an integer value of 1-%1").arg(largest)};
+      const float word = accelerationRegisterValue(v, resolution);
+      if (fitsRegisterWord(word) && roundHalfEven(word) >= 1) return std::nullopt;
+      return InputFailure{box, QString("Acceleration value should be an integer value of %1-%2")
+                                   .arg(smallestAccelerationRps2(resolution))
+                                   .arg(largestAccelerationRps2(resolution))};
     }
     case PositionBox::Distance:
       if (fitsRegisterWord(distanceHighWord(v))) return std::nullopt;

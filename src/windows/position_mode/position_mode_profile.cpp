@@ -74,6 +74,29 @@ int largestAccelerationRps2(float encoderResolution) {
                         [&](float a) { return accelerationRegisterValue(a, encoderResolution); });
 }
 
+namespace {
+
+// The smallest whole value from 1 up whose register value rounds to at least 1; `limit` when
+// none up to it does.
+template <typename Scale>
+int smallestReaching(int limit, Scale scale) {
+  for (int v = 1; v < limit; ++v)
+    if (roundHalfEven(scale(static_cast<float>(v))) >= 1) return v;
+  return limit;
+}
+
+}  // namespace
+
+int smallestVelocityRpm(float encoderResolution) {
+  return smallestReaching(largestVelocityRpm(encoderResolution),
+                          [&](float v) { return velocityRegisterValue(v, encoderResolution); });
+}
+
+int smallestAccelerationRps2(float encoderResolution) {
+  return smallestReaching(largestAccelerationRps2(encoderResolution),
+                          [&](float a) { return accelerationRegisterValue(a, encoderResolution); });
+}
+
 float largestDistancePulses() {
   // The largest single whose high word is still 65535.
   return std::nextafter(kDistanceWord * kDistanceWord, 0.0f);

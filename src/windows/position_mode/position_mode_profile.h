@@ -25,6 +25,10 @@ bool fitsRegisterWord(float value);
 // word at this resolution, at most 65535, and the largest distance (pulses) whose high word
 // does. The input check refuses values above these, naming them in its message.
 int largestVelocityRpm(float encoderResolution);
+// The smallest whole velocity and acceleration whose register value is at least 1, at least 1
+// itself: anything smaller reaches the drive as 0.
+int smallestVelocityRpm(float encoderResolution);
+int smallestAccelerationRps2(float encoderResolution);
 int largestAccelerationRps2(float encoderResolution);
 float largestDistancePulses();
 

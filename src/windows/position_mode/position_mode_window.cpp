@@ -580,7 +580,7 @@ int PositionModeWindow::selectedCode() const {
 CaptureOptions PositionModeWindow::captureOptions() {
   CaptureOptions o;
   // One poll per trace length: the capture cannot be complete sooner.
-  o.pollPauseMs = app_.traces.traceTimeCode * 100;
+  o.pollPauseMs = traceLengthMs(app_.traces.traceTimeCode);
   o.pollLimit = kPollLimit;
   AppState* app = &app_;
   o.closing = [app] { return app->positionModeClosing; };
@@ -727,7 +727,7 @@ void PositionModeWindow::keepReferenceClicked(bool keep) {
 }
 
 PlotSnapshot PositionModeWindow::plotSnapshot() const {
-  PlotSnapshot shot{windowTitle(), app_.traces.traceTimeCode * 100, {}};
+  PlotSnapshot shot{windowTitle(), traceLengthMs(app_.traces.traceTimeCode), {}};
   // Before the first capture of this opening the arrays hold no samples of this window's test.
   if (anyCaptureDrawn_)
     shot.columns = traceColumns(app_.traces, {kCurrent, kVelocity, kPosErr, kPosBak, kPosRef});

@@ -25,28 +25,28 @@ std::span<const FieldReading> openingReadings() {
   // The motor data first, then the fields OK writes, the flags word, the analog input and last
   // the current limits, whose fields are shown only for a nonzero register.
   static constexpr FieldReading kReadings[] = {
-      {kEntryMotorRatedPower, "Combo1", 1, -1, false},
-      {kEntryPhaseResistance, "Text3", 100, 2, false},
-      {kEntryPhaseInductance, "Text4", 100, 2, false},
-      {kEntryBackEmfConstant, "Text7", 100, 2, false},
-      {kEntryTorqueConstant, "Text5", 1000, 3, false},
-      {kEntryMotorInertia, "Text6", 100000, 6, false},
-      {kEntryMotorPolePairs, "cboMotorPolePair", 1, -1, true},
+      {kEntryMotorRatedPower, 1, -1, false},
+      {kEntryPhaseResistance, 100, 2, false},
+      {kEntryPhaseInductance, 100, 2, false},
+      {kEntryBackEmfConstant, 100, 2, false},
+      {kEntryTorqueConstant, 1000, 3, false},
+      {kEntryMotorInertia, 100000, 6, false},
+      {kEntryMotorPolePairs, 1, -1, true},
       // Register 0x0E, which this window calls the gear denominator, is the table's entry 9.
-      {kEntryGearNumerator, "Text1(0)", 1, -1, true},
-      {kEntryGearDenominator, "Text1(1)", 1, -1, true},
-      {kEntryFollowingErrorLimit, "Text1(2)", 1, -1, true},
-      {kEntryEncoderResolution, "Text1(3)", 1, -1, true},
-      {kEntryDeadBand, "Text1(7)", 1, -1, false},
-      {kEntryFlags, nullptr, 1, -1, true},
-      {kEntryPeakCurrent, "Text10", 10, 1, false},
-      {kEntryAnalogOffset, "Text9", 1, -1, false},
-      {kEntryMaxVelocity, "Text11", 1, -1, false},
-      {kEntryInputSmoothing, "Combo2", 1, -1, false},
-      {kEntryTwoAxisInterpolation, "Check1(0)", 1, -1, false},
-      {kEntryReverseAnalogPolarity, "Check1(1)", 1, -1, false},
-      {kEntryMaxCurrent, "txtMaxCurrent", 100, 2, true},
-      {kEntryRatedCurrent, "txtRatedCurrent", 100, 2, true},
+      {kEntryGearNumerator, 1, -1, true},
+      {kEntryGearDenominator, 1, -1, true},
+      {kEntryFollowingErrorLimit, 1, -1, true},
+      {kEntryEncoderResolution, 1, -1, true},
+      {kEntryDeadBand, 1, -1, false},
+      {kEntryFlags, 1, -1, true},
+      {kEntryPeakCurrent, 10, 1, false},
+      {kEntryAnalogOffset, 1, -1, false},
+      {kEntryMaxVelocity, 1, -1, false},
+      {kEntryInputSmoothing, 1, -1, false},
+      {kEntryTwoAxisInterpolation, 1, -1, false},
+      {kEntryReverseAnalogPolarity, 1, -1, false},
+      {kEntryMaxCurrent, 100, 2, true},
+      {kEntryRatedCurrent, 100, 2, true},
   };
   return kReadings;
 }
@@ -96,6 +96,38 @@ uint16_t composeFlags(uint16_t asRead, const SignalOptions& o) {
   return w;
 }
 
+std::vector<PropertiesWrite> okWrites(const PropertiesInput& in, const OpeningRecord& read,
+                                      const SignalOptions& options) {
+  auto asRead = [&read](int entry) {
+    const auto it = read.find(entry);
+    return it == read.end() ? 0.0 : it->second;
+  };
+  std::vector<PropertiesWrite> writes;
+  // A field is compared, written and recorded in single precision, as it is typed.
+  auto plain = [&](int entry, double typed) {
+    const float v = static_cast<float>(typed);
+    if (v != asRead(entry)) writes.push_back({entry, v, v, v, true});
+  };
+  // Compared and written in hundredths; the entry keeps amperes.
+  auto current = [&](int entry, bool shown, double amps) {
+    if (!shown) return;
+    const auto hundredths = static_cast<float>(hundredthsFromAmps(amps));
+    if (hundredths != asRead(entry))
+      writes.push_back({entry, hundredths / 100.0f, hundredths, hundredths, true});
+  };
+  plain(kEntryMotorPolePairs, in.polePairs);
+  current(kEntryMaxCurrent, in.peakCurrentShown, in.peakCurrent);
+  current(kEntryRatedCurrent, in.continuousCurrentShown, in.continuousCurrent);
+  plain(kEntryGearNumerator, in.denominator);  // register 0x0E
+  plain(kEntryGearDenominator, in.numerator);  // register 0x0F
+  plain(kEntryFollowingErrorLimit, in.followingErrorLimit);
+  plain(kEntryEncoderResolution, in.encoderResolution);
+  const auto flags =
+      static_cast<float>(composeFlags(static_cast<uint16_t>(asRead(kEntryFlags)), options));
+  writes.push_back({kEntryFlags, flags, flags, flags, false});
+  return writes;
+}
+
 OperatingMode operatingModeOf(uint16_t flags) {
   switch (flags & reg::kFlagModeMask) {
     case reg::kModePosition:
@@ -135,10 +167,25 @@ float scaledReading(uint16_t word, float divisor, int decimals) {
   return roundToPattern(static_cast<float>(word) / divisor, decimals);
 }
 
+float readingValue(const FieldReading& reading, uint16_t word) {
+  return reading.decimals < 0 ? word : scaledReading(word, reading.divisor, reading.decimals);
+}
+
 bool fitsRegisterWord(double value) {
   if (!std::isfinite(value)) return false;
   const double w = wordOf(value);
   return w >= 0 && w <= 65535;
+}
+
+std::optional<AnalogWrite> analogWrite(int entry, double typed) {
+  double value = typed;
+  double word = value;
+  if (entry == kEntryPeakCurrent) {
+    value = roundToPattern(static_cast<float>(value), 1);
+    word = value * 10;
+  }
+  if (!fitsRegisterWord(word)) return std::nullopt;
+  return AnalogWrite{static_cast<float>(value), static_cast<float>(word)};
 }
 
 }  // namespace kestrune

@@ -1,24 +1,31 @@
 #pragma once
 // What the Properties window decides without a window: the checks OK makes on the typed
-// values and their messages, the flags word it writes back, how the operating mode the drive
-// reports changes the main window's commands, and the unit conversions of its fields.
+// values and their messages, the flags word and the writes OK makes, how the operating mode
+// the drive reports changes the main window's commands, and the unit conversions of its
+// fields.
 
 #include <QString>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <span>
+#include <vector>
 
 namespace kestrune {
 
-// One field the window fills as it opens, in the order the registers are read.
+// One field the window fills as it opens, in the order the registers are read. The flags word
+// (kEntryFlags) fills the option groups rather than a field.
 struct FieldReading {
-  int entry;            // settings-image entry; its register is the parameter table's
-  const char* control;  // the field's control name; nullptr for the flags word
-  float divisor;        // the entry is word / divisor
-  int decimals;         // shown and kept rounded to this many decimals; -1: the plain word
-  bool recorded;        // OK compares the typed value with the word read here
+  int entry;      // settings-image entry; its register is the parameter table's
+  float divisor;  // the entry is word / divisor
+  int decimals;   // shown and kept rounded to this many decimals; -1: the plain word
+  bool recorded;  // OK compares the typed value with the word read here
 };
 std::span<const FieldReading> openingReadings();
+
+// Per entry, the register word read at opening (current limits in hundredths, and the flags
+// word); OK writes a field only when its typed value differs.
+using OpeningRecord = std::map<int, double>;
 
 // The visible fields OK checks, in the order it checks them.
 enum class PropertiesField {
@@ -69,6 +76,24 @@ SignalOptions signalOptionsOf(uint16_t flags);
 // The word OK writes to register 0xFF: `asRead` with the four option bits replaced.
 uint16_t composeFlags(uint16_t asRead, const SignalOptions& options);
 
+// One write of OK.
+struct PropertiesWrite {
+  int entry;         // settings-image entry; its register is the parameter table's
+  float entryValue;  // what the entry holds from just before the write on
+  float word;        // what is sent; the link rounds it to the register word
+  float recorded;    // the entry's value-read-at-opening once the write has gone through
+  // A committed write, on the attempt budget shared by the whole OK; false for the flags
+  // word, a write register of its own.
+  bool committed;
+};
+
+// What OK writes for values that passed the checks, in order: pole pairs, the visible current
+// limits, register 0x0E (the window's "Denominator"), register 0x0F, the following-error limit
+// and the encoder resolution, each only when it differs from what was read; then always the
+// flags word, its four option bits from `options`.
+std::vector<PropertiesWrite> okWrites(const PropertiesInput& input, const OpeningRecord& read,
+                                      const SignalOptions& options);
+
 // The operating mode as the hidden Operating Mode group shows it; both mode bits set selects
 // none of its options.
 enum class OperatingMode { Position, Velocity, Torque, None };
@@ -94,9 +119,20 @@ int hundredthsFromAmps(double amps);
 // A register word shown with a display pattern: word / divisor rounded to `decimals`, the
 // value the settings image keeps for the field.
 float scaledReading(uint16_t word, float divisor, int decimals);
+// The value a field read at opening shows and its entry keeps: the plain word, or scaled.
+float readingValue(const FieldReading& reading, uint16_t word);
 
-// A value typed into one of the analog-input boxes that are written as soon as Enter is
-// pressed: whether it becomes a register word (0..65535 after rounding).
+// Whether a value becomes a register word (0..65535 after rounding).
 bool fitsRegisterWord(double value);
+
+// A value typed into one of the analog-input boxes that Enter writes at once (offset, peak
+// current, maximum velocity): what the entry keeps and the word sent, or nothing when that
+// word does not fit a register. The peak current is typed in amperes, rounded to a tenth,
+// and sent in tenths.
+struct AnalogWrite {
+  float entryValue;
+  float word;
+};
+std::optional<AnalogWrite> analogWrite(int entry, double typed);
 
 }  // namespace kestrune

@@ -1,9 +1,6 @@
 #include "windows/properties/properties_window.h"
 
-#include <QGridLayout>
-#include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QVBoxLayout>
 
 #include "common/numeric_text.h"
@@ -17,49 +14,12 @@ namespace kestrune {
 
 namespace {
 
-QRadioButton* option(QWidget* parent, int index, const char* text) {
-  auto* b = new QRadioButton(text, parent);
-  b->setObjectName(QStringLiteral("Option1(%1)").arg(index));
-  return b;
-}
-
-// A frame holding an option pair (or the three operating modes), one above the other.
-QGroupBox* optionGroup(QWidget* parent, const char* name, const char* caption,
-                       std::initializer_list<QRadioButton**> buttons,
-                       std::initializer_list<std::pair<int, const char*>> options) {
-  auto* box = new QGroupBox(caption, parent);
-  box->setObjectName(name);
-  auto* layout = new QVBoxLayout(box);
-  auto slot = buttons.begin();
-  for (const auto& [index, text] : options) {
-    **slot = option(box, index, text);
-    layout->addWidget(**slot);
-    ++slot;
-  }
-  return box;
-}
-
-QLineEdit* textBox(QWidget* parent, const QString& name) {
-  auto* box = new QLineEdit(parent);
-  box->setObjectName(name);
-  return box;
-}
-
-void addRow(QGridLayout* grid, QLabel* caption, QWidget* field, const char* unit = nullptr) {
-  const int row = grid->rowCount();
-  grid->addWidget(caption, row, 0);
-  grid->addWidget(field, row, 1);
-  if (unit) grid->addWidget(new QLabel(unit, field->parentWidget()), row, 2);
-}
-
 void setChosen(QRadioButton* whenSet, QRadioButton* whenClear, bool set) {
   (set ? whenSet : whenClear)->setChecked(true);
 }
 
-int analogEntry(const QString& name) {
-  if (name == "Text9") return kEntryAnalogOffset;
-  if (name == "Text10") return kEntryPeakCurrent;
-  return kEntryMaxVelocity;
+bool isCurrentLimit(int entry) {
+  return entry == kEntryMaxCurrent || entry == kEntryRatedCurrent;
 }
 
 }  // namespace
@@ -69,8 +29,12 @@ PropertiesWindow::PropertiesWindow(AppState& app, Dialogs& dialogs, QWidget* par
   setObjectName("sysConfigFrm");
   setWindowTitle("Properties");
   buildControls();
+  // The fixed size settled now, before the window exists on screen: a window that is resized
+  // as it is shown has its inside, not its frame, put at the given place.
+  ensurePolished();
+  layout()->activate();
   // Moved in where the screen is narrower than the window at its given place (150 % scaling).
-  move(fitOnScreen(this, sizeHint(), twipsPoint(3000, 2000)).topLeft());
+  move(fitOnScreen(this, size(), twipsPoint(3000, 2000)).topLeft());
 }
 
 void PropertiesWindow::buildControls() {
@@ -99,8 +63,7 @@ void PropertiesWindow::buildControls() {
   buttons->addStretch();
   layout->addLayout(buttons);
 
-  QWidget* hidden = buildHiddenFields();
-  hidden->hide();
+  buildHiddenFields()->hide();
 }
 
 QWidget* PropertiesWindow::buildSignalRow() {
@@ -122,10 +85,25 @@ QWidget* PropertiesWindow::buildSettingsRow() {
   auto* row = new QWidget(this);
   auto* h = new QHBoxLayout(row);
   h->setContentsMargins(0, 0, 0, 0);
+  h->addWidget(buildMotorParameters(row));
+  // Register 0x0F is this window's "Numerator" and 0x0E its "Denominator": the parameter
+  // table's entries 10 and 9.
+  h->addWidget(textFrame(
+      row, "electronicGearFrame", "Electronic Gear",
+      {{&numeratorBox_, kEntryGearDenominator, "Text1(1)", "numeratorCaption", "Numerator"},
+       {&denominatorBox_, kEntryGearNumerator, "Text1(0)", "denominatorCaption", "Denominator"}}));
+  h->addWidget(textFrame(row, "otherSettingsFrame", "Other Settings",
+                         {{&encoderResolutionBox_, kEntryEncoderResolution, "Text1(3)",
+                           "encoderResolutionCaption", "Encoder Resolution"},
+                          {&followingErrorBox_, kEntryFollowingErrorLimit, "Text1(2)",
+                           "followingErrorCaption", "Position Following Error Limit"}}));
+  return row;
+}
 
-  auto* motor = new QGroupBox("Motor Parameters", row);
+QGroupBox* PropertiesWindow::buildMotorParameters(QWidget* parent) {
+  auto* motor = new QGroupBox("Motor Parameters", parent);
   motor->setObjectName("motorParametersFrame");
-  auto* motorGrid = new QGridLayout(motor);
+  auto* grid = new QGridLayout(motor);
   polePairsBox_ = new QComboBox(motor);
   polePairsBox_->setObjectName("cboMotorPolePair");
   polePairsBox_->setEditable(true);
@@ -133,38 +111,31 @@ QWidget* PropertiesWindow::buildSettingsRow() {
   polePairsBox_->addItem("2", 2);
   polePairsBox_->addItem("4", 4);
   polePairsBox_->setCurrentIndex(1);
-  addRow(motorGrid, namedLabel(motor, "polePairsCaption", "Motor Pole Pairs"), polePairsBox_);
+  addRow(grid, namedLabel(motor, "polePairsCaption", "Motor Pole Pairs"), polePairsBox_);
+  fields_[kEntryMotorPolePairs] = polePairsBox_;
   peakCurrentBox_ = textBox(motor, "txtMaxCurrent");
   peakCurrentBox_->setMaxLength(5);
   peakCurrentCaption_ = namedLabel(motor, "peakCurrentCaption", "Peak Current Limit");
-  addRow(motorGrid, peakCurrentCaption_, peakCurrentBox_);
+  addRow(grid, peakCurrentCaption_, peakCurrentBox_);
   continuousCurrentBox_ = textBox(motor, "txtRatedCurrent");
   continuousCurrentBox_->setMaxLength(5);
   continuousCurrentCaption_ =
       namedLabel(motor, "continuousCurrentCaption", "Continuous Current Limit");
-  addRow(motorGrid, continuousCurrentCaption_, continuousCurrentBox_);
-  h->addWidget(motor);
+  addRow(grid, continuousCurrentCaption_, continuousCurrentBox_);
+  return motor;
+}
 
-  auto* gear = new QGroupBox("Electronic Gear", row);
-  gear->setObjectName("electronicGearFrame");
-  auto* gearGrid = new QGridLayout(gear);
-  numeratorBox_ = textBox(gear, "Text1(1)");
-  addRow(gearGrid, namedLabel(gear, "numeratorCaption", "Numerator"), numeratorBox_);
-  denominatorBox_ = textBox(gear, "Text1(0)");
-  addRow(gearGrid, namedLabel(gear, "denominatorCaption", "Denominator"), denominatorBox_);
-  h->addWidget(gear);
-
-  auto* other = new QGroupBox("Other Settings", row);
-  other->setObjectName("otherSettingsFrame");
-  auto* otherGrid = new QGridLayout(other);
-  encoderResolutionBox_ = textBox(other, "Text1(3)");
-  addRow(otherGrid, namedLabel(other, "encoderResolutionCaption", "Encoder Resolution"),
-         encoderResolutionBox_);
-  followingErrorBox_ = textBox(other, "Text1(2)");
-  addRow(otherGrid, namedLabel(other, "followingErrorCaption", "Position Following Error Limit"),
-         followingErrorBox_);
-  h->addWidget(other);
-  return row;
+QGroupBox* PropertiesWindow::textFrame(QWidget* parent, const char* name, const char* caption,
+                                       std::initializer_list<TextField> fields) {
+  auto* frame = new QGroupBox(caption, parent);
+  frame->setObjectName(name);
+  auto* grid = new QGridLayout(frame);
+  for (const TextField& f : fields) {
+    *f.box = textBox(frame, f.name);
+    addRow(grid, namedLabel(frame, f.captionName, f.caption), *f.box);
+    fields_[f.entry] = *f.box;
+  }
+  return frame;
 }
 
 QWidget* PropertiesWindow::buildHiddenFields() {
@@ -183,59 +154,17 @@ QWidget* PropertiesWindow::buildHiddenFields() {
   v->addWidget(optionGroup(hidden, "operatingModeFrame", "Operating Mode",
                            {&positionMode_, &velocityMode_, &torqueMode_},
                            {{10, "Position Mode"}, {9, "Velocity Mode"}, {8, "Torque   Mode"}}));
-
   // The motor data, shown disabled beside the Motor Parameters frame.
-  auto* motorData = new QWidget(hidden);
-  motorData->setObjectName("motorData");
-  motorData->setEnabled(false);
-  auto* motorGrid = new QGridLayout(motorData);
-  auto* power = new QComboBox(motorData);
-  power->setObjectName("Combo1");
-  for (int watts : {400, 750, 1000, 1500}) power->addItem(QString::number(watts), watts);
-  power->setCurrentIndex(-1);
-  addRow(motorGrid, new QLabel("Motor Rated Power:", motorData), power, "W");
-  struct MotorField {
-    const char* name;
-    const char* caption;
-    const char* unit;
-  };
-  for (const MotorField& f : {MotorField{"Text3", "Motor Phase Resistance:", "Ohm"},
-                              MotorField{"Text4", "Motor Phase Inductance:", "mH"},
-                              MotorField{"Text7", "Motor Back EMF Constant:", "V/Krpm"},
-                              MotorField{"Text5", "Motor Torque Constant:", "Nm/A"},
-                              MotorField{"Text6", "Motor Inertia:", "Kg.m^2"}})
-    addRow(motorGrid, new QLabel(f.caption, motorData), textBox(motorData, f.name), f.unit);
-  v->addWidget(motorData);
+  v->addWidget(buildMotorData(hidden, fields_));
 
-  auto* analog = new QGroupBox("Analog Input", hidden);
-  analog->setObjectName("analogInputFrame");
-  auto* grid = new QGridLayout(analog);
-  smootherList_ = new QComboBox(analog);
-  smootherList_->setObjectName("Combo2");
-  for (int n = 0; n < 8; ++n) smootherList_->addItem(QStringLiteral("Mode %1").arg(n), n);
-  smootherList_->setCurrentIndex(-1);
-  connect(smootherList_, &QComboBox::activated, this, &PropertiesWindow::smootherChosen);
-  addRow(grid, new QLabel("Input Smoother", analog), smootherList_);
-  auto* deadband = textBox(analog, "Text1(7)");
-  deadband->setReadOnly(true);
-  addRow(grid, new QLabel("Deadband(mv):", analog), deadband);
-  offsetBox_ = textBox(analog, "Text9");
-  addRow(grid, new QLabel("Offset(mv):", analog), offsetBox_);
-  analogPeakBox_ = textBox(analog, "Text10");
-  addRow(grid, new QLabel("Peak Current(A):", analog), analogPeakBox_);
-  maxVelocityBox_ = textBox(analog, "Text11");
-  addRow(grid, new QLabel("MAX Velocity (RPM):", analog), maxVelocityBox_);
-  for (QLineEdit* box : {offsetBox_, analogPeakBox_, maxVelocityBox_})
-    box->installEventFilter(this);
-  interpolationBox_ = new QCheckBox("Enable two axes interpolation", analog);
-  interpolationBox_->setObjectName("Check1(0)");
-  reversePolarityBox_ = new QCheckBox("Reverse analog input polarity", analog);
-  reversePolarityBox_->setObjectName("Check1(1)");
-  for (QCheckBox* box : {interpolationBox_, reversePolarityBox_}) {
-    grid->addWidget(box, grid->rowCount(), 0, 1, 2);
-    connect(box, &QCheckBox::clicked, this, [this, box] { analogCheckClicked(box); });
-  }
-  v->addWidget(analog);
+  analogInput_ = new AnalogInputPanel(hidden);
+  analogInput_->addFieldsTo(fields_);
+  connect(analogInput_, &AnalogInputPanel::boxEntered, this, &PropertiesWindow::analogEntered);
+  connect(analogInput_, &AnalogInputPanel::smootherChosen, this,
+          [this](int mode) { analogWordChosen(kEntryInputSmoothing, static_cast<float>(mode)); });
+  connect(analogInput_, &AnalogInputPanel::checkClicked, this,
+          [this](int entry, bool ticked) { analogWordChosen(entry, ticked ? 1.0f : 0.0f); });
+  v->addWidget(analogInput_);
   return hidden;
 }
 
@@ -248,29 +177,33 @@ std::optional<uint16_t> PropertiesWindow::readRegister(uint16_t address) {
 }
 
 void PropertiesWindow::opening() {
-  // A failure another window left on record is not this window's to report.
-  LinkState& linkState = app_.link.state();
-  linkState.ReadFailed = false;
-  linkState.WriteFailed = false;
   busy_ = true;
   DriveSequence sequence(app_.link);
   const Presence presence = this->presence();
+  bool failed = false;
+  bool driveGone = false;
   for (const FieldReading& reading : openingReadings()) {
-    const std::optional<uint16_t> word = readRegister(parameter(reading.entry).reg);
-    if (presence.gone()) return;
-    if (!reading.control) {
+    std::optional<uint16_t> word;
+    // Once the drive has gone (the port closed, or not one byte came back), each further read
+    // would only wait out its attempts: the fields left show as reads that failed.
+    if (!driveGone) {
+      word = readRegister(parameter(reading.entry).reg);
+      if (presence.gone()) return;
+      failed = failed || !word;
+      driveGone = !word && app_.link.driveLost();
+    }
+    if (reading.entry == kEntryFlags) {
       // The option buttons stay as designed when any read so far has failed: the window is
       // about to report it and close.
-      if (word && !linkState.ReadFailed) showFlags(*word);
-      continue;
+      if (word && !failed) showFlags(*word);
+    } else {
+      showReading(reading, word);
     }
-    showReading(reading, word);
   }
   busy_ = false;
-  if (linkState.ReadFailed) {
+  if (failed) {
     // Every field the drive did answer is filled; the report and the close come half a
     // second later, once the window is on screen.
-    sequence.keepBusy();
     deferFailureReport();
     return;
   }
@@ -278,32 +211,15 @@ void PropertiesWindow::opening() {
 }
 
 void PropertiesWindow::showReading(const FieldReading& reading, std::optional<uint16_t> word) {
-  QWidget* control = findChild<QWidget*>(reading.control);
-  if (reading.entry == kEntryMaxCurrent || reading.entry == kEntryRatedCurrent) {
+  if (isCurrentLimit(reading.entry)) {
     showCurrentLimit(reading, word);
     return;
   }
-  const QChar separator = systemDecimalSeparator();
-  float value = 0;
   if (word) {
-    value = reading.decimals < 0 ? *word : scaledReading(*word, reading.divisor, reading.decimals);
-    app_.image[reading.entry] = value;
+    app_.image[reading.entry] = readingValue(reading, *word);
     if (reading.recorded) recorded_[reading.entry] = *word;
   }
-  if (auto* box = qobject_cast<QLineEdit*>(control)) {
-    if (!word)
-      box->clear();
-    else
-      box->setText(reading.decimals < 0 ? QString::number(*word)
-                                        : formatFixed(value, reading.decimals, separator));
-  } else if (auto* list = qobject_cast<QComboBox*>(control)) {
-    if (list->isEditable())
-      list->setEditText(word ? QString::number(*word) : QString());
-    else
-      list->setCurrentIndex(word ? list->findData(int{*word}) : -1);
-  } else if (auto* check = qobject_cast<QCheckBox*>(control)) {
-    check->setChecked(word && *word != 0);
-  }
+  showWord(fields_.at(reading.entry), reading, word, systemDecimalSeparator());
 }
 
 void PropertiesWindow::showCurrentLimit(const FieldReading& reading, std::optional<uint16_t> word) {
@@ -326,7 +242,7 @@ void PropertiesWindow::showCurrentLimit(const FieldReading& reading, std::option
 void PropertiesWindow::showFlags(uint16_t flags) {
   app_.DriveFlags = flags;
   app_.image[kEntryFlags] = flags;
-  flagsRead_ = flags;
+  recorded_[kEntryFlags] = flags;
   const SignalOptions o = signalOptionsOf(flags);
   setChosen(fallingEdge_, risingEdge_, o.fallingEdge);
   setChosen(positive_, negative_, o.positive);
@@ -335,6 +251,11 @@ void PropertiesWindow::showFlags(uint16_t flags) {
   setChosen(pulseCwCcw_, pulseDirection_, flags & reg::kFlagPulseMode);
   setChosen(endLimitHigh_, endLimitLow_, flags & reg::kFlagEndLimitLevel);
   setChosen(inPositionHigh_, inPositionLow_, flags & reg::kFlagInPositionLevel);
+  showOperatingMode(flags);
+  if (setModeCommands_) setModeCommands_(modeCommandStates(flags));
+}
+
+void PropertiesWindow::showOperatingMode(uint16_t flags) {
   switch (operatingModeOf(flags)) {
     case OperatingMode::Position:
       positionMode_->setChecked(true);
@@ -348,23 +269,6 @@ void PropertiesWindow::showFlags(uint16_t flags) {
     case OperatingMode::None:
       break;
   }
-  if (setModeCommands_) setModeCommands_(modeCommandStates(flags));
-}
-
-void PropertiesWindow::deferredFailureDue() {
-  // Another Properties window may have cleared the failure since; then this one stays open.
-  if (!app_.link.state().ReadFailed) {
-    app_.DriveIdle() = true;
-    return;
-  }
-  failurePath();
-}
-
-void PropertiesWindow::failurePath() {
-  LinkState& linkState = app_.link.state();
-  reportCommFailureAndClose();
-  linkState.ReadFailed = false;
-  linkState.WriteFailed = false;
 }
 
 // ---- OK ----
@@ -414,8 +318,8 @@ void PropertiesWindow::okClicked() {
   if (busy_ || !okButton_->isEnabled()) return;
   const PropertiesInput input = typedInput();
   if (const auto invalid = firstInvalidField(input)) {
-    dialogs_.message({invalid->message, MessageIcon::Error, kInvalidValueTitle});
-    fieldOf(invalid->field)->setFocus();
+    refuseInput({invalid->message, MessageIcon::Error, kInvalidValueTitle},
+                fieldOf(invalid->field));
     return;
   }
   busy_ = true;
@@ -430,131 +334,68 @@ void PropertiesWindow::okClicked() {
 void PropertiesWindow::writeChanges(const PropertiesInput& input) {
   DriveSequence sequence(app_.link);
   const Presence presence = this->presence();
+  DriveLink& link = app_.link;
   // One attempt budget for the whole OK: the twelfth failed attempt, on whichever register,
   // ends it.
   int attempts = 0;
-  // Writes one field when it differs from what was read; false when the window is gone or the
-  // write failed (the failure path has run then).
-  auto commit = [&](int entry, float typed, float entryValue, float word) {
-    if (typed == recorded_[entry]) return true;
-    app_.image[entry] = entryValue;
-    const bool ok = app_.link.exchange(Exchange::write(parameter(entry).reg, word), attempts);
-    if (presence.gone()) return false;
+  for (const PropertiesWrite& w : okWrites(input, recorded_, chosenOptions())) {
+    app_.image[w.entry] = w.entryValue;
+    if (w.entry == kEntryFlags) app_.DriveFlags = static_cast<uint16_t>(w.entryValue);
+    const uint16_t address = parameter(w.entry).reg;
+    const bool ok = w.committed ? link.exchange(Exchange::write(address, w.word), attempts)
+                                : link.writeRegisterWithRetries(address, w.word);
+    if (presence.gone()) return;
     if (!ok) {
-      failurePath();
-      return false;
+      reportCommFailureAndClose();
+      return;
     }
-    recorded_[entry] = typed;
-    return true;
-  };
-  auto commitPlain = [&](int entry, double typed) {
-    const float v = static_cast<float>(typed);
-    return commit(entry, v, v, v);
-  };
-  auto commitCurrent = [&](int entry, bool shown, double amps) {
-    if (!shown) return true;
-    const int hundredths = hundredthsFromAmps(amps);
-    return commit(entry, static_cast<float>(hundredths), hundredths / 100.0f,
-                  static_cast<float>(hundredths));
-  };
-  if (!commitPlain(kEntryMotorPolePairs, input.polePairs)) return;
-  if (!commitCurrent(kEntryMaxCurrent, input.peakCurrentShown, input.peakCurrent)) return;
-  if (!commitCurrent(kEntryRatedCurrent, input.continuousCurrentShown, input.continuousCurrent))
-    return;
-  if (!commitPlain(kEntryGearNumerator, input.denominator)) return;  // register 0x0E
-  if (!commitPlain(kEntryGearDenominator, input.numerator)) return;  // register 0x0F
-  if (!commitPlain(kEntryFollowingErrorLimit, input.followingErrorLimit)) return;
-  if (!commitPlain(kEntryEncoderResolution, input.encoderResolution)) return;
-
-  const uint16_t flags = composeFlags(flagsRead_, chosenOptions());
-  app_.DriveFlags = flags;
-  app_.image[kEntryFlags] = flags;
-  app_.link.writeRegisterWithRetries(reg::kFlags, flags);
-  if (presence.gone()) return;
-  // Also a write-register failure of the analog-input fields since the window opened.
-  if (app_.link.state().WriteFailed) {
-    failurePath();
+    recorded_[w.entry] = w.recorded;
+  }
+  if (analogWriteFailed_) {
+    reportCommFailureAndClose();
     return;
   }
-  flagsRead_ = flags;
   close();
 }
 
 // ---- Hidden analog-input fields ----
 
-bool PropertiesWindow::eventFilter(QObject* watched, QEvent* event) {
-  auto* box = qobject_cast<QLineEdit*>(watched);
-  if (!box || event->type() != QEvent::KeyPress) return ToolDialog::eventFilter(watched, event);
-  auto* key = static_cast<QKeyEvent*>(event);
-  if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-    // Enter writes this field alone; it must not reach the OK button.
-    analogEntered(box);
-    return true;
-  }
-  const QString text = key->text();
-  if (text.isEmpty() || text.at(0) < QChar(' ')) return false;  // Backspace and other controls
-  const QChar c = text.at(0);
-  return !(c.isDigit() || c == '.' || c == '/');
-}
-
-void PropertiesWindow::analogEntered(QLineEdit* box) {
-  // Nothing is written while the drive is busy with this window or its report is due.
-  if (busy_ || failureReportPending()) return;
-  const int entry = analogEntry(box->objectName());
-  double value = leadingNumber(box->text(), systemDecimalSeparator());
-  double word = value;
-  if (entry == kEntryPeakCurrent) {
-    value = roundToPattern(static_cast<float>(value), 1);
-    word = value * 10;
-  }
-  if (!fitsRegisterWord(word)) {
-    dialogs_.message({"The value should be 0-65,535", MessageIcon::Error, kInvalidValueTitle});
-    box->setFocus();
-    return;
-  }
-  app_.image[entry] = static_cast<float>(value);
+std::optional<bool> PropertiesWindow::writeAtOnce(const std::function<bool()>& write) {
   busy_ = true;
   const Presence presence = this->presence();
   bool ok = false;
   {
     DriveSequence sequence(app_.link);
-    ok = app_.link.exchange(Exchange::write(parameter(entry).reg, static_cast<float>(word)));
+    ok = write();
   }
-  if (presence.gone()) return;
+  if (presence.gone()) return std::nullopt;
   busy_ = false;
-  if (!ok) showCommFailure(dialogs_);
+  return ok;
 }
 
-void PropertiesWindow::smootherChosen(int index) {
-  if (busy_ || failureReportPending() || index < 0) return;
-  const int mode = smootherList_->itemData(index).toInt();
-  app_.image[kEntryInputSmoothing] = static_cast<float>(mode);
-  busy_ = true;
-  const Presence presence = this->presence();
-  {
-    // A failure is not reported here; it stays on record for OK.
-    DriveSequence sequence(app_.link);
-    app_.link.writeRegisterWithRetries(parameter(kEntryInputSmoothing).reg,
-                                       static_cast<float>(mode));
-  }
-  if (presence.gone()) return;
-  busy_ = false;
-}
-
-void PropertiesWindow::analogCheckClicked(QCheckBox* box) {
+void PropertiesWindow::analogEntered(QLineEdit* box, int entry) {
+  // Nothing is written while the drive is busy with this window or its report is due.
   if (busy_ || failureReportPending()) return;
-  const int entry =
-      box == interpolationBox_ ? kEntryTwoAxisInterpolation : kEntryReverseAnalogPolarity;
-  const float value = box->isChecked() ? 1.0f : 0.0f;
-  app_.image[entry] = value;
-  busy_ = true;
-  const Presence presence = this->presence();
-  {
-    DriveSequence sequence(app_.link);
-    app_.link.writeRegisterWithRetries(parameter(entry).reg, value);
+  const std::optional<AnalogWrite> write =
+      analogWrite(entry, leadingNumber(box->text(), systemDecimalSeparator()));
+  if (!write) {
+    refuseInput({"The value should be 0-65,535", MessageIcon::Error, kInvalidValueTitle}, box);
+    return;
   }
-  if (presence.gone()) return;
-  busy_ = false;
+  app_.image[entry] = write->entryValue;
+  const std::optional<bool> ok = writeAtOnce(
+      [&] { return app_.link.exchange(Exchange::write(parameter(entry).reg, write->word)); });
+  if (ok && !*ok) showCommFailure(dialogs_, app_.link);
+}
+
+// The smoother list and the two check boxes: a write register whose failure is not reported
+// here but kept for OK.
+void PropertiesWindow::analogWordChosen(int entry, float value) {
+  if (busy_ || failureReportPending()) return;
+  app_.image[entry] = value;
+  const std::optional<bool> ok =
+      writeAtOnce([&] { return app_.link.writeRegisterWithRetries(parameter(entry).reg, value); });
+  if (ok && !*ok) analogWriteFailed_ = true;
 }
 
 }  // namespace kestrune

@@ -4,16 +4,16 @@
 // the drive each time it opens and written back on OK. It also holds, out of sight, the motor
 // data and analog-input fields, so that opening it refreshes their settings-image entries.
 
-#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <functional>
-#include <map>
 
 #include "ui/tool_dialog.h"
+#include "windows/properties/analog_input_panel.h"
+#include "windows/properties/properties_fields.h"
 #include "windows/properties/properties_rules.h"
 
 namespace kestrune {
@@ -35,28 +35,38 @@ class PropertiesWindow final : public ToolDialog {
  protected:
   // Reads the registers behind every field, visible or not.
   void opening() override;
-  // The 500 ms err timer: reports only while the failed read is still on record.
-  void deferredFailureDue() override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void buildControls();
   QWidget* buildSignalRow();
   QWidget* buildSettingsRow();
+  QGroupBox* buildMotorParameters(QWidget* parent);
+  // A frame of text boxes, each on a row with its caption, each shown under its entry.
+  struct TextField {
+    QLineEdit** box;
+    int entry;
+    const char* name;
+    const char* captionName;
+    const char* caption;
+  };
+  QGroupBox* textFrame(QWidget* parent, const char* name, const char* caption,
+                       std::initializer_list<TextField> fields);
   QWidget* buildHiddenFields();
   std::optional<uint16_t> readRegister(uint16_t address);
   void showReading(const FieldReading& reading, std::optional<uint16_t> word);
   void showFlags(uint16_t flags);
+  void showOperatingMode(uint16_t flags);
   void showCurrentLimit(const FieldReading& reading, std::optional<uint16_t> word);
   PropertiesInput typedInput() const;
   SignalOptions chosenOptions() const;
   QWidget* fieldOf(PropertiesField field) const;
   void writeChanges(const PropertiesInput& input);
-  void failurePath();
   // The hidden analog-input fields, written as soon as they change.
-  void analogEntered(QLineEdit* box);
-  void smootherChosen(int index);
-  void analogCheckClicked(QCheckBox* box);
+  void analogEntered(QLineEdit* box, int entry);
+  void analogWordChosen(int entry, float value);
+  // Runs one write of the analog-input fields as a sequence of its own: its result, or
+  // nothing when the window went meanwhile.
+  std::optional<bool> writeAtOnce(const std::function<bool()>& write);
 
   // Visible option pairs.
   QRadioButton* risingEdge_ = nullptr;   // Option1(0)
@@ -87,23 +97,19 @@ class PropertiesWindow final : public ToolDialog {
   QLineEdit* numeratorBox_ = nullptr;    // register 0x0F
   QLineEdit* encoderResolutionBox_ = nullptr;
   QLineEdit* followingErrorBox_ = nullptr;
-
-  // Hidden analog-input fields written at once.
-  QLineEdit* offsetBox_ = nullptr;       // Text9
-  QLineEdit* analogPeakBox_ = nullptr;   // Text10, amperes
-  QLineEdit* maxVelocityBox_ = nullptr;  // Text11
-  QComboBox* smootherList_ = nullptr;    // Combo2
-  QCheckBox* interpolationBox_ = nullptr;
-  QCheckBox* reversePolarityBox_ = nullptr;
+  AnalogInputPanel* analogInput_ = nullptr;
+  // The field each entry read at opening is shown in (not the current limits and the flags
+  // word, which have their own).
+  FieldMap fields_;
 
   QPushButton* okButton_ = nullptr;
   QPushButton* cancelButton_ = nullptr;
 
   ModeCommandSetter setModeCommands_;
-  // Per entry, the register word read at opening (current limits in hundredths); OK writes a
-  // field only when its typed value differs.
-  std::map<int, double> recorded_;
-  uint16_t flagsRead_ = 0;
+  OpeningRecord recorded_;
+  // A write register of the analog-input fields gave up since the window opened. It is not
+  // reported then; the next OK ends by the failure path for it, once it has written the flags.
+  bool analogWriteFailed_ = false;
   // An opening, an OK or an analog-input write is talking to the drive.
   bool busy_ = false;
 };

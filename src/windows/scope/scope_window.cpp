@@ -154,7 +154,7 @@ void ScopeWindow::opening() {
 }
 
 PlotSnapshot ScopeWindow::plotSnapshot() const {
-  PlotSnapshot shot{windowTitle(), app_.traces.traceTimeCode * 100, {}};
+  PlotSnapshot shot{windowTitle(), traceLengthMs(app_.traces.traceTimeCode), {}};
   // Before the first capture there are no samples, only the cleared arrays.
   if (view_->curvesAllowed())
     shot.columns = traceColumns(app_.traces, {kCurrent, kVelocity, kPosErr});
@@ -177,7 +177,7 @@ void ScopeWindow::startClicked() {
   frequencyBox_->setEnabled(false);
   stopRequest_ = false;
   app_.traces.traceTimeCode = selectedCode();
-  app_.traces.zoom[0].timeDivision = static_cast<float>(app_.traces.traceTimeCode * 10);
+  app_.traces.zoom[0].timeDivision = static_cast<float>(timeDivisionMs(app_.traces.traceTimeCode));
 
   const Presence presence = this->presence();
   DriveLink& link = app_.link;

@@ -50,6 +50,17 @@ TEST(CurrentLoopInputs, FirstBadBoxIsRefusedWithItsMessageAndReplacement) {
        "Kp value should be 1-65535",
        "Invalid Kp Value",
        "65535"},
+      // Above 0, but the word written would be 0.
+      {{"0.4", "10", "0.5"},
+       CurrentLoopBox::Kp,
+       "Kp value should be 1-65535",
+       "Invalid Kp Value",
+       "1"},
+      {{"100", "10", "0.0001"},
+       CurrentLoopBox::TestCurrent,
+       "Test current value should be 1-5 A",
+       "Invalid Test Current Value",
+       "0.5"},
       // Kp is checked first: Ki and the test current are bad as well.
       {{"0", "-1", "9"}, CurrentLoopBox::Kp, "Kp value should be 1-65535", "Invalid Kp Value", "1"},
       {{"100", "-1", "0.5"},
@@ -97,8 +108,8 @@ TEST(CurrentLoopInputs, FirstBadBoxIsRefusedWithItsMessageAndReplacement) {
 
 TEST(CurrentLoopInputs, EdgesOfTheRangesAreAccepted) {
   const CurrentLoopTexts accepted[] = {
-      {"1", "0", "0.5"},     {"65535", "32767", "5"}, {" 12abc", "7", "1"},
-      {"0.3", "0", "0.001"}, {"1200", "0.5", "2,5"},  // "2,5" reads as 2 in the C locale
+      {"1", "0", "0.5"},       {"65535", "32767", "5"}, {" 12abc", "7", "1"},
+      {"0.51", "0", "0.0005"}, {"1200", "0.5", "2,5"},  // "2,5" reads as 2 in the C locale
   };
   for (const CurrentLoopTexts& t : accepted) {
     SCOPED_TRACE((t.kp + "/" + t.ki + "/" + t.testCurrent).toStdString());

@@ -167,6 +167,29 @@ TEST_F(CurrentLoop, SilentDriveAtOpeningSkipsTheRestAndStaysOpen) {
   EXPECT_TRUE(app.DriveIdle());
 }
 
+// The message's detail line names the exchange that failed and why.
+TEST_F(CurrentLoop, TheFailureMessageSaysWhichReadFailedAndWhy) {
+  struct Case {
+    std::function<void(sim::Faults&)> set;
+    const char* detail;
+  } cases[] = {
+      {[](sim::Faults& f) { f.silent = true; },
+       "Reading register 0 (0x0): no reply after 12 attempts."},
+      {[](sim::Faults& f) { f.refuseWith = 2; },
+       "The drive refused register 0 (0x0): illegal data address (exception 2)."},
+  };
+  for (const Case& c : cases) {
+    w = std::make_unique<CurrentLoopWindow>(app, dialogs);
+    c.set(rig.drive.faults());
+    dialogs.messages.clear();
+    w->runOpening();
+    rig.drive.faults() = {};
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text, kCommFailureText);
+    EXPECT_EQ(dialogs.messages[0].detail.toStdString(), c.detail);
+  }
+}
+
 TEST_F(CurrentLoop, DriveSilentAfterKpLeavesKiEmpty) {
   rig.drive.faults().stopAfterRequests = 1;
   w->runOpening();

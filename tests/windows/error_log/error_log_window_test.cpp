@@ -5,8 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <memory>
 
 #include "sim/sim_drive.h"
@@ -259,6 +265,59 @@ TEST_F(ErrorLog, EraseAllThenReadsAndShowsWhatTheDriveNowReports) {
   EXPECT_FALSE(w->isClosed());
 }
 
+// No key erases the history: the erase button never takes the focus, Enter and Escape go
+// elsewhere; only a click erases.
+TEST_F(ErrorLog, NoKeyErasesTheHistory) {
+  open({0x0201, 0x0040});
+  QPushButton* erase = button("Command1(1)");
+  EXPECT_EQ(erase->focusPolicy(), Qt::NoFocus);
+  EXPECT_FALSE(erase->autoDefault());
+  EXPECT_FALSE(erase->isDefault());
+  QWidget* focus = w->focusWidget();
+  EXPECT_NE(focus, erase);
+  for (int key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space, Qt::Key_Escape}) {
+    SCOPED_TRACE(key);
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(focus ? focus : static_cast<QWidget*>(w.get()), &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QApplication::sendEvent(focus ? focus : static_cast<QWidget*>(w.get()), &release);
+  }
+  EXPECT_EQ(requests(), (std::vector<Request>{kHistoryRead}));
+  EXPECT_EQ(b->drive.errorHistory()[0], 0x0201);
+}
+
+// Before erasing, the engineer can keep the history: as text on the clipboard, or as CSV.
+TEST_F(ErrorLog, TheHistoryIsCopiedAndSavedBeforeItIsErased) {
+  EXPECT_FALSE(button("copyHistory")->isEnabled());  // nothing read yet
+  open({0x0201, 0, 0, 0x0040});
+  button("copyHistory")->click();
+  const QStringList lines = QGuiApplication::clipboard()->text().split('\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 10);
+  EXPECT_EQ(lines[0], "Entry 0: 0x0201  Over Current, EEprom  Error");
+  EXPECT_EQ(lines[3], "Entry 3: 0x0040  Following Error");
+
+  QTemporaryDir dir;
+  const QString path = dir.filePath("history.csv");
+  b->dialogs.saveNames = {path, std::nullopt};
+  button("saveHistory")->click();
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QStringList rows = QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(rows.size(), 11);
+  EXPECT_EQ(rows[1], "0,0x0201,1,0,0,0,0,0,0,0,0,1,Over Current; EEprom  Error");
+  button("saveHistory")->click();  // cancelled: nothing happens
+  EXPECT_TRUE(b->dialogs.messages.empty());
+  EXPECT_EQ(requests(), (std::vector<Request>{kHistoryRead}));
+
+  // A folder that cannot be written: the message, and no file.
+  b->dialogs.saveNames = {dir.filePath("missing/history.csv")};
+  button("saveHistory")->click();
+  ASSERT_EQ(b->dialogs.messages.size(), 1u);
+  EXPECT_EQ(b->dialogs.messages[0].text, "The fault history could not be saved.");
+  EXPECT_TRUE(b->dialogs.messages[0].detail.contains("missing/history.csv"));
+  EXPECT_FALSE(QFile::exists(dir.filePath("missing/history.csv")));
+}
+
 TEST_F(ErrorLog, TheHiddenEraseCurrentErrorDropsTheNewestEntry) {
   open({0x0201, 0x0040, 0x0004});
   button("Command1(0)")->click();
@@ -361,6 +420,20 @@ TEST_F(ErrorLog, AFailedAttemptIsRepeated) {
   EXPECT_EQ(redLamps(), std::vector<std::string>{"0:4"});
   EXPECT_TRUE(w->blinking());
   EXPECT_TRUE(b->dialogs.messages.empty());
+}
+
+// A drive that refuses the erase: five attempts, then the message with the drive's reason, and
+// the window closes as after any failed erase.
+TEST_F(ErrorLog, ARefusedEraseClosesWithTheDrivesReason) {
+  open({0x0201});
+  b->drive.faults().refuseWith = 4;
+  button("Command1(1)")->click();
+  EXPECT_EQ(requests().size(), 1u + 5u);
+  expectCommFailureMessage();
+  EXPECT_EQ(b->dialogs.messages[0].detail.toStdString(),
+            "The drive refused register 16 (0x10): server device failure (exception 4).");
+  EXPECT_TRUE(w->isClosed());
+  EXPECT_EQ(b->drive.errorHistory()[0], 0x0201);  // nothing was erased
 }
 
 // The read, the erase and the blink pass against every way a drive can answer badly: five

@@ -92,7 +92,20 @@ TEST(PositionModeInputs, EachBoxIsCheckedAgainstItsRange) {
       {PositionBox::Repeats, 32767, nullptr},
       {PositionBox::Kp1, 0,
        "The Kp value of Position Loop 1 should be an integer value of 0-65535"},
-      {PositionBox::Kp1, 0.01f, nullptr},
+      // Above 0, but the word the drive would get is 0: refused like 0 itself.
+      {PositionBox::Kp1, 0.3f,
+       "The Kp value of Position Loop 1 should be an integer value of 0-65535"},
+      {PositionBox::Kp1, 0.5f,
+       "The Kp value of Position Loop 1 should be an integer value of 0-65535"},
+      {PositionBox::Kp1, 0.51f, nullptr},
+      {PositionBox::Repeats, 0.4f, "Repeat time value should be an integer value of 1-32767"},
+      {PositionBox::Repeats, 0.6f, nullptr},
+      // At 4000 p/r an acceleration of 5 r/s² or less is a register value of 0.5 or less.
+      {PositionBox::Acceleration, 0.0001f,
+       "Acceleration value should be an integer value of 6-65535"},
+      {PositionBox::Acceleration, 5, "Acceleration value should be an integer value of 6-65535"},
+      {PositionBox::Acceleration, 6, nullptr},
+      {PositionBox::Velocity, 0.1f, "Volicty value should be an integer value of 1-19660"},
       {PositionBox::Kvff1, 0, nullptr},
       {PositionBox::Kvff1, 65536,
        "The Kvff value of Position Loop 1 should be an integer value of 0-65535"},
@@ -174,6 +187,16 @@ TEST(PositionModeInputs, RegisterLimitsFollowTheEncoderResolution) {
   ASSERT_TRUE(checkPositionInputs(v, 65535));
   EXPECT_EQ(checkPositionInputs(v, 65535)->message,
             "Acceleration value should be an integer value of 1-40000");
+  // The smallest values whose register value is not 0 follow the resolution too.
+  EXPECT_EQ(smallestAccelerationRps2(4000), 6);
+  EXPECT_EQ(smallestAccelerationRps2(65535), 1);
+  EXPECT_EQ(smallestVelocityRpm(4000), 1);
+  EXPECT_EQ(smallestVelocityRpm(100), 7);
+  valueOf(v, PositionBox::Acceleration) = 200;
+  valueOf(v, PositionBox::Velocity) = 6;
+  ASSERT_TRUE(checkPositionInputs(v, 100));
+  EXPECT_EQ(checkPositionInputs(v, 100)->message,
+            "Volicty value should be an integer value of 7-65535");
 }
 
 TEST(PositionModeProfile, RegisterValuesOfTheMove) {

@@ -622,7 +622,8 @@ TEST_F(PositionMode, FiguresOfTheShownCaptureSitBesideTheReadout) {
   EXPECT_EQ(w->figures()->text(), shownFigures());
   EXPECT_NE(w->figures()->text(), first);
 
-  // Its own place in the status bar: none of the window's own controls is covered, the panels keep room.
+  // Its own place in the status bar: none of the window's own controls is covered, the panels keep
+  // room.
   w->readout()->showReadout(
       {"Current:-10.0000", "Velocity:-3000.000", "P_Err:-40000.000", "Time:2999.5"});
   const QRect mine(w->figures()->mapTo(w.get(), QPoint(0, 0)), w->figures()->size());

@@ -1,10 +1,12 @@
 // The Properties window's rules without a window: the checks of OK with their messages and
-// order, the flags word it writes back, the operating mode's effect on the main window, the
-// current-limit conversions and the order of the opening's reads.
+// order, the flags word and the writes OK makes, the operating mode's effect on the main
+// window, the current-limit conversions, the analog-input writes and the order of the
+// opening's reads.
 #include "windows/properties/properties_rules.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 
@@ -238,6 +240,148 @@ TEST(PropertiesReadings, RegistersInTheOrderTheWindowReadsThem) {
   int recorded = 0;
   for (const FieldReading& r : readings) recorded += r.recorded;
   EXPECT_EQ(recorded, 8);
+}
+
+// What the opening of the window tests read: goodInput() as words, and the flags 0x146.
+OpeningRecord readAsGood() {
+  return {{kEntryMotorPolePairs, 4},        {kEntryGearNumerator, 1},
+          {kEntryGearDenominator, 1},       {kEntryFollowingErrorLimit, 30000},
+          {kEntryEncoderResolution, 10000}, {kEntryMaxCurrent, 1414},
+          {kEntryRatedCurrent, 471},        {kEntryFlags, 0x146}};
+}
+
+// 0x146 as the options show it.
+const SignalOptions kOptionsAsRead{true, true, true, false};
+
+struct Write {
+  int reg;
+  float word;
+  float entryValue;
+  bool committed;
+  bool operator==(const Write&) const = default;
+};
+
+std::vector<Write> writesOf(const std::vector<PropertiesWrite>& writes) {
+  std::vector<Write> out;
+  for (const PropertiesWrite& w : writes) {
+    EXPECT_EQ(w.recorded, w.word) << w.entry;  // what was written is what OK compares with next
+    out.push_back({parameter(w.entry).reg, w.word, w.entryValue, w.committed});
+  }
+  return out;
+}
+
+TEST(PropertiesOkWrites, EachChangedFieldInOrderThenAlwaysTheFlagsWord) {
+  const Write flagsAsRead{0xFF, 0x146, 0x146, false};
+  const struct {
+    const char* what;
+    std::function<void(PropertiesInput&)> change;
+    SignalOptions options;
+    std::vector<Write> expected;
+  } cases[] = {
+      {"nothing changed", [](PropertiesInput&) {}, kOptionsAsRead, {flagsAsRead}},
+      {"every field changed",
+       [](PropertiesInput& in) {
+         in.polePairs = 2;
+         in.peakCurrent = 10.5;
+         in.continuousCurrent = 3.456;
+         in.denominator = 5;
+         in.numerator = 9;
+         in.followingErrorLimit = 0;
+         in.encoderResolution = 2500;
+       },
+       {false, true, true, false},
+       {{0x22, 2, 2, true},
+        {0xF5, 1050, 10.5f, true},
+        {0xF6, 346, 3.46f, true},
+        {0x0E, 5, 5, true},  // the window's "Denominator"
+        {0x0F, 9, 9, true},
+        {0x12, 0, 0, true},
+        {0x13, 2500, 2500, true},
+        {0xFF, 0x144, 0x144, false}}},
+      {"a fraction is sent for the link to round; the entry keeps it",
+       [](PropertiesInput& in) { in.polePairs = 2.5; },
+       kOptionsAsRead,
+       {{0x22, 2.5f, 2.5f, true}, flagsAsRead}},
+      {"a current equal in hundredths is not written",
+       [](PropertiesInput& in) { in.peakCurrent = 14.144; },
+       kOptionsAsRead,
+       {flagsAsRead}},
+      {"hidden current limits are neither compared nor written",
+       [](PropertiesInput& in) {
+         in.peakCurrent = 99;
+         in.peakCurrentShown = false;
+         in.continuousCurrent = 0;
+         in.continuousCurrentShown = false;
+       },
+       kOptionsAsRead,
+       {flagsAsRead}},
+      {"the options turned over",
+       [](PropertiesInput&) {},
+       {false, false, false, true},
+       {{0xFF, 0x180, 0x180, false}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PropertiesInput in = goodInput();
+    c.change(in);
+    EXPECT_EQ(writesOf(okWrites(in, readAsGood(), c.options)), c.expected);
+  }
+}
+
+TEST(PropertiesOkWrites, AFieldWhoseReadIsNotOnRecordIsComparedWithZero) {
+  PropertiesInput in = goodInput();
+  in.followingErrorLimit = 0;
+  const auto writes = writesOf(okWrites(in, {}, kOptionsAsRead));
+  // Everything differs from nothing but the following-error limit of 0; the flags word starts
+  // from 0 too.
+  ASSERT_EQ(writes.size(), 7u);
+  EXPECT_EQ(writes[0].reg, 0x22);
+  for (const Write& w : writes) EXPECT_NE(w.reg, 0x12);
+  EXPECT_EQ(writes.back(), (Write{0xFF, 0x46, 0x46, false}));  // only the options' bits
+}
+
+TEST(PropertiesAnalogWrites, EnteredValuesAndTheirRegisterWords) {
+  const struct {
+    int entry;
+    double typed;
+    std::optional<float> entryValue, word;
+  } cases[] = {
+      {kEntryAnalogOffset, 25, 25, 25},
+      {kEntryMaxVelocity, 2500, 2500, 2500},
+      {kEntryMaxVelocity, 65535, 65535, 65535},
+      {kEntryMaxVelocity, 65536, std::nullopt, std::nullopt},
+      {kEntryAnalogOffset, -1, std::nullopt, std::nullopt},
+      // The peak current in amperes, rounded to a tenth and sent in tenths.
+      {kEntryPeakCurrent, 8.46, 8.5f, 85},
+      {kEntryPeakCurrent, 6553.5, 6553.5f, 65535},
+      {kEntryPeakCurrent, 9999, std::nullopt, std::nullopt},
+      {kEntryPeakCurrent, kInf, std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.entry << " " << c.typed);
+    const std::optional<AnalogWrite> w = analogWrite(c.entry, c.typed);
+    ASSERT_EQ(w.has_value(), c.word.has_value());
+    if (!w) continue;
+    EXPECT_FLOAT_EQ(w->entryValue, *c.entryValue);
+    EXPECT_FLOAT_EQ(w->word, *c.word);
+  }
+}
+
+TEST(PropertiesReadings, PlainWordsAndScaledReadings) {
+  const struct {
+    int entry;
+    float value;  // of the word 12345
+  } cases[] = {{kEntryMotorRatedPower, 12345},  {kEntryPhaseResistance, 123.45f},
+               {kEntryTorqueConstant, 12.345f}, {kEntryMotorInertia, 0.12345f},
+               {kEntryPeakCurrent, 1234.5f},    {kEntryEncoderResolution, 12345},
+               {kEntryMaxCurrent, 123.45f},     {kEntryFlags, 12345}};
+  const auto readings = openingReadings();
+  for (const auto& c : cases) {
+    const auto r = std::find_if(readings.begin(), readings.end(),
+                                [&c](const FieldReading& f) { return f.entry == c.entry; });
+    ASSERT_NE(r, readings.end()) << c.entry;
+    EXPECT_FLOAT_EQ(readingValue(*r, 12345), c.value) << c.entry;
+  }
 }
 
 }  // namespace

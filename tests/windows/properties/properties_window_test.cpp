@@ -12,8 +12,10 @@
 #include <memory>
 
 #include "link/registers.h"
+#include "platform/qt_dialogs.h"
 #include "tests/support/drive_rig.h"
 #include "tests/support/fake_dialogs.h"
+#include "ui/widgets.h"
 
 namespace kestrune {
 namespace {
@@ -116,6 +118,22 @@ TEST_F(Properties, WindowAndControlsCarryTheirNames) {
   EXPECT_EQ(child<QComboBox>("Combo2")->itemText(7), "Mode 7");
   EXPECT_LE(w->width(), 1366);
   EXPECT_LE(w->height(), 768);
+}
+
+TEST_F(Properties, ItsFrameStandsAtLeft3000Top2000Twips) {
+  PropertiesWindow fresh(app, dialogs);
+  // The window has its size before it is on screen: one resized as it is shown is placed by
+  // its inside, its frame's title bar above the place (as X11 window managers do it).
+  const QSize settled = fresh.size();
+  ASSERT_EQ(settled, fresh.sizeHint());
+  const QPoint place = fresh.pos();
+  EXPECT_EQ(place.y(), twips(2000));
+  // Left 3000 twips where the screen is wide enough, else moved in.
+  EXPECT_EQ(place, fitOnScreen(&fresh, settled, twipsPoint(3000, 2000)).topLeft());
+  fresh.show();
+  EXPECT_EQ(fresh.size(), settled);
+  EXPECT_EQ(fresh.pos(), place);  // the frame's corner
+  EXPECT_EQ(fresh.frameGeometry().topLeft(), place);
 }
 
 TEST_F(Properties, OpeningReadsEveryRegisterOnceInOrderAndRefreshesTheImage) {
@@ -390,8 +408,9 @@ TEST_F(Properties, CancelClosesWithoutWriting) {
 TEST_F(Properties, SilentDriveOpensEmptyAndReportsHalfASecondLater) {
   rig.drive.faults().silent = true;
   open();
-  // Every read was tried four times and gave up.
-  EXPECT_EQ(rig.requests().size(), 4 * std::size(kReadOrder));
+  // The first read was tried four times and gave up: the drive has gone, and the other reads
+  // are not tried.
+  EXPECT_EQ(rig.requests(), std::vector<Request>(4, Request{3, 0xFC, 1}));
   EXPECT_TRUE(dialogs.messages.empty());
   EXPECT_TRUE(child<QTimer>("err")->isActive());
   EXPECT_FALSE(w->isClosed());
@@ -413,9 +432,49 @@ TEST_F(Properties, SilentDriveOpensEmptyAndReportsHalfASecondLater) {
   EXPECT_EQ(dialogs.messages[0].icon, MessageIcon::Error);
   EXPECT_TRUE(w->isClosed());
   EXPECT_FALSE(child<QTimer>("err")->isActive());
-  EXPECT_FALSE(app.link.state().ReadFailed);
-  EXPECT_FALSE(app.link.state().WriteFailed);
+  // The window went by its own reads' results; the link's record of the failure is the link's.
+  EXPECT_TRUE(app.link.state().ReadFailed);
   EXPECT_TRUE(app.DriveIdle());
+}
+
+TEST_F(Properties, AnOpeningStopsAtTheFirstReadThatFindsTheDriveGone) {
+  const struct {
+    const char* what;
+    std::function<void(test::DriveRig&)> fault;
+    size_t requests;  // the drive saw these, the four attempts of the read that gave up included
+  } cases[] = {
+      {"silent from the start", [](test::DriveRig& r) { r.drive.faults().silent = true; }, 4},
+      {"silent from the flags word on",
+       [](test::DriveRig& r) { r.drive.faults().stopAfterRequests = 12; }, 12 + 4},
+      // The port closes: the read after it cannot even be sent.
+      {"adapter pulled", [](test::DriveRig& r) { r.port.unplugAfterRequests(5); }, 5},
+      // A drive that answers, however badly, keeps its retries on every register.
+      {"bad CRC", [](test::DriveRig& r) { r.drive.faults().badCrc = true; },
+       4 * std::size(kReadOrder)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::DriveRig line;
+    AppState state{line.port, line.clock};
+    state.link.state().DriveAddress = 1;
+    state.link.state().BaudFactor = 38;
+    test::FakeDialogs messages;
+    PropertiesWindow window(state, messages);
+    c.fault(line);
+    const int64_t start = line.clock.nowMs();
+    window.runOpening();
+    EXPECT_EQ(line.requests().size(), c.requests);
+    if (c.requests < std::size(kReadOrder)) {
+      // As long as the other windows take to find a drive gone, not the 52 s of all 21 reads.
+      EXPECT_LT(line.clock.nowMs() - start, 5000);
+    }
+    EXPECT_TRUE(messages.messages.empty());
+    window.flushDeferredReport();
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_EQ(messages.messages[0].text, kCommFailureText);
+    EXPECT_TRUE(window.isClosed());
+    EXPECT_TRUE(state.DriveIdle());
+  }
 }
 
 TEST_F(Properties, TheDeferredReportComesFromTheTimerAfterHalfASecond) {
@@ -483,15 +542,27 @@ TEST_F(Properties, ClosedBeforeTheDeferredReportNoLongerMarksTheDriveBusy) {
   EXPECT_TRUE(dialogs.messages.empty());
 }
 
-TEST_F(Properties, TheReportIsDroppedWhenTheFailureWasClearedMeanwhile) {
+TEST_F(Properties, AFailedOpeningIsReportedWhateverTheLinksRecordSaysMeanwhile) {
   rig.drive.faults().silent = true;
   open();
-  // Another Properties window opened and cleared the record.
+  // Another sequence's exchanges change the link's record while the report waits.
   app.link.state().ReadFailed = false;
   w->flushDeferredReport();
-  EXPECT_TRUE(dialogs.messages.empty());
-  EXPECT_FALSE(w->isClosed());
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0].text, kCommFailureText);
+  EXPECT_TRUE(w->isClosed());
   EXPECT_TRUE(app.DriveIdle());
+}
+
+TEST_F(Properties, AWriteFailureOfAnotherSequenceWhileTheWindowIsOpenDoesNotFailItsOk) {
+  open();
+  // The window opened from the toolbar leaves the main window free: a command there gave up
+  // a write meanwhile.
+  app.link.state().WriteFailed = true;
+  ok();
+  EXPECT_TRUE(dialogs.messages.empty());
+  EXPECT_TRUE(w->isClosed());
+  EXPECT_EQ(laterWrites(), (std::vector<std::pair<int, int>>{{0xFF, 0x146}}));
 }
 
 TEST_F(Properties, OneAttemptBudgetForAllTheWritesOfOneOk) {
@@ -526,7 +597,8 @@ TEST_F(Properties, AFailedFlagsWriteEndsByTheFailurePath) {
   ASSERT_EQ(dialogs.messages.size(), 1u);
   EXPECT_EQ(dialogs.messages[0].text, kCommFailureText);
   EXPECT_TRUE(w->isClosed());
-  EXPECT_FALSE(app.link.state().WriteFailed);
+  // Reported by the write's own result; the link keeps its record.
+  EXPECT_TRUE(app.link.state().WriteFailed);
   EXPECT_TRUE(app.DriveIdle());
 }
 
@@ -662,6 +734,64 @@ TEST_F(Properties, ClosedDuringOkStopsWriting) {
   EXPECT_EQ(laterWrites(), (std::vector<std::pair<int, int>>{{0x0E, 5}}));
   EXPECT_TRUE(dialogs.messages.empty());
   EXPECT_TRUE(app.DriveIdle());
+}
+
+// The window as the toolbar opens it, beside the main window, with real message boxes: a box
+// that closes over a window that is not modal hands the activation to another window, and the
+// focus must come back to the refused field all the same.
+class ToolbarProperties : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    app.link.state().DriveAddress = 1;
+    app.link.state().BaudFactor = 38;
+    main.show();
+    w = new PropertiesWindow(app, dialogs, &main);
+    w->openModeless();
+    w->activateWindow();
+    w->runOpening();
+    processUntil([this] { return QApplication::activeWindow() == w; });
+  }
+  static void processUntil(const std::function<bool()>& done) {
+    for (int i = 0; i < 100 && !done(); ++i) QApplication::processEvents();
+  }
+  // The message box that comes up is closed as soon as its own loop runs.
+  static void closeTheMessageBox() {
+    QTimer::singleShot(0, [] {
+      if (QWidget* box = QApplication::activeModalWidget()) box->close();
+    });
+  }
+  test::DriveRig rig;
+  AppState app{rig.port, rig.clock};
+  QtDialogs dialogs;
+  QWidget main;
+  PropertiesWindow* w = nullptr;  // the main window's child; deletes itself once closed
+};
+
+TEST_F(ToolbarProperties, AfterARefusedValueTheFocusIsBackInTheRefusedField) {
+  ASSERT_EQ(QApplication::activeWindow(), w);
+  const struct {
+    const char* field;
+    const char* text;
+  } cases[] = {{"Text1(3)", "399"}, {"cboMotorPolePair", "1"}, {"txtRatedCurrent", "0.34"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.field);
+    QWidget* field = w->findChild<QWidget*>(c.field);
+    ASSERT_NE(field, nullptr);
+    auto* list = qobject_cast<QComboBox*>(field);
+    auto* line = list ? list->lineEdit() : static_cast<QLineEdit*>(field);
+    const QString before = line->text();
+    line->setText(c.text);
+    w->findChild<QPushButton*>("Command2")->setFocus();
+    closeTheMessageBox();
+    w->findChild<QPushButton*>("cmdOK")->click();
+    processUntil([&] { return QApplication::focusWidget() == field; });
+    EXPECT_EQ(QApplication::activeWindow(), w);
+    EXPECT_EQ(QApplication::focusWidget(), field);
+    EXPECT_FALSE(w->isClosed());
+    EXPECT_TRUE(rig.writes().empty());
+    // Put back, so that the next case's field is the first one refused.
+    line->setText(before);
+  }
 }
 
 }  // namespace
