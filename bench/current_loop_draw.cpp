@@ -1,6 +1,7 @@
 // One frame of the Current Loop window's 100 ms redraw at the window's own plot size: the
-// painting alone, and the whole tick with the widget's repaint, after a Test against the
-// in-process simulated drive.
+// painting alone (the light screen, its scales, the response, a kept reference and the legend),
+// and the whole tick with the widget's repaint, after a Test against the in-process simulated
+// drive.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -13,6 +14,7 @@
 #include "platform/qt_clock.h"
 #include "sim/sim_drive.h"
 #include "sim/sim_port.h"
+#include "windows/current_loop/current_loop_figures.h"
 #include "windows/current_loop/current_loop_painter.h"
 #include "windows/current_loop/current_loop_window.h"
 
@@ -50,6 +52,11 @@ void PaintFrame(benchmark::State& state) {
   plot.view = w.zoom().current();
   plot.testCurrent = w.lastTestCurrent();
   plot.lineWidth = 2;
+  plot.samplePeriodMs = kDefaultStepSamplePeriodMs;
+  plot.responseLabel = stepGainsText(w.responseGains());
+  const StepResponse reference = w.response();
+  plot.reference = &reference;
+  plot.referenceLabel = plot.responseLabel;
   QImage image(w.plot()->drawingSize(), QImage::Format_RGB32);
   for (auto _ : state) {
     paintStepResponse(image, plot);

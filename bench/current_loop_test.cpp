@@ -1,9 +1,13 @@
-// One Test of the Current Loop window against kd440-sim on a pseudo-terminal at 38400 baud, in
-// real time: the gains, the test current and the step written, the response read in four
-// blocks. Wall time against the nominal time of the waits the Test asks for, and the CPU time
-// of this process; then the CPU the window costs while it sits open with its redraw timer.
+// The Current Loop window against kd440-sim on a pseudo-terminal at 38400 baud, in real time:
+// its opening (Kp, Ki and the fault history), one Test (the gains, the test current and the step
+// written, the response read in four blocks, then the fault history), the fault history read on
+// its own (what watching for trips adds to the opening and to each Test), and a Test that trips
+// the drive on a peak current limit of 1 A. Wall time against the nominal time of the waits each
+// asks for, and the CPU time of this process; then the CPU the window costs while it sits open
+// with its redraw timer.
 #include <QApplication>
 #include <QEventLoop>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
 #include <cstdio>
@@ -12,6 +16,7 @@
 #include "bench/support/bench_support.h"
 #include "bench/support/printed_dialogs.h"
 #include "platform/dialogs.h"
+#include "settings/fault_history.h"
 #include "windows/current_loop/current_loop_window.h"
 
 using namespace kestrune;
@@ -27,7 +32,7 @@ int main(int argc, char** argv) {
   bench::PrintedDialogs dialogs;
   CurrentLoopWindow window(state, dialogs);
   window.show();
-  window.runOpening();
+  bench::measure("current_loop_opening", line.clock, [&] { window.runOpening(); });
   if (dialogs.messages > 0) return 1;
   window.findChild<QLineEdit*>("Text1(2)")->setText("1");
 
@@ -37,6 +42,21 @@ int main(int argc, char** argv) {
   }
   std::printf("current_loop_test: response at sample 150: %.3f A (test current 1 A)\n",
               window.response()[150]);
+  for (int run = 0; run < 3; ++run) {
+    bench::measure("current_loop_fault_history_read", line.clock, [&] {
+      if (!readFaultHistory(state.link)) ++dialogs.messages;
+    });
+    if (dialogs.messages > 0) return 1;
+  }
+
+  // A peak current limit of 1 A (register 0xF5, in 1/100 A) and a 5 A step: over-current.
+  if (!state.link.exchange(Exchange::write(0xF5, 100))) return 1;
+  window.findChild<QLineEdit*>("Text1(2)")->setText("5");
+  bench::measure("current_loop_test_tripped", line.clock, [&] { window.onTestClicked(); });
+  std::printf("current_loop_test_tripped: %s\n",
+              qPrintable(window.findChild<QLabel*>("stepFigures")->text()));
+  if (dialogs.messages > 0 || !window.lastTrip()) return 1;
+  if (!state.link.exchange(Exchange::write(0xF5, 0))) return 1;
 
   // The window sitting open after the Test, its DataSource timer redrawing every 100 ms.
   QEventLoop idle;

@@ -120,12 +120,17 @@ void MainWindow::refreshStatusLine() {
     set(StatusField::State, statusStateText(lineStatus(portOpen, running)));
 }
 
+void MainWindow::showTripNotice(const QString& text) {
+  statusLabel(StatusField::Trip)->setText(text);
+}
+
 void MainWindow::showConnectedDrive(const std::optional<ConnectedDrive>& drive) {
   connectedDrive_ = drive;
   if (drive) {
     lastDrive_ = drive;
     lostLine_.reset();
     windowOpenedSinceConnect_ = false;
+    statusLabel(StatusField::Trip)->clear();
   }
   refreshReconnect();
   refreshToolbarHint();

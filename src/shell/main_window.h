@@ -25,7 +25,7 @@ class ConnectWindow;
 class WaitingWindow;
 class ToolDialog;
 
-enum class StatusField { Port, Drive, State };
+enum class StatusField { Port, Drive, State, Trip };
 
 class MainWindow final : public QMainWindow, public ShellView {
   Q_OBJECT
@@ -51,6 +51,9 @@ class MainWindow final : public QMainWindow, public ShellView {
   // whether the line is closed, connected or busy. A 200 ms poll keeps the state current.
   QLabel* statusLabel(StatusField field) const { return statusFields_[int(field)]; }
   void refreshStatusLine();
+  // A trip a tool window saw ("Drive tripped: Over Current"), in red beside the drive's
+  // identity until the next connection.
+  void showTripNotice(const QString& text);
 
   // A command whose window is not built yet stays disabled whatever the others ask for.
   void setAvailable(Command command, bool available);
@@ -129,7 +132,7 @@ class MainWindow final : public QMainWindow, public ShellView {
   QPointer<AboutBox> about_;
   std::array<QPointer<ToolDialog>, std::size(kToolWindowTable)> open_;
   Pointer pointer_ = Pointer::Default;
-  std::array<QLabel*, 3> statusFields_{};
+  std::array<QLabel*, 4> statusFields_{};
   std::optional<ConnectedDrive> connectedDrive_;
   // The last connection that reached a drive, kept after the line closes; and, after a lost
   // line, the one that was lost.

@@ -116,13 +116,19 @@ void MainWindow::buildStatusLine() {
   QStatusBar* bar = statusBar();
   bar->setObjectName("kestruneStatusLine");
   bar->setSizeGripEnabled(false);
-  const char* names[] = {"statusPort", "statusDrive", "statusState"};
-  for (int i = 0; i < 3; ++i) {
+  // From the left: port, drive, a trip seen since connecting, line state.
+  const char* names[] = {"statusPort", "statusDrive", "statusState", "statusTrip"};
+  for (int i = 0; i < 4; ++i) {
     statusFields_[i] = new QLabel(bar);
     statusFields_[i]->setObjectName(names[i]);
     statusFields_[i]->setContentsMargins(6, 0, 6, 0);
-    bar->addWidget(statusFields_[i], i == 1 ? 1 : 0);
   }
+  for (StatusField f :
+       {StatusField::Port, StatusField::Drive, StatusField::Trip, StatusField::State})
+    bar->addWidget(statusLabel(f), f == StatusField::Drive ? 1 : 0);
+  QPalette red = statusLabel(StatusField::Trip)->palette();
+  red.setColor(QPalette::WindowText, QColor(200, 0, 0));
+  statusLabel(StatusField::Trip)->setPalette(red);
   // Sequences clear and set DriveIdle deep inside their waits; a cheap poll follows them.
   auto* poll = new QTimer(this);
   poll->setObjectName("statusPoll");

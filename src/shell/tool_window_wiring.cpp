@@ -102,6 +102,7 @@ void installToolWindows(MainWindow& main, AppState& state, Dialogs& dialogs) {
       main, ToolWindow::CurrentLoop, state, dialogs, [&main](CurrentLoopWindow& w) {
         w.setSamplePeriodMs(main.preferences().stepSamplePeriodMs());
         w.plotExport()->rememberFoldersIn(main.preferences());
+        w.setTripNotice([&main](const QString& text) { main.showTripNotice(text); });
       });
   main.installToolWindow(ToolWindow::CurrentLoop, currentLoop);
 }

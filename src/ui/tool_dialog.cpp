@@ -7,7 +7,7 @@
 namespace kestrune {
 
 void WindowMarks::raise() {
-  app_.openWindowMarks[setup_.mark] = true;
+  if (setup_.raisesOwnMark) app_.openWindowMarks[setup_.mark] = true;
   if (setup_.raisesToolWindowOpen) app_.ToolWindowOpen = true;
   raised_ = true;
 }
@@ -17,7 +17,7 @@ void WindowMarks::clear() {
 }
 
 void WindowMarks::release() {
-  app_.openWindowMarks[setup_.mark] = false;
+  if (setup_.raisesOwnMark) app_.openWindowMarks[setup_.mark] = false;
   app_.ToolWindowOpen = false;
   raised_ = false;
 }
@@ -29,7 +29,8 @@ ToolDialog::ToolDialog(AppState& app, Dialogs& dialogs, const ToolDialogSetup& s
       app_(app),
       dialogs_(dialogs),
       closed_(new ClosedMark(this)) {
-  if (setup.mark) marks_.emplace(app_, MarkSetup{*setup.mark, setup.raisesToolWindowOpen});
+  if (setup.mark)
+    marks_.emplace(app_, MarkSetup{*setup.mark, setup.raisesToolWindowOpen, setup.raisesOwnMark});
   deferredFailure_ = new QTimer(this);
   deferredFailure_->setInterval(setup.failureReportDelayMs);
   deferredFailure_->setObjectName("err");

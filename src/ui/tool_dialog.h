@@ -51,10 +51,12 @@ inline bool Presence::gone() const {
 // Which open-window marks a window raises as it opens. Position Mode, Error Log and Scope are
 // opened only while ToolWindowOpen is clear, by a command that sets it; their windows raise it
 // again with their own mark. The Current Loop's command ignores ToolWindowOpen, and its window
-// raises its own mark alone.
+// raises its own mark alone. The Error Log raises and clears ToolWindowOpen only: its own entry
+// of the marks stays down, as the drive tools have always left it.
 struct MarkSetup {
   WindowMark mark;
   bool raisesToolWindowOpen = true;
+  bool raisesOwnMark = true;
 };
 
 // The open-window marks of a tool window: raised when its opening runs, cleared once, however
@@ -87,6 +89,8 @@ struct ToolDialogSetup {
   int failureReportDelayMs = 1000;  // a failed opening is reported this much later
   // False for the Current Loop: its mark goes up without ToolWindowOpen (see MarkSetup).
   bool raisesToolWindowOpen = true;
+  // False for the Error Log: it leaves its own mark alone (see MarkSetup).
+  bool raisesOwnMark = true;
 };
 
 class ToolDialog : public QDialog {

@@ -20,8 +20,8 @@ namespace {
 constexpr const char* kCompleteScript = R"(
 source "$1" || exit 3
 shift
-spec=$(complete -p kestrune-cli) || exit 4
-function=${spec#*-F }
+registered=$(complete -p kestrune-cli) || exit 4
+function=${registered#*-F }
 function=${function%% *}
 COMP_WORDS=("$@")
 COMP_CWORD=$((${#COMP_WORDS[@]} - 1))

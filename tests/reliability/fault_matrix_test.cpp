@@ -1,5 +1,6 @@
 // Every sequence of the tool against every way a line or a drive can fail. Each case must end
-// in its own message or its retries, within a bounded time, with no second message and with
+// in its own message or its retries, within a bounded time, with no second message (a row that
+// reports each failed part, as the Current Loop's Test its blocks, says how many) and with
 // neither the settings image nor a file left half-changed.
 #include <gtest/gtest.h>
 
@@ -120,6 +121,8 @@ struct Sequence {
   bool keepsImageOnFailure = true;
   // Runs on a sound line before the fault starts (a window's opening, a run started).
   std::function<void(Rig&)> setUp = {};
+  // How many times a failed run shows failureText for a fault, when it is not once.
+  std::function<size_t(const Fault&)> failureReports = {};
 };
 
 SettingsCommands commandsOf(Rig& r) {
@@ -140,7 +143,8 @@ Report errorLog(Rig& r, bool faultAfterOpening, const std::function<void(ErrorLo
   return Report{!w.isClosed() && w.blinking(), {}};
 }
 
-// The Current Loop on the rig's drive: its opening (read of Kp and Ki), a Test, or its closing.
+// The Current Loop on the rig's drive: its opening (read of Kp and Ki, then the fault history), a
+// Test (with the fault history read after its blocks), or its closing.
 // Its two gain entries of the image follow what it last read or wrote, so they change.
 // For the Test and the closing the fault starts after an opening that went well. Fine means the
 // window's part went through: the boxes filled, the whole response read, the closing written.
@@ -276,12 +280,22 @@ const Sequence kSequences[] = {
        });
      },
      std::nullopt, kCommFailureText},
-    {"Current Loop opening", 2, true, false,
+    {"Current Loop opening", 3, true, false,
      [](Rig& r) { return currentLoop(r, CurrentLoopPart::Opening); }, std::nullopt,
      kCommFailureText, false},
-    {"Current Loop Test", 8, true, true,
-     [](Rig& r) { return currentLoop(r, CurrentLoopPart::Test); }, std::nullopt, kCommFailureText,
-     false},
+    // A drive that answers the Test's writes but spoils every read reply fails each of the four
+    // blocks, and each is reported as it fails; a drive that spoils its writes as well stops the
+    // Test at the Kp write, and one that has gone stops it at its first failure.
+    {"Current Loop Test",
+     9,
+     true,
+     true,
+     [](Rig& r) { return currentLoop(r, CurrentLoopPart::Test); },
+     std::nullopt,
+     kCommFailureText,
+     false,
+     {},
+     [](const Fault& f) { return f.spoilsWrites ? size_t(1) : size_t(kStepBlocks); }},
     {"Current Loop closing", 1, false, true,
      [](Rig& r) { return currentLoop(r, CurrentLoopPart::Closing); }, std::nullopt,
      kCommFailureText, false},
@@ -365,7 +379,8 @@ void runCase(const Sequence& s, const Fault& f) {
   const bool survives = !spoiled || (f.transient && std::string(s.name) != "connect");
   EXPECT_EQ(report.ok, survives);
   const auto shown = reports(r.dialogs);
-  ASSERT_LE(shown.size(), 1u) << "a second message";
+  const size_t failureReports = s.failureReports ? s.failureReports(f) : 1;
+  ASSERT_LE(shown.size(), survives ? 1u : failureReports) << "a second message";
   if (survives) {
     if (s.successText) {
       ASSERT_EQ(shown.size(), 1u);
@@ -374,8 +389,8 @@ void runCase(const Sequence& s, const Fault& f) {
       EXPECT_TRUE(shown.empty());
     }
   } else if (!s.failureText.isEmpty()) {
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].text.toStdString(), s.failureText.toStdString());
+    ASSERT_EQ(shown.size(), failureReports);
+    for (const Message& m : shown) EXPECT_EQ(m.text.toStdString(), s.failureText.toStdString());
     if (s.keepsImageOnFailure) {
       for (int i = 0; i < kParameterCount; ++i)
         EXPECT_EQ(r.state.image[i], r.imageBefore[i]) << "entry " << i;

@@ -241,6 +241,23 @@ TEST_F(ConnectWindowTest, TheStatusLineShowsPortDriveAndState) {
   EXPECT_EQ(text(StatusField::State), "Not connected");
 }
 
+TEST_F(ConnectWindowTest, ATripNoticeStaysOnTheStatusLineUntilTheNextConnection) {
+  openPort(openForm())->click();
+  ASSERT_TRUE(port.isOpen());
+  QLabel* notice = window.statusLabel(StatusField::Trip);
+  window.showTripNotice("Drive tripped: Over Current");
+  EXPECT_EQ(notice->text(), "Drive tripped: Over Current");
+  // The engineer closes the line: the notice stays.
+  openPort(openForm())->click();
+  ASSERT_FALSE(port.isOpen());
+  window.refreshStatusLine();
+  EXPECT_EQ(notice->text(), "Drive tripped: Over Current");
+  // The next connection clears it.
+  openPort(openForm())->click();
+  ASSERT_TRUE(port.isOpen());
+  EXPECT_EQ(notice->text(), "");
+}
+
 TEST_F(ConnectWindowTest, AFailedConnectionShowsNoDrive) {
   drive.faults().silent = true;
   openPort(openForm())->click();

@@ -1,6 +1,7 @@
 #include "windows/current_loop/current_loop_figures.h"
 
 #include "common/numeric_text.h"
+#include "settings/fault_report.h"
 
 namespace kestrune {
 
@@ -22,6 +23,18 @@ QString stepFiguresLine(const std::optional<StepFigures>& f, double periodMs, QC
   return "Rise 10-90 %: " + duration(f->riseSamples, 1, periodMs, sep) + kGap +
          "Overshoot: " + formatFixed(f->overshootPercent, 1, sep) + " %" + kGap +
          "Settling 2 %: " + duration(f->settlingSamples, 0, periodMs, sep);
+}
+
+QString trippedFiguresLine(const std::optional<StepFigures>& f, uint16_t tripFaults,
+                           double periodMs, QChar sep) {
+  if (!f) return QString("No step: the drive tripped (%1)").arg(faultNames(tripFaults));
+  return tripText(tripFaults) + kGap + stepFiguresLine(f, periodMs, sep);
+}
+
+QString stepGainsText(const CurrentLoopValues& g, QChar sep) {
+  return QString("Kp %1, Ki %2, %3 A")
+      .arg(formatShortest(g.kp, sep), formatShortest(g.ki, sep),
+           formatShortest(g.testCurrent, sep));
 }
 
 }  // namespace kestrune

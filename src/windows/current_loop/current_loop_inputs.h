@@ -32,6 +32,7 @@ struct CurrentLoopTexts {
 
 struct CurrentLoopValues {
   float kp = 0, ki = 0, testCurrent = 0;
+  bool operator==(const CurrentLoopValues&) const = default;
 };
 
 // Why a box was refused: the message to show, and the text the box gets instead.

@@ -1,29 +1,59 @@
 #pragma once
-// One frame of the Current Loop window's plot: the oscilloscope-like background, the step
-// response over the current view, the zero line and the test-current line.
+// One frame of the Current Loop window's plot: a light screen inside a margin that carries the
+// scales (amperes on the left, samples and milliseconds at the bottom), the step response over
+// the current view, a kept reference under it, the zero line, the test-current line and a
+// legend that names each curve's gains; and the dotted rectangle of a drag.
 
 #include <QColor>
 #include <QImage>
+#include <QPainter>
+#include <QString>
 
+#include "platform/app_settings.h"
 #include "windows/current_loop/current_loop_inputs.h"
 #include "windows/current_loop/current_loop_zoom.h"
 
 namespace kestrune {
 
 inline const QColor kStepResponseColour{28, 249, 105};
-inline const QColor kStepReferenceColour{40, 110, 72};  // the kept response, faint
+// Beside the response on the light screen, so that its bright green keeps an edge.
+inline const QColor kStepResponseEdgeColour{12, 112, 48};
+inline const QColor kStepReferenceColour{120, 128, 150};  // the kept response, faint
 inline const QColor kZeroLineColour{255, 20, 255};
 inline const QColor kTestCurrentLineColour{243, 81, 33};
+inline const QColor kDragRectangleColour{23, 32, 3};
+// The light screen: a dark rectangle and the bright curves both read on it.
+inline const QColor kStepScreenColour{246, 247, 240};
+inline const QColor kStepGridColour{208, 212, 200};
+inline const QColor kStepFrameColour{60, 66, 72};
+inline const QColor kStepScaleTextColour{32, 36, 40};
+inline const QColor kStepMarginColour{236, 236, 236};
 
 struct StepPlot {
-  const StepResponse* response = nullptr;   // nullptr: the background only
+  const StepResponse* response = nullptr;   // nullptr: the empty screen and its frame only
   const StepResponse* reference = nullptr;  // a kept earlier response, drawn under it
   StepView view;
   float testCurrent = 0;
   int lineWidth = 1;  // of the response, in pixels
+  double samplePeriodMs = kDefaultStepSamplePeriodMs;
+  // The legend's texts: the gains each curve was recorded with.
+  QString responseLabel, referenceLabel;
+  QColor margin = kStepMarginColour;
+  QChar separator = '.';
 };
+
+// The screen inside the scales' margin on a plot of `size` pixels: where the view is drawn,
+// frame included.
+QRect stepScreen(QSize size);
+// Between plot coordinates of `view` (samples, amperes) and the plot's pixels; a pixel outside
+// the screen is taken at the screen's nearest edge.
+QPointF stepToPixels(const StepView& view, QSize size, PlotPoint p);
+PlotPoint stepFromPixels(const StepView& view, QSize size, QPointF px);
 
 // Paints into a 32-bit image (Format_RGB32) of the plot's size.
 void paintStepResponse(QImage& image, const StepPlot& plot);
+// The rectangle being dragged, dotted, one pixel wide.
+void paintDragRectangle(QPainter& painter, QSize size, const StepView& view, PlotPoint from,
+                        PlotPoint to);
 
 }  // namespace kestrune

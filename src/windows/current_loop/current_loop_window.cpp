@@ -12,49 +12,35 @@
 #include "common/numeric_text.h"
 #include "link/drive_sequence.h"
 #include "link/registers.h"
-#include "plot/plot_painter.h"
 #include "session/messages.h"
+#include "settings/fault_report.h"
 #include "settings/settings_image.h"
 #include "ui/widgets.h"
+#include "windows/current_loop/current_loop_exchanges.h"
 #include "windows/current_loop/current_loop_figures.h"
-#include "windows/current_loop/current_loop_painter.h"
 
 namespace kestrune {
 
+using namespace current_loop;
+
 namespace {
 
-// The waits of this window's exchanges, in the drive's terms (L × factor / B + constant).
-constexpr Wait kOpeningRead{10, 30};
-constexpr Wait kLongWrite = Wait::replyTime();
-constexpr Wait kShortWrite = Wait::shortReplyTime();
+// The figures line after a Test that tripped the drive.
+const QColor kTripTextColour{200, 0, 0};
 
-Exchange openingRead(uint16_t reg) {
-  Exchange e = Exchange::read(reg);
-  e.beforeReceive = kOpeningRead;
-  e.afterSuccess = kOpeningRead;
-  return e;
-}
-
-Exchange gainWrite(uint16_t reg, float value) {
-  Exchange e = Exchange::write(reg, value);
-  e.beforeReceive = kLongWrite;
-  e.afterSuccess = kLongWrite;
-  return e;
-}
-
-// The test current is answered sooner, but the step write after it waits the long time.
-Exchange testCurrentWrite(float word) {
-  Exchange e = Exchange::write(reg::kTestCurrent, word);
-  e.beforeReceive = kShortWrite;
-  e.afterSuccess = kLongWrite;
-  return e;
-}
-
-// The start of the step and the block reads follow each other directly.
-Exchange unpaced(Exchange e, Wait before) {
-  e.beforeReceive = before;
-  e.afterSuccess = std::nullopt;
-  return e;
+// The unit of a box's value at the right end inside the box, beside the number the engineer
+// types, so that it takes no room from the controls around the box.
+void addUnit(QLineEdit* box, const char* objectName, const QString& unit) {
+  auto* label = new QLabel(unit, box);
+  label->setObjectName(objectName);
+  label->setAttribute(Qt::WA_TransparentForMouseEvents);
+  label->setForegroundRole(QPalette::PlaceholderText);
+  const int room = label->fontMetrics().horizontalAdvance(unit) + 8;
+  box->setTextMargins(0, 0, room, 0);
+  auto* row = new QHBoxLayout(box);
+  row->setContentsMargins(0, 0, 4, 0);
+  row->addStretch();
+  row->addWidget(label);
 }
 
 // The hourglass while a Test runs, back to the normal pointer however the Test ends.
@@ -91,6 +77,7 @@ void CurrentLoopWindow::buildControls() {
     boxColumn->addSpacing(6);
   }
   boxes_[2]->setText("0.5");
+  addUnit(boxes_[2], "testCurrentUnit", "A");
   testButton_ = new QPushButton("Test", this);
   testButton_->setObjectName("cmdTest");
   testButton_->setDefault(true);
@@ -122,6 +109,7 @@ void CurrentLoopWindow::buildControls() {
   // A long line of figures must not widen the window, and so move the plot, after a Test.
   figuresLine_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   figuresLine_->setToolTip("Right-click to save the plot or its samples; Ctrl+C copies the plot");
+  figuresPalette_ = figuresLine_->palette();
   plotExport_ = new PlotExporter(
       plot_, dialogs_, [this] { return plotSnapshot(); }, figuresLine_);
   plotExport_->addCopyShortcut(this);
@@ -187,7 +175,11 @@ void CurrentLoopWindow::opening() {
   raiseMarks();
   DriveSequence sequence(app_.link);
   if (!readGain(reg::kCurrentKp, boxes_[0], lastKp_, kEntryCurrentKp)) return;
-  readGain(reg::kCurrentKi, boxes_[1], lastKi_, kEntryCurrentKi);
+  if (!readGain(reg::kCurrentKi, boxes_[1], lastKi_, kEntryCurrentKi)) return;
+  // The history the first Test's trip is found against.
+  const Presence presence = this->presence();
+  const bool read = tripWatch_.start(app_.link);
+  if (!read && !presence.gone()) communicationFailure();
 }
 
 bool CurrentLoopWindow::readGain(uint16_t reg, QLineEdit* box, float& last, int entry) {
@@ -220,7 +212,12 @@ void CurrentLoopWindow::onTestClicked() {
   const Presence presence = this->presence();
   testButton_->setEnabled(false);
   WaitCursor hourglass;
-  if (checkInputs() && writeAndStart() && !presence.gone()) readResponse();
+  if (checkInputs() && writeAndStart() && !presence.gone()) {
+    const BlockReads blocks = readResponse();
+    if (presence.gone()) return;
+    showResponse();
+    if (blocks != BlockReads::DriveGone) checkForTrip(blocks == BlockReads::SomeFailed);
+  }
   if (presence.gone()) return;
   testButton_->setEnabled(true);
 }
@@ -240,50 +237,78 @@ bool CurrentLoopWindow::writeAndStart() {
   return paced(unpaced(Exchange::write(reg::kCurrentStepTest, 1), kLongWrite)) && !presence.gone();
 }
 
-void CurrentLoopWindow::readResponse() {
+CurrentLoopWindow::BlockReads CurrentLoopWindow::readResponse() {
   DriveSequence sequence(app_.link);
   const Presence presence = this->presence();
   StepRawBuffer raw{};
-  bool reported = false;
-  for (int b = 0; b < kStepBlocks; ++b) {
+  BlockReads outcome = BlockReads::AllRead;
+  for (int b = 0; b < kStepBlocks && outcome != BlockReads::DriveGone; ++b) {
     const int start = stepBlockStart(b);
     const bool ok = app_.link.exchange(unpaced(Exchange::read(start, kStepBlockWords), kLongWrite));
-    if (presence.gone()) return;
+    if (presence.gone()) return BlockReads::DriveGone;
     if (!ok) {
-      // A block that fails keeps its zeros and the blocks after it are still read; the engineer
-      // is told once per Test. A drive that has gone altogether would only make every further
-      // block wait out its attempts, so the reading stops there.
-      redrawTimer_->stop();
-      if (!reported) showCommFailure(dialogs_, app_.link);
-      reported = true;
-      if (app_.link.driveLost()) break;
+      // A block that fails keeps its zeros and is reported as it fails, and the blocks after it
+      // are still read while the drive answers. A drive that has gone would only make each
+      // further block wait out its attempts and report again, so the reading stops there.
+      communicationFailure();
+      outcome = app_.link.driveLost() ? BlockReads::DriveGone : BlockReads::SomeFailed;
       continue;
     }
     for (int j = 0; j < kStepBlockWords; ++j)
       raw[stepRawIndex(start, j)] = static_cast<int16_t>(app_.link.replyWord(j).value_or(0));
   }
   response_ = stepResponseFromRaw(raw);
+  responseGains_ = {lastKp_, lastKi_, lastTestCurrent_};
+  return outcome;
+}
+
+void CurrentLoopWindow::showResponse() {
   zoom_.reset(stepFullScale(lastTestCurrent_));
   responseShown_ = true;
+  trip_.reset();
   keepReferenceBox_->setEnabled(true);
   showFigures();
   redrawTimer_->start();
 }
 
+void CurrentLoopWindow::checkForTrip(bool reported) {
+  DriveSequence sequence(app_.link);
+  const Presence presence = this->presence();
+  const TripWatch::Check check = tripWatch_.afterTest(app_.link);
+  if (presence.gone()) return;
+  // The response is on screen and drawn whatever this read does, so the redraw timer keeps
+  // running; a Test whose blocks were already reported is not reported twice.
+  if (!check.read) {
+    if (!reported) showCommFailure(dialogs_, app_.link);
+    return;
+  }
+  trip_ = check.newFaults;
+  if (!trip_) return;
+  showFigures();
+  if (tripNotice_) tripNotice_(tripText(*trip_));
+}
+
 void CurrentLoopWindow::showFigures() {
-  const QString line =
-      stepFiguresLine(stepFigures(response_), samplePeriodMs_, systemDecimalSeparator());
+  const auto figures = stepFigures(response_);
+  const QChar separator = systemDecimalSeparator();
+  const QString line = trip_ ? trippedFiguresLine(figures, *trip_, samplePeriodMs_, separator)
+                             : stepFiguresLine(figures, samplePeriodMs_, separator);
   figuresLine_->setText(line);
   figuresLine_->setToolTip(line);
+  QPalette palette = figuresPalette_;
+  if (trip_) palette.setColor(QPalette::WindowText, kTripTextColour);
+  figuresLine_->setPalette(palette);
 }
 
 // Ticked, the response shown now stays as a faint curve under the responses of later Tests, so
 // a gain change is judged before and after on one plot.
 void CurrentLoopWindow::keepReferenceClicked(bool keep) {
-  if (keep && responseShown_)
+  if (keep && responseShown_) {
     reference_ = response_;
-  else
+    referenceGains_ = responseGains_;
+  } else {
     reference_.reset();
+  }
   redraw();
 }
 
@@ -305,6 +330,9 @@ CurrentLoopWindow::DrawnFrame CurrentLoopWindow::currentFrame() const {
   f.responseShown = responseShown_;
   if (responseShown_) f.response = response_;
   f.reference = reference_;
+  f.responseGains = responseGains_;
+  f.referenceGains = referenceGains_;
+  f.samplePeriodMs = samplePeriodMs_;
   f.view = zoom_.current();
   f.testCurrent = lastTestCurrent_;
   f.lineWidth = lineWidth_;
@@ -314,18 +342,33 @@ CurrentLoopWindow::DrawnFrame CurrentLoopWindow::currentFrame() const {
 
 void CurrentLoopWindow::redraw() {
   drawn_ = currentFrame();
-  StepPlot frame;
-  if (responseShown_) frame.response = &response_;
-  if (reference_) frame.reference = &*reference_;
-  frame.view = zoom_.current();
-  frame.testCurrent = lastTestCurrent_;
-  frame.lineWidth = lineWidth_;
-  paintStepResponse(plot_->canvas(), frame);
+  paintStepResponse(plot_->canvas(), plotFrame());
   plot_->update();
 }
 
+StepPlot CurrentLoopWindow::plotFrame() const {
+  const QChar separator = systemDecimalSeparator();
+  StepPlot frame;
+  if (responseShown_) {
+    frame.response = &response_;
+    frame.responseLabel = stepGainsText(responseGains_, separator);
+  }
+  if (reference_) {
+    frame.reference = &*reference_;
+    frame.referenceLabel = stepGainsText(referenceGains_, separator);
+  }
+  frame.view = zoom_.current();
+  frame.testCurrent = lastTestCurrent_;
+  frame.lineWidth = lineWidth_;
+  frame.samplePeriodMs = samplePeriodMs_;
+  frame.margin = palette().color(QPalette::Window);
+  frame.separator = separator;
+  return frame;
+}
+
+// A press in the scales' margin counts at the nearest edge of the screen.
 PlotPoint CurrentLoopWindow::plotPoint(QPointF px) const {
-  return fromPixels(zoom_.window(), plot_->drawingSize(), px);
+  return stepFromPixels(zoom_.current(), plot_->drawingSize(), px);
 }
 
 void CurrentLoopWindow::mousePressed(const PlotSurface::Mouse& m) {
@@ -347,11 +390,11 @@ void CurrentLoopWindow::mouseReleased(const PlotSurface::Mouse& m) {
   plot_->update();
 }
 
-// The dragged rectangle, dotted in the frame's white: a dark colour would vanish on the dark plot.
+// The dragged rectangle, dotted in its dark olive on the light screen.
 void CurrentLoopWindow::paintDrag(QPainter& p) {
   if (zoom_.dragging())
-    paintRubberBand(p, plot_->drawingSize(), zoom_.window(), zoom_.dragStart(), zoom_.dragEnd(),
-                    Qt::DotLine);
+    paintDragRectangle(p, plot_->drawingSize(), zoom_.current(), zoom_.dragStart(),
+                       zoom_.dragEnd());
 }
 
 bool CurrentLoopWindow::mayClose() {

@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QTimer>
 #include <array>
+#include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "link/drive_link.h"
@@ -16,7 +18,9 @@
 #include "plot/plot_surface.h"
 #include "ui/tool_dialog.h"
 #include "windows/current_loop/current_loop_inputs.h"
+#include "windows/current_loop/current_loop_painter.h"
 #include "windows/current_loop/current_loop_zoom.h"
+#include "windows/current_loop/trip_watch.h"
 
 namespace kestrune {
 
@@ -41,8 +45,19 @@ class CurrentLoopWindow final : public ToolDialog {
   float lastTestCurrent() const { return lastTestCurrent_; }
   // The response kept as the faint reference curve, if any.
   const std::optional<StepResponse>& reference() const { return reference_; }
-  // How far apart the drive records the samples, for the figures in milliseconds.
+  // The gains and test current the response, and the kept reference, were recorded with.
+  const CurrentLoopValues& responseGains() const { return responseGains_; }
+  const CurrentLoopValues& referenceGains() const { return referenceGains_; }
+  // How far apart the drive records the samples, for the figures and the time scale in
+  // milliseconds.
   void setSamplePeriodMs(double ms) { samplePeriodMs_ = ms; }
+  // The faults the drive recorded during the last Test (fault-history bits), if it tripped.
+  std::optional<uint16_t> lastTrip() const { return trip_; }
+  // Told "Drive tripped: Over Current" when a Test trips the drive, for the main window's
+  // status line.
+  void setTripNotice(std::function<void(const QString&)> notice) {
+    tripNotice_ = std::move(notice);
+  }
 
  public slots:
   // The Test button (cmdTest): check, write the gains and the test current, run the step and
@@ -65,7 +80,13 @@ class CurrentLoopWindow final : public ToolDialog {
   CurrentLoopTexts texts() const;
   bool readGain(uint16_t reg, QLineEdit* box, float& last, int entry);
   bool writeAndStart();
-  void readResponse();
+  // How the four block reads went: each failed block of a drive that still answers is reported
+  // and the next one read; a drive that has gone ends the reading at its first failure.
+  enum class BlockReads { AllRead, SomeFailed, DriveGone };
+  BlockReads readResponse();
+  void showResponse();
+  // After a Test: the fault history read again and a new entry reported as a trip.
+  void checkForTrip(bool reported);
   bool paced(const Exchange& exchange);
   void communicationFailure();
   void redraw();
@@ -74,6 +95,8 @@ class CurrentLoopWindow final : public ToolDialog {
     bool responseShown = false;
     StepResponse response{};
     std::optional<StepResponse> reference;
+    CurrentLoopValues responseGains, referenceGains;
+    double samplePeriodMs = 0;
     StepView view;
     float testCurrent = 0;
     int lineWidth = 1;
@@ -87,6 +110,7 @@ class CurrentLoopWindow final : public ToolDialog {
   void mouseReleased(const PlotSurface::Mouse& m);
   void paintDrag(QPainter& painter);
   void keepReferenceClicked(bool keep);
+  StepPlot plotFrame() const;
   void showFigures();
   PlotSnapshot plotSnapshot() const;
 
@@ -100,18 +124,23 @@ class CurrentLoopWindow final : public ToolDialog {
   std::array<QLabel*, 4> readouts_{};
   // Under the plot: the figures of the last response, and whether it stays as a reference.
   QLabel* figuresLine_ = nullptr;
+  QPalette figuresPalette_;
   QCheckBox* keepReferenceBox_ = nullptr;
   PlotExporter* plotExport_ = nullptr;
 
   float lastKp_ = 0, lastKi_ = 0, lastTestCurrent_ = 0;
   StepResponse response_{};
   std::optional<StepResponse> reference_;
+  CurrentLoopValues responseGains_, referenceGains_;
   StepResponseZoom zoom_;
   double samplePeriodMs_ = kDefaultStepSamplePeriodMs;
   bool responseShown_ = false;
   std::optional<DrawnFrame> drawn_;
   int lineWidth_ = 1;
   bool checking_ = false;
+  TripWatch tripWatch_;
+  std::optional<uint16_t> trip_;
+  std::function<void(const QString&)> tripNotice_;
 };
 
 }  // namespace kestrune

@@ -113,7 +113,7 @@ void LampShape::paintEvent(QPaintEvent*) {
 }
 
 ErrorLogWindow::ErrorLogWindow(AppState& app, Dialogs& dialogs, QWidget* parent)
-    : ToolDialog(app, dialogs, {kMarkErrorLog, 0}, parent) {
+    : ToolDialog(app, dialogs, {kMarkErrorLog, 0, true, false}, parent) {
   setObjectName("Form4");
   setWindowTitle("Error Log");
   buildControls();

@@ -1,6 +1,7 @@
 // The main window's "Current Loop" command (menu MnuCurrentLoop and toolbar button 4) with the
 // real window against the simulated drive: it opens the window modally when the port is open,
-// whatever ToolWindowOpen says, and shows the communication-failure message when it is closed.
+// whatever ToolWindowOpen says, and shows the communication-failure message when it is closed;
+// a trip seen during a Test reaches the main window's status line.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -86,6 +87,22 @@ TEST_P(CurrentLoopCommand, FiguresUseTheSamplePeriodOfThePreferences) {
   window.action(GetParam())->trigger();
   EXPECT_FALSE(shown.isEmpty());
   EXPECT_EQ(shown, expected);
+}
+
+TEST_P(CurrentLoopCommand, ATripDuringATestIsShownOnTheStatusLine) {
+  drive.setReg(0xF5, 100);  // a peak current limit of 1 A, which a 5 A step passes
+  QLabel* notice = window.statusLabel(StatusField::Trip);
+  ASSERT_NE(notice, nullptr);
+  EXPECT_EQ(notice->text(), "");
+  whileOpen([&](CurrentLoopWindow& w) {
+    w.findChild<QLineEdit*>("Text1(2)")->setText("5");
+    w.onTestClicked();
+  });
+  window.action(GetParam())->trigger();
+  EXPECT_TRUE(dialogs.messages.empty());
+  // It stays after the window has closed.
+  EXPECT_EQ(notice->text(), "Drive tripped: Over Current");
+  EXPECT_EQ(notice->palette().color(QPalette::WindowText), QColor(200, 0, 0));
 }
 
 INSTANTIATE_TEST_SUITE_P(MenuAndToolbar, CurrentLoopCommand,

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPainter>
 #include <cmath>
 
 #include "plot/plot_painter.h"
+#include "windows/current_loop/current_loop_axes.h"
 #include "windows/current_loop/current_loop_figures.h"
 #include "windows/current_loop/current_loop_inputs.h"
 #include "windows/current_loop/current_loop_painter.h"
@@ -250,7 +252,8 @@ TEST_F(StepZoom, BeforeAnyTestTheEmptyStackIgnoresDrags) {
   EXPECT_EQ(fresh.current(), StepView{});
 }
 
-// Painting: the response, the zero line and the test-current line land where the view puts them.
+// Painting: the response, the zero line and the test-current line land where the view puts them
+// on the light screen, inside the margin that carries the scales.
 class StepPainting : public ::testing::Test {
  protected:
   StepPainting() : image(QSize(533, 360), QImage::Format_RGB32) {
@@ -259,15 +262,26 @@ class StepPainting : public ::testing::Test {
     plot.view = {0, 199, 3, -6};
     plot.testCurrent = 0.5f;
   }
-  int count(QColor colour) const {
+  int count(QColor colour, QRect in = {}) const {
+    if (in.isNull()) in = image.rect();
     int n = 0;
-    for (int y = 0; y < image.height(); ++y)
-      for (int x = 0; x < image.width(); ++x) n += image.pixelColor(x, y) == colour;
+    for (int y = in.top(); y <= in.bottom(); ++y)
+      for (int x = in.left(); x <= in.right(); ++x) n += image.pixelColor(x, y) == colour;
     return n;
   }
-  int rowOf(double amperes) const {
-    const PlotWindow w{0, 199, 3, -6};
-    return int(std::floor(toPixels(w, image.size(), {100, amperes}).y()));
+  // Pixels darker than the screen and the margin: the scales' text and tick marks.
+  int dark(QRect in) const {
+    int n = 0;
+    for (int y = in.top(); y <= in.bottom(); ++y)
+      for (int x = in.left(); x <= in.right(); ++x) n += image.pixelColor(x, y).lightness() < 128;
+    return n;
+  }
+  QPoint at(double sample, double amperes) const {
+    const QPointF p = stepToPixels(plot.view, image.size(), {sample, amperes});
+    return {int(std::floor(p.x())), int(std::floor(p.y()))};
+  }
+  QColor pixel(double sample, double amperes) const {
+    return image.pixelColor(at(sample, amperes));
   }
   QImage image;
   StepResponse response{};
@@ -276,13 +290,78 @@ class StepPainting : public ::testing::Test {
 
 TEST_F(StepPainting, ResponseZeroAndTestCurrentLines) {
   paintStepResponse(image, plot);
-  // The zero line covers the response's first ten samples; the response sits at 1 A.
-  EXPECT_EQ(image.pixelColor(300, rowOf(0)), kZeroLineColour);
-  EXPECT_EQ(image.pixelColor(300, rowOf(0.5)), kTestCurrentLineColour);
-  EXPECT_EQ(image.pixelColor(300, rowOf(1)), kStepResponseColour);
-  EXPECT_EQ(image.pixelColor(0, 0), kPlotFrame);
-  EXPECT_EQ(image.pixelColor(5, 5), kPlotBackground);
+  const QRect screen = stepScreen(image.size());
+  // The zero line covers the response's first ten samples; the response sits at 1 A, with its
+  // dark edge above and below it.
+  EXPECT_EQ(pixel(125, 0), kZeroLineColour);
+  EXPECT_EQ(pixel(125, 0.5), kTestCurrentLineColour);
+  EXPECT_EQ(pixel(125, 1), kStepResponseColour);
+  EXPECT_EQ(image.pixelColor(at(125, 1) + QPoint(0, -1)), kStepResponseEdgeColour);
+  EXPECT_EQ(image.pixelColor(at(125, 1) + QPoint(0, 1)), kStepResponseEdgeColour);
+  EXPECT_EQ(image.pixelColor(screen.topLeft()), kStepFrameColour);
+  EXPECT_EQ(image.pixelColor(screen.bottomRight()), kStepFrameColour);
+  EXPECT_EQ(pixel(110, 2.3), kStepScreenColour);
   EXPECT_EQ(count(kStepReferenceColour), 0);
+}
+
+TEST_F(StepPainting, TheScreenSitsInsideTheMarginOfTheScales) {
+  const QRect screen = stepScreen(image.size());
+  EXPECT_TRUE(image.rect().contains(screen));
+  EXPECT_GT(screen.left(), 20);
+  EXPECT_GT(image.height() - screen.bottom(), 20);
+  // The view's corners are the screen's; a pixel in the margin counts at the nearest edge.
+  EXPECT_EQ(at(0, 3), screen.topLeft());
+  const PlotPoint corner = stepFromPixels(plot.view, image.size(), {0, 0});
+  EXPECT_DOUBLE_EQ(corner.x, 0);
+  EXPECT_DOUBLE_EQ(corner.y, 3);
+  const PlotPoint below = stepFromPixels(plot.view, image.size(), {300, 359});
+  EXPECT_DOUBLE_EQ(below.y, -3);
+  const PlotPoint middle =
+      stepFromPixels(plot.view, image.size(), stepToPixels(plot.view, image.size(), {80, 1.5}));
+  EXPECT_NEAR(middle.x, 80, 1e-9);
+  EXPECT_NEAR(middle.y, 1.5, 1e-9);
+}
+
+TEST_F(StepPainting, ScalesAreDrawnInTheMarginAndFollowTheView) {
+  const QRect screen = stepScreen(image.size());
+  const QRect left(0, 0, screen.left() - 1, screen.bottom());
+  const QRect bottom(0, screen.bottom() + 1, image.width(), image.height() - screen.bottom() - 1);
+  plot.response = nullptr;
+  paintStepResponse(image, plot);
+  EXPECT_EQ(dark(left), 0);
+  EXPECT_EQ(dark(bottom), 0);
+  plot.response = &response;
+  for (const StepView& view : {StepView{0, 199, 3, -6}, StepView{40, 20, 1.2f, -0.5f}}) {
+    plot.view = view;
+    paintStepResponse(image, plot);
+    EXPECT_GT(dark(left), 50);
+    EXPECT_GT(dark(bottom), 50);
+    // A tick mark beside the screen at each ampere of the scale, where this view puts it.
+    const StepAxes axes =
+        stepAxes(view, plot.samplePeriodMs, screen.height() / 28, screen.width() / 56);
+    ASSERT_GE(axes.amperes.size(), 3u);
+    for (const AxisTick& t : axes.amperes)
+      EXPECT_EQ(image.pixelColor(screen.left() - 2, at(view.left, t.value).y()), kStepFrameColour)
+          << t.text.toStdString();
+  }
+}
+
+TEST_F(StepPainting, TheLegendNamesEachCurveInItsColour) {
+  const QRect screen = stepScreen(image.size());
+  // The upper right quarter of the screen, above where this response runs.
+  const QRect corner(screen.center().x(), screen.top(), screen.width() / 2, screen.height() / 4);
+  paintStepResponse(image, plot);
+  EXPECT_EQ(count(kStepResponseColour, corner), 0);
+  plot.responseLabel = "Kp 1500, Ki 40, 0.5 A";
+  paintStepResponse(image, plot);
+  EXPECT_GT(count(kStepResponseColour, corner), 10);
+  EXPECT_GT(dark(corner), 30);
+  EXPECT_EQ(count(kStepReferenceColour, corner), 0);
+  StepResponse earlier{};
+  plot.reference = &earlier;
+  plot.referenceLabel = "Kp 300, Ki 40, 0.5 A";
+  paintStepResponse(image, plot);
+  EXPECT_GT(count(kStepReferenceColour, corner), 10);
 }
 
 TEST_F(StepPainting, SecondFrameDrawsTheResponseTwiceAsWide) {
@@ -291,7 +370,8 @@ TEST_F(StepPainting, SecondFrameDrawsTheResponseTwiceAsWide) {
   plot.lineWidth = 2;
   paintStepResponse(image, plot);
   EXPECT_GT(count(kStepResponseColour), thin * 3 / 2);
-  EXPECT_EQ(image.pixelColor(0, 0), kPlotFrame);  // never over the frame
+  const QRect screen = stepScreen(image.size());
+  EXPECT_EQ(image.pixelColor(screen.topLeft()), kStepFrameColour);  // never over the frame
 }
 
 TEST_F(StepPainting, BackgroundOnlyBeforeTheFirstTestAndAReferenceWhenKept) {
@@ -299,12 +379,13 @@ TEST_F(StepPainting, BackgroundOnlyBeforeTheFirstTestAndAReferenceWhenKept) {
   paintStepResponse(image, plot);
   EXPECT_EQ(count(kStepResponseColour), 0);
   EXPECT_EQ(count(kZeroLineColour), 0);
+  EXPECT_EQ(pixel(100, 1), kStepScreenColour);
   StepResponse earlier{};
   earlier.fill(2);
   plot.response = &response;
   plot.reference = &earlier;
   paintStepResponse(image, plot);
-  EXPECT_EQ(image.pixelColor(300, rowOf(2)), kStepReferenceColour);
+  EXPECT_EQ(pixel(125, 2), kStepReferenceColour);
 }
 
 TEST_F(StepPainting, ViewRoundedPastTheLastSampleStopsThere) {
@@ -312,6 +393,26 @@ TEST_F(StepPainting, ViewRoundedPastTheLastSampleStopsThere) {
   plot.view = {12, 188, 1.5f, -2};
   paintStepResponse(image, plot);
   EXPECT_GT(count(kStepResponseColour), 0);
+}
+
+TEST_F(StepPainting, TheDragRectangleIsDottedInItsOwnColour) {
+  paintStepResponse(image, plot);
+  {
+    QPainter p(&image);
+    paintDragRectangle(p, image.size(), plot.view, {40, 2.5}, {160, 1.5});
+  }
+  const QPoint a = at(40, 2.5), b = at(160, 1.5);
+  int dots = 0, gaps = 0;
+  for (int x = a.x() + 2; x < b.x() - 2; ++x) {
+    const QColor c = image.pixelColor(x, a.y());
+    dots += c == kDragRectangleColour;
+    gaps += c == kStepScreenColour;
+  }
+  EXPECT_GT(dots, 20);
+  EXPECT_GT(gaps, 20);
+  // The other edges too, in either direction of the drag.
+  EXPECT_GT(count(kDragRectangleColour, QRect(a.x() - 1, a.y(), 3, b.y() - a.y())), 5);
+  EXPECT_GT(count(kDragRectangleColour, QRect(a.x(), b.y() - 1, b.x() - a.x(), 3)), 20);
 }
 
 TEST(StepFiguresLine, SamplesAndMillisecondsOfEachFigure) {

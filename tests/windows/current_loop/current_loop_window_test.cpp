@@ -1,6 +1,7 @@
 // The Current Loop window against the simulated drive on the virtual clock, with scripted
 // dialogs: the opening reads, the input check, Write and start with its waits, the four block
-// reads of the step response, the redraw with the zoom, and the closing write.
+// reads of the step response, the fault history read after them, the redraw with its scales and
+// the zoom, and the closing write.
 #include "windows/current_loop/current_loop_window.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +26,11 @@ namespace kestrune {
 namespace {
 
 using test::Request;
+
+// The drive's peak current limit, in 1/100 A: a step that passes it trips the drive with an
+// over-current, which the drive adds to its fault history.
+constexpr int kPeakCurrentLimit = 0xF5;
+const QColor kTripRed{200, 0, 0};
 
 class CurrentLoop : public ::testing::Test {
  protected:
@@ -66,7 +72,7 @@ class CurrentLoop : public ::testing::Test {
   // A mouse event on Picture1 at a point of the plot's coordinates.
   void mouse(QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held, PlotPoint at) {
     PlotSurface* plot = w->plot();
-    const QPointF px = toPixels(w->zoom().window(), plot->drawingSize(), at) +
+    const QPointF px = stepToPixels(w->zoom().current(), plot->drawingSize(), at) +
                        QPointF(PlotSurface::kBezel, PlotSurface::kBezel);
     QMouseEvent e(type, px, plot->mapToGlobal(px), button, held, Qt::NoModifier);
     QApplication::sendEvent(plot, &e);
@@ -135,10 +141,13 @@ TEST_F(CurrentLoop, OpeningReadsKpAndKiIntoTheBoxesAndTheImage) {
   EXPECT_EQ(app.image[kEntryCurrentKi], 40);
   EXPECT_EQ(w->lastKp(), 1500);
   EXPECT_EQ(w->lastKi(), 40);
-  EXPECT_EQ(rig.requests(), (std::vector<Request>{{3, 0, 1}, {3, 1, 1}}));
-  // Each read: 7 × 10 / 38 + 30 = 31 ms before the reply and again after it, with the link's
-  // own 1 ms after each of the 8 request bytes and 7 / 38 + 50 ms after the reply's bytes.
-  EXPECT_EQ(rig.clock.totalDelayed(), 2 * (8 + 31 + 50 + 31));
+  // Kp, Ki, then the fault history that a Test's trip is found against.
+  EXPECT_EQ(rig.requests(), (std::vector<Request>{{3, 0, 1}, {3, 1, 1}, {3, 16, 10}}));
+  // Each gain read: 7 × 10 / 38 + 30 = 31 ms before the reply and again after it, with the
+  // link's own 1 ms after each of the 8 request bytes and 7 / 38 + 50 ms after the reply's
+  // bytes. The history read, paced as the Error Log's: 25 × 10 / 38 + 50 = 56 ms before its
+  // reply, the link's 8 + 50 ms, nothing after it.
+  EXPECT_EQ(rig.clock.totalDelayed(), 2 * (8 + 31 + 50 + 31) + (8 + 56 + 50));
   EXPECT_TRUE(app.DriveIdle());
   EXPECT_TRUE(app.openWindowMarks[kMarkCurrentLoop]);
   // The command does not consult ToolWindowOpen and the window does not raise it.
@@ -161,6 +170,7 @@ TEST_F(CurrentLoop, SilentDriveAtOpeningSkipsTheRestAndStaysOpen) {
   EXPECT_EQ(dialogs.messages[0].icon, MessageIcon::Error);
   EXPECT_EQ(rig.count(3, 0), 12);
   EXPECT_EQ(rig.count(3, 1), 0);
+  EXPECT_EQ(rig.count(3, 16), 0);
   EXPECT_EQ(box(0)->text(), "");
   EXPECT_EQ(box(1)->text(), "");
   EXPECT_FALSE(w->isClosed());
@@ -196,6 +206,18 @@ TEST_F(CurrentLoop, DriveSilentAfterKpLeavesKiEmpty) {
   EXPECT_EQ(box(0)->text(), "1500");
   EXPECT_EQ(box(1)->text(), "");
   EXPECT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(rig.count(3, 16), 0);
+  EXPECT_TRUE(app.DriveIdle());
+}
+
+TEST_F(CurrentLoop, UnansweredFaultHistoryAtOpeningIsReportedOnce) {
+  rig.drive.faults().stopAfterRequests = 2;
+  w->runOpening();
+  EXPECT_EQ(box(1)->text(), "40");
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0].text, kCommFailureText);
+  EXPECT_EQ(rig.count(3, 16), 5);  // the history's own five attempts
+  EXPECT_FALSE(w->isClosed());
   EXPECT_TRUE(app.DriveIdle());
 }
 
@@ -244,7 +266,7 @@ TEST_F(CurrentLoop, BoxThatLosesTheFocusToAnotherControlIsChecked) {
   ASSERT_EQ(dialogs.messages.size(), 1u);
   EXPECT_EQ(dialogs.messages[0].title, "Invalid Kp Value");
   EXPECT_EQ(box(0)->text(), "1");
-  EXPECT_EQ(rig.requests().size(), 2u);  // the opening's reads only
+  EXPECT_EQ(rig.requests().size(), 3u);  // the opening's reads only
 }
 
 struct GoodInput {
@@ -265,9 +287,10 @@ TEST_F(CurrentLoop, AcceptedValuesAreWrittenAndTheStepStarted) {
     type(c.kp, c.ki, c.current);
     test();
     EXPECT_TRUE(dialogs.messages.empty());
+    // The Test's sequence, then the fault history once it has ended.
     const std::vector<Request> expected{{6, 0, c.kpWord}, {6, 1, c.kiWord}, {6, 4, c.currentWord},
                                         {6, 2, 1},        {3, 256, 50},     {3, 306, 50},
-                                        {3, 356, 50},     {3, 406, 50}};
+                                        {3, 356, 50},     {3, 406, 50},     {3, 16, 10}};
     EXPECT_EQ(requestsSince(before), expected);
     EXPECT_EQ(app.image[kEntryCurrentKp], c.kpWord);
     EXPECT_EQ(app.image[kEntryCurrentKi], c.kiWord);
@@ -280,10 +303,11 @@ TEST_F(CurrentLoop, TestWaitsAsTheDriveNeedsAndShowsTheWholeResponse) {
   const int64_t before = rig.clock.totalDelayed();
   test();
   // Kp and Ki: 52 ms before each reply and after it; the test current 50 before, 52 after;
-  // the start 52 before; each block of 105 bytes 77 before. The link adds 8 ms for the request's
-  // bytes and L / 38 + 50 ms after each reply's bytes (50 for a write, 52 for a block).
-  const int window = 2 * (52 + 52) + (50 + 52) + 52 + 4 * 77;
-  const int link = 8 * 8 + 4 * 50 + 4 * 52;
+  // the start 52 before; each block of 105 bytes 77 before; the fault history of 25 bytes 56
+  // before. The link adds 8 ms for the request's bytes and L / 38 + 50 ms after each reply's
+  // bytes (50 for a write and the history, 52 for a block).
+  const int window = 2 * (52 + 52) + (50 + 52) + 52 + 4 * 77 + 56;
+  const int link = 9 * 8 + 4 * 50 + 4 * 52 + 50;
   EXPECT_EQ(rig.clock.totalDelayed() - before, window + link);
 
   const auto& buffer = rig.drive.buffer();
@@ -339,41 +363,87 @@ TEST_F(CurrentLoop, DriveSilentAtTheFirstWriteEndsTheTestThere) {
   EXPECT_TRUE(app.DriveIdle());
 }
 
-TEST_F(CurrentLoop, DriveSilentMidReadReportsOnceAndShowsTheRestAsZeros) {
-  w->runOpening();
-  test();  // a first response, so the timer runs when the drive goes silent
-  ASSERT_TRUE(child<QTimer>("DataSource")->isActive());
-  // The four writes and the first block are answered, then nothing.
-  rig.drive.faults().stopAfterRequests = 5;
-  bool timerStopped = false;
-  dialogs.onMessage = [&](const Message&) {
-    timerStopped = !child<QTimer>("DataSource")->isActive();
+// The drive goes away after the four writes and the first block: silent, or its adapter pulled.
+struct GoneMidRead {
+  const char* name;
+  std::function<void(test::DriveRig&)> inject;
+};
+
+TEST_F(CurrentLoop, DriveGoneMidReadStopsTheTestWithOneMessage) {
+  const GoneMidRead cases[] = {
+      {"silent", [](test::DriveRig& r) { r.drive.faults().stopAfterRequests = 5; }},
+      {"adapter pulled", [](test::DriveRig& r) { r.port.unplugAfterRequests(5); }},
   };
-  test();
-  ASSERT_EQ(dialogs.messages.size(), 1u);
-  EXPECT_EQ(dialogs.messages[0].text, kCommFailureText);
-  EXPECT_TRUE(timerStopped);
-  EXPECT_EQ(rig.count(3, 306), 1 + 12);
-  // A silent drive is not asked for the last two blocks as well.
-  EXPECT_EQ(rig.count(3, 356), 1);
-  EXPECT_EQ(rig.count(3, 406), 1);
-  for (int k = 0; k < 50; ++k) ASSERT_FLOAT_EQ(w->response()[k], rig.drive.buffer()[k] / 1024.0f);
-  for (int k = 50; k < kStepSamples; ++k) ASSERT_EQ(w->response()[k], 0) << k;
-  // The Test still ends as usual: the timer draws the response with its zeros.
-  EXPECT_TRUE(child<QTimer>("DataSource")->isActive());
-  EXPECT_TRUE(child<QPushButton>("cmdTest")->isEnabled());
-  EXPECT_TRUE(app.DriveIdle());
-  EXPECT_EQ(w->zoom().level(), 0);
+  w->runOpening();
+  test();  // a first response, so the timer runs when the drive goes
+  for (const GoneMidRead& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(rig.port.isOpen());
+    ASSERT_TRUE(child<QTimer>("DataSource")->isActive());
+    dialogs.messages.clear();
+    bool timerStopped = false;
+    dialogs.onMessage = [&](const Message&) {
+      timerStopped = !child<QTimer>("DataSource")->isActive();
+    };
+    const size_t before = rig.requests().size();
+    c.inject(rig);
+    test();
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text, kCommFailureText);
+    EXPECT_TRUE(timerStopped);
+    // Neither the last two blocks nor the fault history are asked of a drive that has gone.
+    for (const Request& r : requestsSince(before))
+      EXPECT_TRUE(r.address <= 306) << r.function << " " << r.address;
+    for (int k = 0; k < 50; ++k) ASSERT_FLOAT_EQ(w->response()[k], rig.drive.buffer()[k] / 1024.0f);
+    for (int k = 50; k < kStepSamples; ++k) ASSERT_EQ(w->response()[k], 0) << k;
+    // The Test still ends as usual: the timer draws the response with its zeros.
+    EXPECT_TRUE(child<QTimer>("DataSource")->isActive());
+    EXPECT_TRUE(child<QPushButton>("cmdTest")->isEnabled());
+    EXPECT_TRUE(app.DriveIdle());
+    EXPECT_EQ(w->zoom().level(), 0);
+    // The drive is back for the next case.
+    rig.drive.faults() = {};
+    rig.port.replug();
+    if (!rig.port.isOpen()) rig.port.open("/dev/ttyKD0", 38400, nullptr);
+  }
 }
 
-TEST_F(CurrentLoop, BlocksAnsweredBadlyAreEachTriedAndReportedOnce) {
+TEST_F(CurrentLoop, BlocksAnsweredBadlyAreEachTriedAndReported) {
   w->runOpening();
   // Once the step runs, every read reply carries a wrong byte count.
   when([&] { return rig.count(6, 2) > 0; }, [&] { rig.drive.faults().wrongByteCount = true; });
   test();
-  ASSERT_EQ(dialogs.messages.size(), 1u);
+  // One message for each block; the fault history, spoiled as well, adds none.
+  ASSERT_EQ(dialogs.messages.size(), 4u);
+  for (const Message& m : dialogs.messages) EXPECT_EQ(m.text, kCommFailureText);
   for (int start : {256, 306, 356, 406}) EXPECT_EQ(rig.count(3, start), 12) << start;
+  EXPECT_EQ(rig.count(3, 16), 1 + 5);
   for (int k = 0; k < kStepSamples; ++k) ASSERT_EQ(w->response()[k], 0) << k;
+  EXPECT_TRUE(child<QTimer>("DataSource")->isActive());
+  EXPECT_TRUE(app.DriveIdle());
+}
+
+TEST_F(CurrentLoop, OneBadBlockIsReportedAndTheBlocksAfterItAreRead) {
+  w->runOpening();
+  // The drive answers as a request arrives: from the wait after the first block's request to
+  // the wait after the second block's twelfth, its read replies carry a wrong byte count.
+  std::function<void()> watch = [&] {
+    rig.drive.faults().wrongByteCount = rig.count(3, 256) > 0 && rig.count(3, 306) < 12;
+    if (rig.count(3, 356) == 0) rig.clock.after(1, watch);
+  };
+  rig.clock.after(1, watch);
+  test();
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0].text, kCommFailureText);
+  EXPECT_EQ(rig.count(3, 306), 12);
+  EXPECT_EQ(rig.count(3, 356), 1);
+  EXPECT_EQ(rig.count(3, 406), 1);
+  EXPECT_EQ(rig.count(3, 16), 2);
+  const auto& buffer = rig.drive.buffer();
+  for (int k = 0; k < kStepSamples; ++k) {
+    const float expected = k >= 50 && k < 100 ? 0.0f : buffer[k] / 1024.0f;
+    ASSERT_FLOAT_EQ(w->response()[k], expected) << k;
+  }
   EXPECT_TRUE(child<QTimer>("DataSource")->isActive());
   EXPECT_TRUE(app.DriveIdle());
 }
@@ -389,14 +459,14 @@ TEST_F(CurrentLoop, TickDrawsTheViewAndItsReadouts) {
   EXPECT_EQ(child<QLabel>("Label3(3)")->text(), "199");
   const QImage& image = w->plot()->image();
   ASSERT_EQ(image.size(), w->plot()->drawingSize());
-  const PlotWindow view = w->zoom().window();
+  const StepView view = w->zoom().current();
   auto pixelAt = [&](double x, double y) {
-    const QPointF p = toPixels(view, image.size(), {x, y});
+    const QPointF p = stepToPixels(view, image.size(), {x, y});
     return image.pixelColor(int(p.x()), int(p.y()));
   };
   EXPECT_EQ(pixelAt(100, 0), kZeroLineColour);
   EXPECT_EQ(pixelAt(100, 1), kTestCurrentLineColour);
-  EXPECT_EQ(pixelAt(100, 2.5), kPlotBackground);
+  EXPECT_EQ(pixelAt(110, 2.3), kStepScreenColour);
 }
 
 TEST_F(CurrentLoop, TickRepaintsOnlyAFrameThatChanged) {
@@ -533,8 +603,112 @@ TEST_F(CurrentLoop, KeptResponseStaysAsAFaintReferenceUnderLaterTests) {
   for (int y = 0; y < image.height(); ++y)
     for (int x = 0; x < image.width(); ++x) faint += image.pixelColor(x, y) == kStepReferenceColour;
   EXPECT_GT(faint, 100);
+  // Each curve keeps the gains it was recorded with, for the legend.
+  EXPECT_EQ(w->referenceGains(), (CurrentLoopValues{300, 40, 1}));
+  EXPECT_EQ(w->responseGains(), (CurrentLoopValues{3000, 40, 1}));
   keep->click();
   EXPECT_FALSE(w->reference().has_value());
+}
+
+TEST_F(CurrentLoop, DragRectangleIsDottedInItsDarkOliveOnTheLightScreen) {
+  w->runOpening();
+  type("1500", "40", "1");
+  test();
+  w->onRedrawTick();
+  mouse(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, {40, 2.3});
+  mouse(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, {120, -0.7});
+  ASSERT_TRUE(w->zoom().dragging());
+  const QImage shown = w->plot()->grab().toImage();
+  const QSize size = w->plot()->drawingSize();
+  const QPointF b(PlotSurface::kBezel, PlotSurface::kBezel);
+  const QPointF from = stepToPixels(w->zoom().current(), size, {40, 2.3}) + b;
+  const QPointF to = stepToPixels(w->zoom().current(), size, {120, -0.7}) + b;
+  // Along the top edge, between grid lines and away from the curves: dots of the rectangle's colour
+  // with gaps between.
+  int dots = 0, gaps = 0;
+  for (int x = int(from.x()) + 4; x < int(to.x()) - 4; ++x) {
+    const QColor c = shown.pixelColor(x, int(from.y()));
+    dots += c == kDragRectangleColour;
+    gaps += c == kStepScreenColour;
+  }
+  EXPECT_GT(dots, 10);
+  EXPECT_GT(gaps, 10);
+  mouse(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, {120, -0.7});
+  EXPECT_EQ(w->zoom().level(), 1);
+}
+
+TEST_F(CurrentLoop, TheTestCurrentBoxShowsItsUnitWithoutMovingAControl) {
+  auto* unit = child<QLabel>("testCurrentUnit");
+  EXPECT_EQ(unit->text(), "A");
+  EXPECT_TRUE(unit->isVisible());
+  // Inside the box at its right end, where the typed number does not run.
+  EXPECT_EQ(unit->parentWidget(), box(2));
+  const QRect inBox = unit->geometry();
+  EXPECT_TRUE(box(2)->rect().contains(inBox));
+  EXPECT_GT(inBox.left(), box(2)->width() / 2);
+  EXPECT_GE(box(2)->textMargins().right(), inBox.width());
+  // The box keeps the size of the other two and its place in their column.
+  EXPECT_EQ(box(2)->size(), box(1)->size());
+  EXPECT_EQ(box(2)->x(), box(1)->x());
+  // Kp and Ki are drive counts without a physical unit.
+  EXPECT_EQ(box(0)->findChildren<QLabel*>().size(), 0);
+  EXPECT_EQ(box(1)->findChildren<QLabel*>().size(), 0);
+}
+
+TEST_F(CurrentLoop, ATripDuringATestIsShownInRedAndToldToTheMainWindow) {
+  std::vector<QString> notices;
+  w->setTripNotice([&](const QString& text) { notices.push_back(text); });
+  w->runOpening();
+  QLabel* line = child<QLabel>("stepFigures");
+  const QColor usual = line->palette().color(QPalette::WindowText);
+  rig.drive.setReg(kPeakCurrentLimit, 100);  // 1 A
+  type("1500", "40", "5");
+  const size_t before = rig.requests().size();
+  test();
+  ASSERT_EQ(rig.drive.errorHistory()[0], sim::kOverCurrentFault);
+  EXPECT_TRUE(dialogs.messages.empty());
+  EXPECT_EQ(requestsSince(before).back(), (Request{3, 16, 10}));
+  EXPECT_EQ(w->lastTrip(), std::optional<uint16_t>(sim::kOverCurrentFault));
+  // The bridge cut the current, so the response has no step, and the line says why.
+  EXPECT_EQ(line->text(), "No step: the drive tripped (Over Current)");
+  EXPECT_EQ(line->palette().color(QPalette::WindowText), kTripRed);
+  EXPECT_EQ(notices, std::vector<QString>{"Drive tripped: Over Current"});
+
+  // Within the limit the next Test trips nothing, and the line is back in its usual colour.
+  rig.drive.setReg(kPeakCurrentLimit, 0);
+  type("1500", "40", "1");
+  test();
+  EXPECT_EQ(w->lastTrip(), std::nullopt);
+  EXPECT_TRUE(line->text().startsWith("Rise 10-90 %: ")) << line->text().toStdString();
+  EXPECT_EQ(line->palette().color(QPalette::WindowText), usual);
+  EXPECT_EQ(notices.size(), 1u);
+}
+
+TEST_F(CurrentLoop, AFaultHistoryUnreadAfterATestIsReportedAndItsTripFoundNextTime) {
+  w->runOpening();
+  rig.drive.setReg(kPeakCurrentLimit, 100);
+  type("1500", "40", "5");
+  // The drive answers as a request arrives: from the last block on, its read replies are spoiled.
+  when([&] { return rig.count(3, 406) > 0; }, [&] { rig.drive.faults().wrongByteCount = true; });
+  test();
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0].text, kCommFailureText);
+  EXPECT_EQ(rig.count(3, 16), 1 + 5);
+  EXPECT_EQ(w->lastTrip(), std::nullopt);
+  EXPECT_EQ(child<QLabel>("stepFigures")->text(), "No step in the response");
+  // The response was read whole and is drawn on.
+  EXPECT_TRUE(child<QTimer>("DataSource")->isActive());
+  EXPECT_TRUE(app.DriveIdle());
+
+  rig.drive.faults() = {};
+  rig.drive.setReg(kPeakCurrentLimit, 0);
+  type("1500", "40", "1");
+  test();
+  EXPECT_EQ(dialogs.messages.size(), 1u);
+  // Against the history of the opening, the over-current of the Test before is new.
+  EXPECT_EQ(w->lastTrip(), std::optional<uint16_t>(sim::kOverCurrentFault));
+  EXPECT_TRUE(
+      child<QLabel>("stepFigures")->text().startsWith("Drive tripped: Over Current   Rise"));
 }
 
 TEST_F(CurrentLoop, TheResponseIsSavedAsCsvInAmperesAndMilliseconds) {

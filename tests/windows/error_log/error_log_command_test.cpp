@@ -53,16 +53,20 @@ TEST_F(ErrorLogCommand, MenuAndToolbarOpenItModallyWithItsMarks) {
     whenOpen([&](ErrorLogWindow& log) {
       EXPECT_TRUE(log.isModal());
       EXPECT_TRUE(state.ToolWindowOpen);
-      EXPECT_TRUE(state.openWindowMarks[kMarkErrorLog]);
+      EXPECT_FALSE(state.openWindowMarks[kMarkErrorLog]);  // the Error Log leaves it down
       EXPECT_EQ(log.lampShape(0, 6)->lamp(), Lamp::Red);
       EXPECT_EQ(log.lampShape(2, 0)->lamp(), Lamp::Red);
       EXPECT_EQ(log.lampShape(1, 6)->lamp(), Lamp::Green);
-      // Its own command while it is open: nothing, no second window, no message.
+      // Its own command while it is open (only a script can reach the menu past the modal
+      // window): with its mark down it is told, like any other, that a window is open; no
+      // second window, no request.
       const size_t requestsBefore = drive.requests().size();
       window.action(Command::ErrorLog)->trigger();
-      window.action(Command::ErrorLogButton)->trigger();
       EXPECT_EQ(errorLogOf(window), &log);
       EXPECT_EQ(drive.requests().size(), requestsBefore);
+      ASSERT_EQ(dialogs.messages.size(), 1u);
+      EXPECT_EQ(dialogs.messages[0].text, kCloseOpenedWindows);
+      dialogs.messages.clear();
       checked = true;
     });
     action->trigger();

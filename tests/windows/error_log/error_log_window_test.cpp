@@ -183,7 +183,8 @@ TEST_F(ErrorLog, ANewestEntryOfOverCurrentAndEepromBlinksTopFirst) {
   EXPECT_EQ(requests(), std::vector<Request>{kHistoryRead});
   EXPECT_EQ(redLamps(), (std::vector<std::string>{"0:0", "0:9"}));
   EXPECT_TRUE(w->blinking());
-  EXPECT_TRUE(b->app.openWindowMarks[kMarkErrorLog]);
+  // The Error Log raises ToolWindowOpen and leaves its own mark down.
+  EXPECT_FALSE(b->app.openWindowMarks[kMarkErrorLog]);
   EXPECT_TRUE(b->app.ToolWindowOpen);
   EXPECT_TRUE(b->app.DriveIdle());
 
@@ -466,7 +467,7 @@ TEST_F(ErrorLog, FaultMatrix) {
       EXPECT_TRUE(redLamps().empty());
       EXPECT_FALSE(w->blinking());
       EXPECT_FALSE(w->isClosed());
-      EXPECT_TRUE(b->app.openWindowMarks[kMarkErrorLog]);
+      EXPECT_TRUE(b->app.ToolWindowOpen);
       EXPECT_TRUE(b->app.DriveIdle());
 
       // The read behind a good erase: the lamps keep what the last good read showed.
