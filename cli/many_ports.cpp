@@ -11,7 +11,8 @@
 namespace kestrune::cli {
 
 std::vector<PortResult> runOnPorts(const std::vector<PortTarget>& targets, const Request& request,
-                                   QChar separator, const ProgressTick& tick, int tickMs) {
+                                   QChar separator, const ProgressTick& tick, int tickMs,
+                                   const PortFinished& finished) {
   const size_t n = targets.size();
   std::vector<std::unique_ptr<PortProgress>> progress;
   std::vector<std::future<PortResult>> results;
@@ -25,7 +26,9 @@ std::vector<PortResult> runOnPorts(const std::vector<PortTarget>& targets, const
     std::packaged_task<PortResult()> run([&, i] {
       QtSerialPort port;
       QtClock clock;
-      return runOnDrive(port, clock, targets[i], request, *progress[i], separator);
+      PortResult result = runOnDrive(port, clock, targets[i], request, *progress[i], separator);
+      if (finished) finished(result);
+      return result;
     });
     results.push_back(run.get_future());
     threads.emplace_back(QThread::create(std::move(run)));

@@ -5,20 +5,17 @@
 #include <algorithm>
 
 #include "link/link_fault.h"
+#include "traces/trace_channels.h"
 
 namespace kestrune::cli {
 
 namespace {
 
-QString csvNumber(double v) {
-  if (v == 0) v = 0;  // no "-0"
-  return QString::number(v, 'g', 7);
-}
-
 // Commands whose output is data: --quiet keeps it.
 bool printsData(CommandKind kind, const Request& r) {
   return kind == CommandKind::Read || kind == CommandKind::Errors ||
-         kind == CommandKind::EraseErrors || (kind == CommandKind::Capture && r.file.isEmpty());
+         kind == CommandKind::EraseErrors || kind == CommandKind::Diff ||
+         (kind == CommandKind::Capture && r.file.isEmpty());
 }
 
 }  // namespace
@@ -67,25 +64,21 @@ QJsonObject historyJson(const FaultHistory& history) {
   QJsonArray entries;
   for (int c = 0; c < kFaultHistoryEntries; ++c) {
     const uint16_t w = history[static_cast<size_t>(c)];
-    QJsonArray faults;
-    for (const FaultKind& k : faultKinds())
-      if (faultSet(w, k.bit)) faults << QString::fromLatin1(k.name);
-    entries << QJsonObject{{"entry", c}, {"word", w}, {"faults", faults}};
+    // The display names carry the Error Log's double blanks; scripts take the identifiers.
+    QJsonArray faults, ids;
+    for (const FaultKind& k : faultKinds()) {
+      if (!faultSet(w, k.bit)) continue;
+      faults << QString::fromLatin1(k.name);
+      ids << QString::fromLatin1(k.id);
+    }
+    entries << QJsonObject{{"entry", c}, {"word", w}, {"faults", faults}, {"fault_ids", ids}};
   }
   return {{"history", entries}};
 }
 
 QByteArray captureCsv(const TraceState& traces) {
-  QByteArray out = "time_ms,current_A,velocity_rpm,position_error_pulses\n";
-  const double period = samplePeriodMs(traces.traceTimeCode);
-  for (int i = 0; i < kSamples; ++i) {
-    const auto s = static_cast<size_t>(i);
-    out += QStringLiteral("%1,%2,%3,%4\n")
-               .arg(csvNumber(i * period), csvNumber(traces.currentMa[s] / 1000.0f),
-                    csvNumber(traces.velocityRpm[s]), csvNumber(traces.posErr[s]))
-               .toLatin1();
-  }
-  return out;
+  static constexpr Channel kChannels[] = {kCurrent, kVelocity, kPosErr};
+  return samplesCsv(captureColumns(traces, kChannels)).toUtf8();
 }
 
 QJsonObject captureJson(const TraceState& traces) {
@@ -111,6 +104,8 @@ QByteArray jsonLine(const PortResult& r, CommandKind kind) {
   o.insert("command", QString::fromLatin1(commandName(kind)));
   o.insert("ok", r.ok);
   if (!r.ok) o.insert("error", r.error);
+  if (r.compared) o.insert("differences", r.differences);
+  if (!r.backup.isEmpty()) o.insert("backup", r.backup);
   return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 
@@ -139,6 +134,7 @@ Printed printResults(const std::vector<PortResult>& results, const Options& opti
       p.exitStatus = 1;
       p.err << QStringLiteral("kestrune-cli: %1: %2").arg(r.port, r.error);
     }
+    if (r.differs) p.exitStatus = 1;
     if (options.json) {
       p.out << QString::fromUtf8(jsonLine(r, kind));
     } else if (several) {
@@ -146,6 +142,9 @@ Printed printResults(const std::vector<PortResult>& results, const Options& opti
         p.out << r.port + QStringLiteral(": failed");
       else if (data || !options.quiet)
         p.out << r.port + QStringLiteral(": ") + r.summary;
+      // A diff names each differing setting, port by port.
+      if (r.ok && kind == CommandKind::Diff)
+        for (const QString& line : r.details) p.out << r.port + QStringLiteral(": ") + line;
     } else if (r.ok) {
       if (!r.details.isEmpty())
         p.out << r.details;

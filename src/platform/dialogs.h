@@ -37,6 +37,12 @@ class Dialogs {
   virtual std::optional<QString> saveFileNameIn(const QString& filter, const QString& /*folder*/) {
     return saveFileName(filter);
   }
+  // The save dialog with a file name already typed in (an export's "scope-2026-12-18-1902.png").
+  // A double that proposes nothing may keep this, which asks without it.
+  virtual std::optional<QString> saveFileNameProposing(const QString& filter,
+                                                       const QString& /*proposedName*/) {
+    return saveFileName(filter);
+  }
   virtual std::optional<QColor> chooseColour(const QColor& initial) = 0;
   // Asks the desktop to show a web address; false when no browser could be started.
   virtual bool openUrl(const QString& url) = 0;

@@ -11,6 +11,8 @@ class QtDialogs final : public Dialogs {
   std::optional<QString> saveFileName(const QString& filter) override;
   std::optional<QString> openFileNameIn(const QString& filter, const QString& folder) override;
   std::optional<QString> saveFileNameIn(const QString& filter, const QString& folder) override;
+  std::optional<QString> saveFileNameProposing(const QString& filter,
+                                               const QString& proposedName) override;
   std::optional<QColor> chooseColour(const QColor& initial) override;
   bool openUrl(const QString& url) override;
 };

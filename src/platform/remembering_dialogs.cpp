@@ -1,5 +1,6 @@
 #include "platform/remembering_dialogs.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace kestrune {
@@ -10,6 +11,13 @@ std::optional<QString> RememberingDialogs::openFileName(const QString& filter) {
 
 std::optional<QString> RememberingDialogs::saveFileName(const QString& filter) {
   return remember(dialogs_.saveFileNameIn(filter, settings_.recentFolder(kind_)));
+}
+
+std::optional<QString> RememberingDialogs::saveFileNameProposing(const QString& filter,
+                                                                 const QString& proposedName) {
+  const QString folder = settings_.recentFolder(kind_);
+  const QString proposal = folder.isEmpty() ? proposedName : QDir(folder).filePath(proposedName);
+  return remember(dialogs_.saveFileNameProposing(filter, proposal));
 }
 
 std::optional<QString> RememberingDialogs::remember(std::optional<QString> path) {

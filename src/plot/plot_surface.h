@@ -24,6 +24,7 @@ class PlotSurface final : public QWidget {
     Qt::MouseButton button = Qt::NoButton;
     Qt::MouseButtons buttons;
     QPointF at;
+    Qt::KeyboardModifiers modifiers;
   };
   std::function<void(const Mouse&)> onPress, onMove, onRelease;
   // Runs after a resize: the owner redraws the image at the new size.

@@ -1,53 +1,52 @@
 #include "plot/trace_export.h"
 
-#include <algorithm>
+#include "common/numeric_text.h"
+#include "traces/trace_channels.h"
 
 namespace kestrune {
 
-namespace {
-
-struct ColumnForm {
-  const char* name;
-  const char* unit;
-  int decimals;
-  double scale;  // decoded unit -> exported unit
-};
-
-// Decimals enough for one step of each channel's capture word: a current count is about
-// 1 mA, a velocity count a few rpm at the finest, a position error a whole pulse; the
-// rebuilt reference (and the feedback from it) moves in hundredths of a pulse.
-ColumnForm formOf(Channel c) {
-  switch (c) {
-    case kCurrent:
-      return {"Current", "A", 4, 0.001};
-    case kVelocity:
-      return {"Velocity", "rpm", 3, 1};
-    case kPosErr:
-      return {"Position Error", "pulses", 0, 1};
-    case kPosBak:
-      return {"Position Feedback", "pulses", 2, 1};
-    default:
-      return {"Position Reference", "pulses", 2, 1};
-  }
-}
-
-}  // namespace
-
 std::vector<ExportColumn> traceColumns(const TraceState& traces,
                                        const std::vector<Channel>& channels) {
-  const int samples = std::clamp(traces.samplesPerChannel, 0, kSamples);
-  std::vector<ExportColumn> columns;
-  ExportColumn time{"Time", "ms", 1, {}};
-  for (int i = 0; i < samples; ++i) time.values.push_back(i * traces.traceTimeCode * 0.5);
-  columns.push_back(std::move(time));
-  for (Channel c : channels) {
-    const ColumnForm form = formOf(c);
-    ExportColumn column{form.name, form.unit, form.decimals, {}};
-    const Samples& decoded = traces.decoded(c);
-    for (int i = 0; i < samples; ++i) column.values.push_back(decoded[i] * form.scale);
-    columns.push_back(std::move(column));
+  return captureColumns(traces, channels);
+}
+
+std::vector<ExportColumn> spectrumColumns(const TraceState& traces) {
+  const MarkerAxis axis = spectrumMarkerAxis(traces.traceTimeCode);
+  const MarkerChannel magnitude = spectrumMarkerChannel(traces);
+  ExportColumn frequency{"Frequency", "Hz", 3, {}};
+  ExportColumn values{magnitude.name, magnitude.unit, 1, {}};
+  for (int k = 0; k < axis.count; ++k) {
+    frequency.values.push_back(k * axis.step);
+    values.values.push_back(magnitude.samples[size_t(k)]);
   }
-  return columns;
+  return {frequency, values};
+}
+
+std::vector<std::pair<QString, QColor>> traceLegend(const TraceView& view,
+                                                    const TraceState& traces) {
+  std::vector<std::pair<QString, QColor>> legend;
+  if (view.showsSpectrum()) return {{"Magnitude", kSpectrumColour}};
+  for (const CurveStyle& s : view.curveStyles())
+    if (traces.channelOn(s.channel)) legend.emplace_back(channelForm(s.channel).name, s.colour);
+  return legend;
+}
+
+QString zoomedRangeText(TraceView& view, const TraceState& traces) {
+  if (view.showsSpectrum() || view.zoom().level() == 0) return {};
+  const ZoomLevel& level = view.zoom().current(traces);
+  const double period = captureSamplePeriodMs(traces.traceTimeCode);
+  return QStringLiteral("Zoomed to %1 ms - %2 ms")
+      .arg(formatFixed(level.left * period, 0),
+           formatFixed((level.left + level.width) * period, 0));
+}
+
+void offerViewCommands(PlotExporter& exporter, TraceView& view) {
+  exporter.addMenuCommand(
+      "Clear Markers", "clearMarkers", [&view] { view.clearMarkers(); },
+      [&view] { return view.markers().a || view.markers().b; });
+  exporter.addMenuCommand(
+      "Zoom Out", "zoomOut", [&view] { view.zoomOut(); },
+      [&view] { return view.zoom().level() > 0 && !view.showsSpectrum(); });
 }
 
 }  // namespace kestrune

@@ -135,11 +135,14 @@ ConnectOutcome openConnection(const ShellContext& ctx, const std::optional<QStri
 
   state.DriveFlags = flags;
   state.image[kEntryFlags] = flags;
+  state.driveIdentification = {probe.identification[0], probe.identification[1]};
+  state.imageAsRead.reset();  // another drive, perhaps: its settings are not read yet
   if ((flags & reg::kFlagModeMask) == reg::kModeVelocity) {
     ctx.view.setEnabled(Command::CurrentLoopButton, false);
     ctx.view.setEnabled(Command::CurrentLoop, false);
     ctx.view.setEnabled(Command::PositionLoop, false);
   }
+  state.tuningHistory.open({probe.identification[0], probe.identification[1]});
   ctx.view.showConnectedDrive(ConnectedDrive{line.portNumber,
                                              *device,
                                              {probe.identification[0], probe.identification[1]},
@@ -157,6 +160,7 @@ void completeConnection(const ShellContext& ctx, const std::function<void()>& re
 
 void closeConnection(const ShellContext& ctx) {
   if (ctx.state.link.port().isOpen()) ctx.state.link.port().close();
+  ctx.state.tuningHistory.close();
   setDriveCommandsEnabled(ctx.view, false);
   ctx.view.showConnectedDrive(std::nullopt);
 }

@@ -48,8 +48,9 @@ inline constexpr const char* kConnectFailureText =
     "the right serial port.";
 inline constexpr const char* kConnectFailureTitle = "Communication Error";
 
-// Opens the port and checks the drive. `abandoned` is asked after every wait-bearing step; when
-// it says yes the sequence closes the port and returns without touching the drive again.
+// Opens the port and checks the drive; a drive that answers gets its tuning history opened.
+// `abandoned` is asked after every wait-bearing step; when it says yes the sequence closes the port
+// and returns without touching the drive again.
 ConnectOutcome openConnection(const ShellContext& ctx, const std::optional<QString>& device,
                               const LineChoice& line,
                               const std::function<bool()>& abandoned = nullptr);
@@ -58,7 +59,8 @@ ConnectOutcome openConnection(const ShellContext& ctx, const std::optional<QStri
 // settings, then the two commands that need only an open port.
 void completeConnection(const ShellContext& ctx, const std::function<void()>& readDrive);
 
-// "Close" in the Connect window: the port closes and every drive command is disabled.
+// "Close" in the Connect window, or a lost line: the port closes, every drive command is
+// disabled and the tuning history of the drive is forgotten.
 void closeConnection(const ShellContext& ctx);
 
 }  // namespace kestrune

@@ -90,7 +90,7 @@ void installToolWindows(MainWindow& main, AppState& state, Dialogs& dialogs) {
       main, ToolWindow::PositionMode, state, dialogs,
       [&main](PositionModeWindow& w) { w.plotExport()->rememberFoldersIn(main.preferences()); });
   // A window closed a moment ago may have left its closing mark; this opening is a new one.
-  positionMode.beforeOpen = [&state] { state.positionModeClosing = false; };
+  positionMode.beforeOpen = [&state] { PositionModeController::forgetClosingMark(state); };
   main.installToolWindow(ToolWindow::PositionMode, positionMode);
 
   ToolWindowHooks errorLog;

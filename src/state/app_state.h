@@ -4,9 +4,11 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "link/drive_link.h"
 #include "settings/settings_image.h"
+#include "state/tuning_history.h"
 #include "traces/curve_colours.h"
 #include "traces/trace_state.h"
 
@@ -29,6 +31,13 @@ struct AppState {
   DriveLink link;
   SettingsImage image;
   uint16_t DriveFlags = 0;  // the flags word of register 0xFF as the drive last gave it
+  // The drive's settings as the last read of all settings that went through found them, kept
+  // apart from the image the engineer changes: what a backup saves and what the download's
+  // question compares with. Empty until such a read, and again from the next connection on.
+  std::optional<SettingsImage> imageAsRead;
+  // The drive's two identification words (registers 253 and 254) as the connect check read
+  // them; they name the drive's backups.
+  std::array<uint16_t, 2> driveIdentification{};
   TraceState traces;
 
   bool ToolWindowOpen = false;
@@ -37,9 +46,12 @@ struct AppState {
   PulseGeneratorSettings pulseGenerator;
   // Set when the Position Mode window is asked to close, so that a capture it runs ends before
   // its next block; cleared by its Start and Stop and by the "Position Loop" command before it
-  // opens the window again.
+  // opens the window again. Written only by the window's run controller (PositionModeController).
   bool positionModeClosing = false;
   CurveColours curveColours;
+  // The Current Loop Tests and Position Mode runs of the connected drive; the connection opens
+  // it for the drive it reached and closing the connection empties it.
+  TuningHistory tuningHistory;
 
   // Placement helpers of the small windows, in pixels.
   int screenQuarterWidth = 0;

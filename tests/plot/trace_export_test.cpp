@@ -42,7 +42,7 @@ TEST(TraceColumns, TimeThenTheChannelsInTheirUnits) {
   EXPECT_EQ(lines[0],
             "Time (ms),Current (A),Velocity (rpm),Position Error (pulses),"
             "Position Reference (pulses),Position Feedback (pulses)");
-  EXPECT_EQ(lines[2], "1.5,1.0000,1.500,-3,12.25,15.25");
+  EXPECT_EQ(lines[2], "1.5,1.0000,1.500,-3.0,12.25,15.25");
 }
 
 TEST(TraceColumns, OnlyTheChannelsAsked) {

@@ -178,6 +178,24 @@ TEST_F(ConnectToSim, ClosingDisablesTheTenItemsAndTheSevenButtons) {
   EXPECT_TRUE(view.isEnabled(Command::FileClose));
 }
 
+TEST_F(ConnectToSim, TheTuningHistoryBelongsToTheConnectedDriveUntilTheLineCloses) {
+  ASSERT_EQ(open(), ConnectOutcome::Connected);
+  // The drive's model number and firmware version, as the connect probes read them.
+  const DriveId id{drive.reg(reg::kIdentification1), drive.reg(reg::kIdentification2)};
+  EXPECT_NE(id, (DriveId{0, 0}));
+  EXPECT_EQ(state.tuningHistory.drive(), id);
+  EXPECT_EQ(state.tuningHistory.record(
+                currentLoopRun({}, 1000, 50, 1, std::vector<float>(200, 0.0f), 0.05)),
+            1);
+  closeConnection({state, view, dialogs});
+  EXPECT_FALSE(state.tuningHistory.drive().has_value());
+  EXPECT_TRUE(state.tuningHistory.runs().empty());
+  // A drive that does not answer opens no history.
+  drive.faults().silent = true;
+  EXPECT_EQ(open(), ConnectOutcome::Failed);
+  EXPECT_FALSE(state.tuningHistory.drive().has_value());
+}
+
 // Replies scripted per register, to put an older reply in the way of the checks.
 class ConnectScripted : public ::testing::Test {
  protected:

@@ -1,4 +1,6 @@
 #pragma once
+
+#include <QFileInfo>
 // Scripted dialog answers; every message is recorded so a test can check text, icon and title.
 
 #include <deque>
@@ -38,6 +40,13 @@ class FakeDialogs final : public Dialogs {
     folders.push_back(folder);
     return next(saveNames);
   }
+  std::optional<QString> saveFileNameProposing(const QString& filter,
+                                               const QString& proposedName) override {
+    proposedNames.push_back(proposedName);
+    // A proposal with a folder opens the dialog there.
+    const QFileInfo proposal(proposedName);
+    return saveFileNameIn(filter, proposal.isAbsolute() ? proposal.path() : QString());
+  }
   std::optional<QColor> chooseColour(const QColor&) override {
     if (colours.empty()) return std::nullopt;
     auto c = colours.front();
@@ -54,8 +63,9 @@ class FakeDialogs final : public Dialogs {
   std::deque<std::optional<QString>> openNames, saveNames;  // nullopt = Cancel
   std::deque<std::optional<QColor>> colours;
   std::vector<QString> filters, urls;
-  bool browserStarts = true;     // what openUrl answers
-  std::vector<QString> folders;  // the folder each file dialog opened in, empty for none
+  bool browserStarts = true;           // what openUrl answers
+  std::vector<QString> proposedNames;  // the names the save dialogs proposed, in order
+  std::vector<QString> folders;        // the folder each file dialog opened in, empty for none
   std::function<void(const Message&)> onMessage;
 
  private:
@@ -90,6 +100,9 @@ class FakeAppSettings final : public AppSettings {
   void setRecentFolder(RecentFolder kind, const QString& folder) override {
     folders[kind] = folder;
   }
+  bool verifyAfterDownload() const override { return verify; }
+  void setVerifyAfterDownload(bool on) override { verify = on; }
+  QString backupFolder() const override { return backups; }
 
   std::map<int, QString> ports;
   std::optional<int> rememberedPort;
@@ -97,6 +110,8 @@ class FakeAppSettings final : public AppSettings {
   QString host = "https://www.orvane.example";
   QString link1 = "https://www.orvane.example", link2 = "https://usa.orvane.example";
   double samplePeriodMs = kDefaultStepSamplePeriodMs;
+  bool verify = false;
+  QString backups;  // empty: no backups
 };
 
 }  // namespace kestrune::test

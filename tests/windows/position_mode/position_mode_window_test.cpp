@@ -267,6 +267,66 @@ TEST_F(PositionMode, ChangedGainsAndALongerMoveGoOutInTheirOrder) {
   EXPECT_EQ(again[before].first, 13);
 }
 
+// Every gain box holds a number of its own that the drive does not hold yet, so a Start writes
+// them all: each must reach its own register, in the order of the write, and be kept in its own
+// settings entry. Two boxes swapped, in the table or in the order, show here.
+TEST_F(PositionMode, EveryGainBoxChangedGoesToItsOwnRegisterInTheOrderOfTheWrite) {
+  struct Gain {
+    PositionBox box;
+    int reg;
+    Entry entry;
+  };
+  // Loop 1's position and velocity gains, then loop 2's, Kaff of loop 1 last.
+  const Gain written[] = {
+      {PositionBox::Kp1, 6, kEntryPositionHighKp},
+      {PositionBox::Kvff1, 33, kEntryVelocityFeedForwardHigh},
+      {PositionBox::Kd1, 8, kEntryPositionHighKd},
+      {PositionBox::Vp1, 31, kEntryVelocityHighKp},
+      {PositionBox::Vi1, 32, kEntryVelocityHighKi},
+      {PositionBox::Kp2, 42, kEntryPositionLowKp},
+      {PositionBox::Ki2, 43, kEntryPositionLowKi},
+      {PositionBox::Kd2, 44, kEntryPositionLowKd},
+      {PositionBox::Vp2, 46, kEntryVelocityLowKp},
+      {PositionBox::Vi2, 47, kEntryVelocityLowKi},
+      {PositionBox::Kaff1, 13, kEntryAccelFeedForwardHigh},
+  };
+  // The feed-forward boxes of loop 2 are shown, never written.
+  const Gain shownOnly[] = {{PositionBox::KvffLow, 45, kEntryVelocityFeedForwardLow},
+                            {PositionBox::KaffLow, 48, kEntryAccelFeedForwardLow}};
+  open();
+  const SettingsImage imageBefore = app.image;
+  std::vector<int> shownOnlyBefore;
+  for (const Gain& g : shownOnly) shownOnlyBefore.push_back(rig.drive.reg(g.reg));
+  std::vector<std::pair<int, int>> expected;
+  int value = 1001;
+  for (const Gain& g : written) {
+    ASSERT_NE(rig.drive.reg(g.reg), value) << g.reg;
+    type(g.box, QString::number(value));
+    expected.emplace_back(g.reg, value);
+    value += 111;
+  }
+  for (const Gain& g : shownOnly) type(g.box, QString::number(value++));
+  click();
+
+  const auto writes = writesSinceOpening();
+  ASSERT_GT(writes.size(), expected.size());
+  EXPECT_EQ(std::vector(writes.begin(), writes.begin() + static_cast<long>(expected.size())),
+            expected);
+  EXPECT_EQ(writes[expected.size()], std::pair(19, 4000));  // the profile follows the gains
+  for (size_t i = 0; i < std::size(written); ++i) {
+    EXPECT_EQ(rig.drive.reg(written[i].reg), expected[i].second) << written[i].reg;
+    EXPECT_EQ(app.image[written[i].entry], expected[i].second) << written[i].reg;
+  }
+  for (size_t i = 0; i < std::size(shownOnly); ++i) {
+    const Gain& g = shownOnly[i];
+    EXPECT_EQ(rig.count(6, g.reg), 0) << g.reg;
+    EXPECT_EQ(rig.drive.reg(g.reg), shownOnlyBefore[i]) << g.reg;
+    EXPECT_EQ(app.image[g.entry], imageBefore[g.entry]) << g.reg;
+  }
+  EXPECT_TRUE(dialogs.messages.empty());
+  EXPECT_EQ(caption(), "Stop");
+}
+
 TEST_F(PositionMode, KpOfLoopOneZeroIsRefusedAndOfLoopTwoAccepted) {
   open();
   type(PositionBox::Kp1, "0");
@@ -700,6 +760,31 @@ TEST_F(PositionMode, KeepAsReferenceBoxCoversNoOtherControl) {
     const QRect start(startStop()->mapTo(w.get(), QPoint(0, 0)), startStop()->size());
     EXPECT_GE(mine.top(), start.bottom());
   }
+}
+
+// The markers' readout sits above the status bar while a marker stands; the next Start clears
+// the markers, and the cursor readout keeps working beside them.
+TEST_F(PositionMode, MarkersShowTheirReadoutUntilTheNextStart) {
+  open();
+  click();
+  auto* readout = w->findChild<QLabel*>("markerReadout");
+  ASSERT_NE(readout, nullptr);
+  EXPECT_FALSE(readout->isVisibleTo(w.get()));
+  w->view()->dropMarker(Marker::A, 20);
+  w->view()->dropMarker(Marker::B, 120);
+  EXPECT_TRUE(readout->isVisibleTo(w.get()));
+  const double periodMs = app.traces.traceTimeCode * 0.5;
+  EXPECT_TRUE(readout->text().startsWith(QStringLiteral("A %1 ms  B %2 ms")
+                                             .arg(20 * periodMs, 0, 'f', 2)
+                                             .arg(120 * periodMs, 0, 'f', 2)))
+      << readout->text().toStdString();
+  EXPECT_TRUE(readout->text().contains("Position Error A ")) << readout->text().toStdString();
+  ASSERT_EQ(caption(), "Stop");
+  click();
+  EXPECT_EQ(w->view()->markers().a, 20) << "a Stop keeps them";
+  click();
+  EXPECT_FALSE(w->view()->markers().a);
+  EXPECT_FALSE(readout->isVisibleTo(w.get()));
 }
 
 TEST_F(PositionMode, PlotAndSamplesOfTheShownCaptureExport) {

@@ -1,0 +1,87 @@
+#pragma once
+// A gain sweep: one test per value of a gain, and the choice of the run that did best.
+// The values run from From to To in a number of steps (2 to 12), spaced geometrically, so that
+// each run changes the gain by the same factor; by default five values from half to double the
+// gain's present value. The choice is a pure function of the runs' figures and a target:
+// - Current Loop: the fastest step (shortest rise time, then shortest settling time) whose
+//   overshoot stays within the target, 5 % unless the engineer sets another;
+// - Position Mode: the lowest RMS following error among the runs whose peak current stays
+//   within a limit (the drive's peak current limit, say).
+//
+// Wiring: the window's sweep form shows `defaultSweepRange` for the chosen gain, checks the
+// typed range with `sweepRangeProblem` (a message for the form's box) and runs one test per
+// entry of `sweepValues`; afterwards `chooseFastestStep` / `chooseSmoothestMotion` over the runs'
+// figures, in run order, name the run to propose and say of every run why it was or was not.
+
+#include <QString>
+#include <limits>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "analysis/position_figures.h"
+#include "analysis/step_figures.h"
+
+namespace kestrune {
+
+inline constexpr int kMinSweepSteps = 2;
+inline constexpr int kMaxSweepSteps = 12;
+inline constexpr int kDefaultSweepSteps = 5;
+
+// The whole counts a gain's register accepts: Kp of the current loop from 1, Ki from 0 to 32767.
+struct GainLimits {
+  int minimum = 0;
+  int maximum = 65535;
+};
+
+struct SweepRange {
+  double from = 0;
+  double to = 0;
+  int steps = kDefaultSweepSteps;
+};
+
+// Half to double the present value, five steps; To no higher than the gain's maximum.
+SweepRange defaultSweepRange(double present, const GainLimits& limits);
+
+// Why the range cannot be swept, for the engineer; nullopt when it can. From and To must lie
+// between 0 and the gain's maximum (a value typed beyond a float is infinite and refused here).
+std::optional<QString> sweepRangeProblem(const SweepRange& range, const GainLimits& limits);
+
+// The values in the order they run, From first: geometric steps when From and To are both above
+// 0, even steps when one of them is 0; each rounded to a whole count (ties to even, as a request
+// rounds it), at least the gain's minimum and at most its maximum, duplicates after rounding left
+// out. Fewer values than steps when rounding merges some; empty when the range has a problem.
+std::vector<int> sweepValues(const SweepRange& range, const GainLimits& limits);
+
+enum class SweepVerdict {
+  Meets,         // within the target: a candidate
+  MissesTarget,  // measured, but beyond the target (or it never rose or settled in the recording)
+  NoFigures,     // the run failed, showed no step, or a figure is not a number
+};
+
+struct SweepChoice {
+  std::optional<size_t> chosen;        // index of the run to propose; none when no run meets it
+  std::vector<SweepVerdict> verdicts;  // one per run, in run order
+};
+
+// Current Loop. The overshoot allowed, in % of the step.
+struct StepTarget {
+  double maxOvershootPercent = 5;
+};
+// A run's figures are in samples; its sample period makes them comparable in ms.
+struct StepOutcome {
+  std::optional<StepFigures> figures;
+  double samplePeriodMs = 1;
+};
+// Shortest rise time wins, then shortest settling time, then the earlier run.
+SweepChoice chooseFastestStep(std::span<const StepOutcome> runs, const StepTarget& target = {});
+
+// Position Mode. The peak current allowed, in A; no limit unless one is given.
+struct MotionTarget {
+  double maxPeakCurrentA = std::numeric_limits<double>::infinity();
+};
+// Lowest RMS following error wins, then lowest peak following error, then the earlier run.
+SweepChoice chooseSmoothestMotion(std::span<const std::optional<PositionFigures>> runs,
+                                  const MotionTarget& target = {});
+
+}  // namespace kestrune
