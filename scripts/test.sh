@@ -18,10 +18,10 @@ scripts/setup.sh build-asan -DKESTRUNE_SANITIZE=ON -DKESTRUNE_BENCH=OFF
 ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j"$jobs"
 
-# Only the command-line program, the simulated drive and their tests (the build defines no more).
+# The ThreadSanitizer build defines only kestrune-cli, kd440-sim and the command-line tests, so
+# building all of it builds just those, and a command-line test added later is built too.
 scripts/setup.sh --configure-only build-tsan -DKESTRUNE_TSAN=ON
-cmake --build build-tsan -j"$jobs" --target kestrune-cli kd440-sim test_cli_core test_cli_process \
-  test_cli_process_long
+cmake --build build-tsan -j"$jobs"
 ctest --test-dir build-tsan --output-on-failure -j"$jobs"
 
 CC=clang CXX=clang++ scripts/setup.sh build-fuzz -DKESTRUNE_FUZZ=ON
