@@ -38,7 +38,7 @@ void PlotSurface::resizeEvent(QResizeEvent*) {
 }
 
 PlotSurface::Mouse PlotSurface::mouseOf(const QMouseEvent& e, Qt::MouseButton button) {
-  return {button, e.buttons(), e.position() - QPointF(kBezel, kBezel)};
+  return {button, e.buttons(), e.position() - QPointF(kBezel, kBezel), e.modifiers()};
 }
 
 void PlotSurface::mousePressEvent(QMouseEvent* e) {

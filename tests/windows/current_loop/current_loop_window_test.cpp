@@ -39,6 +39,8 @@ class CurrentLoop : public ::testing::Test {
     app.link.state().BaudFactor = 38;
     rig.drive.setReg(reg::kCurrentKp, 1500);
     rig.drive.setReg(reg::kCurrentKi, 40);
+    // As the connection leaves it: the history of the drive it reached.
+    app.tuningHistory.open({0x4B44, 0x0440});
     w = std::make_unique<CurrentLoopWindow>(app, dialogs);
     w->show();
   }
@@ -55,6 +57,12 @@ class CurrentLoop : public ::testing::Test {
     box(2)->setText(current);
   }
   void test() { child<QPushButton>("cmdTest")->click(); }
+  // Ticks (or unticks) the history's row of run `run`, as the engineer's click does.
+  void tick(int run, bool ticked = true) {
+    QTreeWidgetItem* row = w->historyList()->rowOf(run);
+    ASSERT_NE(row, nullptr) << run;
+    row->setCheckState(HistoryList::Time, ticked ? Qt::Checked : Qt::Unchecked);
+  }
   // Runs `action` during the first wait after `condition` holds.
   void when(std::function<bool()> condition, std::function<void()> action) {
     watch_ = [this, condition, action] {
@@ -479,7 +487,8 @@ TEST_F(CurrentLoop, TickRepaintsOnlyAFrameThatChanged) {
   w->plot()->canvas().setPixelColor(1, 1, Qt::yellow);
   w->onRedrawTick();
   EXPECT_EQ(w->plot()->image().pixelColor(1, 1), QColor(Qt::yellow));
-  child<QCheckBox>("keepReference")->click();
+  // A run ticked in the history (by the list or another window) is a change of the frame.
+  ASSERT_TRUE(app.tuningHistory.setTicked(1, true));
   w->onRedrawTick();
   EXPECT_NE(w->plot()->image().pixelColor(1, 1), QColor(Qt::yellow));
 }
@@ -584,19 +593,20 @@ TEST_F(CurrentLoop, FiguresOfTheResponseUnderThePlot) {
 
 TEST_F(CurrentLoop, KeptResponseStaysAsAFaintReferenceUnderLaterTests) {
   w->runOpening();
-  auto* keep = child<QCheckBox>("keepReference");
-  EXPECT_FALSE(keep->isEnabled());
+  EXPECT_EQ(w->historyList()->topLevelItemCount(), 0);
   type("300", "40", "1");
   test();
   const StepResponse first = w->response();
-  ASSERT_TRUE(keep->isEnabled());
-  keep->click();
-  ASSERT_TRUE(w->reference().has_value());
-  EXPECT_EQ(*w->reference(), first);
+  ASSERT_EQ(w->historyList()->topLevelItemCount(), 1);
+  tick(1);
+  ASSERT_EQ(w->keptRuns().size(), 1u);
+  EXPECT_TRUE(
+      std::equal(first.begin(), first.end(), w->keptRuns()[0]->currentLoop()->responseA.begin()));
   type("3000", "40", "1");
   test();
   EXPECT_NE(w->response(), first);
-  EXPECT_EQ(*w->reference(), first);
+  ASSERT_EQ(w->keptRuns().size(), 1u);
+  EXPECT_EQ(w->keptRuns()[0]->number, 1);
   w->onRedrawTick();
   const QImage& image = w->plot()->image();
   int faint = 0;
@@ -604,10 +614,11 @@ TEST_F(CurrentLoop, KeptResponseStaysAsAFaintReferenceUnderLaterTests) {
     for (int x = 0; x < image.width(); ++x) faint += image.pixelColor(x, y) == kStepReferenceColour;
   EXPECT_GT(faint, 100);
   // Each curve keeps the gains it was recorded with, for the legend.
-  EXPECT_EQ(w->referenceGains(), (CurrentLoopValues{300, 40, 1}));
+  EXPECT_EQ(w->keptRuns()[0]->gain("Kp"), 300);
+  EXPECT_EQ(w->keptRuns()[0]->gain("Ki"), 40);
   EXPECT_EQ(w->responseGains(), (CurrentLoopValues{3000, 40, 1}));
-  keep->click();
-  EXPECT_FALSE(w->reference().has_value());
+  tick(1, false);
+  EXPECT_TRUE(w->keptRuns().empty());
 }
 
 TEST_F(CurrentLoop, DragRectangleIsDottedInItsDarkOliveOnTheLightScreen) {
@@ -741,12 +752,20 @@ TEST_F(CurrentLoop, ExtraControlsSitBelowThePlotAndCoverNothing) {
   // The figures' line does not make room for itself by moving the plot.
   EXPECT_EQ(w->size(), windowBefore);
   EXPECT_EQ(w->plot()->geometry(), plotBefore);
-  QWidget* extras[] = {child<QLabel>("stepFigures"), child<QCheckBox>("keepReference")};
+  QWidget* below[] = {child<QLabel>("stepFigures"), child<QLabel>("markerReadout")};
+  QWidget* beside[] = {child<QPushButton>("sweepButton"), child<QPushButton>("exportButton"),
+                       w->historyList(), child<QLabel>("sweepStatus"),
+                       child<QPushButton>("useSweepGains")};
   QWidget* named[] = {box(0), box(1), box(2), child<QPushButton>("cmdTest"), w->plot()};
-  for (QWidget* e : extras) {
+  for (QWidget* e : below)
     EXPECT_GE(e->geometry().top(), w->plot()->geometry().bottom()) << e->objectName().toStdString();
+  std::vector<QWidget*> extras(std::begin(below), std::end(below));
+  extras.insert(extras.end(), std::begin(beside), std::end(beside));
+  for (QWidget* e : extras) {
+    EXPECT_TRUE(e->isVisible()) << e->objectName().toStdString();
+    const QRect at(e->mapTo(w.get(), QPoint(0, 0)), e->size());
     for (QWidget* s : named)
-      EXPECT_FALSE(e->geometry().intersects(s->geometry()))
+      EXPECT_FALSE(at.intersects(QRect(s->mapTo(w.get(), QPoint(0, 0)), s->size())))
           << e->objectName().toStdString() << " " << s->objectName().toStdString();
   }
 }
