@@ -89,8 +89,9 @@ bool CurrentLoopRunner::sweep(const SweepPlan& plan) {
   const int count = static_cast<int>(plan.values.size());
   const int64_t writeMs = current_loop::nominalGainWriteMs(link_.state().BaudFactor);
   emit sweepProgress({plan.gain, 0, count, count, 2 * writeMs});
-  // A drive that has gone cannot take its gains back; its failure has been reported.
-  if (!link_.driveLost())
+  // A line that has gone (the adapter pulled) cannot take the gains back; its failure has been
+  // reported. A drive that fell silent may answer again, and is asked.
+  if (link_.port().isOpen())
     summary.writtenBack =
         test_.writeGains(summary.restored.kp, summary.restored.ki, hooks(Failure::GainsBack, gone));
   if (gone()) return true;
