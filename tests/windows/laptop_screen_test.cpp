@@ -74,8 +74,9 @@ TEST(LaptopScreen, CurrentLoopOpensWhollyOnTheScreenWithEveryControlAtFullSize) 
     EXPECT_TRUE(w.rect().contains(QRect(control->mapTo(&w, QPoint(0, 0)), control->size())))
         << control->objectName().toStdString();
   }
-  EXPECT_GE(w.plot()->width(), w.plot()->minimumWidth());
-  EXPECT_GE(w.historyList()->width(), 200);
+  // The plot keeps the larger share; the history is as wide as its columns.
+  EXPECT_GT(w.plot()->width(), w.historyList()->width());
+  EXPECT_GE(w.historyList()->width(), w.historyList()->sizeHint().width());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QShortcut>
@@ -68,16 +69,33 @@ CurrentLoopWindow::CurrentLoopWindow(AppState& app, Dialogs& dialogs, QWidget* p
   connectRunner();
   // The size given in twips, grown only if the font needs more room, on the screen whatever
   // its scaling; wider than the drive tools had it, for the history beside the plot.
-  placeOnScreen(this, twipsPoint(3000, 2000), twipsSize(13500, 6800));
+  placeOnScreen(this, twipsPoint(3000, 2000), twipsSize(15000, 6800));
+  // The history as wide as its columns, the plot the rest, at whatever size the screen allowed.
+  layout()->activate();
+  const int history = historyList_->sizeHint().width();
+  splitter_->setSizes({std::max(plot_->minimumWidth(), splitter_->width() - history), history});
 }
 
 void CurrentLoopWindow::buildControls() {
-  auto* layout = new QHBoxLayout(this);
+  // The boxes on the left, the plot, the history on the right; the lines of figures and of the
+  // markers' values run under the plot and the history, where the longest of them fits.
+  auto* layout = new QGridLayout(this);
   layout->setContentsMargins(8, 8, 8, 8);
-  layout->setSpacing(10);
-  layout->addLayout(buildBoxColumn());
-  layout->addLayout(buildPlotColumn(), 1);
-  layout->addLayout(buildHistoryColumn());
+  layout->setHorizontalSpacing(10);
+  layout->setVerticalSpacing(10);
+  layout->addLayout(buildBoxColumn(), 0, 0, 2, 1);
+  QLayout* lines = buildPlot();
+  splitter_ = new QSplitter(Qt::Horizontal, this);
+  splitter_->setObjectName("plotAndHistory");
+  splitter_->setChildrenCollapsible(false);
+  splitter_->addWidget(plot_);
+  splitter_->addWidget(buildHistoryPanel());
+  splitter_->setStretchFactor(0, 1);
+  splitter_->setStretchFactor(1, 0);
+  layout->addWidget(splitter_, 0, 1);
+  layout->addLayout(lines, 1, 1);
+  layout->setColumnStretch(1, 1);
+  layout->setRowStretch(0, 1);
   buildExportMenu();
 
   redrawTimer_ = new QTimer(this);

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTimer>
 #include <array>
 #include <cstdint>
@@ -104,8 +105,9 @@ class CurrentLoopWindow final : public ToolDialog {
  private:
   void buildControls();
   QLayout* buildBoxColumn();
-  QLayout* buildPlotColumn();
-  QLayout* buildHistoryColumn();
+  // The plot, and the lines under it.
+  QLayout* buildPlot();
+  QWidget* buildHistoryPanel();
   void buildExportMenu();
   void connectRunner();
   CurrentLoopTexts texts() const;
@@ -155,6 +157,8 @@ class CurrentLoopWindow final : public ToolDialog {
   QPushButton* exportButton_ = nullptr;
   QMenu* exportMenu_ = nullptr;
   PlotSurface* plot_ = nullptr;
+  // The plot and the history side by side; the engineer can give either more room.
+  QSplitter* splitter_ = nullptr;
   QTimer* redrawTimer_ = nullptr;
   // Label3(0..3): the hidden readouts of the view ("value(A):", "TimeValue(sample):", the view's
   // height and width).

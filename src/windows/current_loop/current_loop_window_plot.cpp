@@ -12,7 +12,7 @@
 
 namespace kestrune {
 
-QLayout* CurrentLoopWindow::buildPlotColumn() {
+QLayout* CurrentLoopWindow::buildPlot() {
   plot_ = new PlotSurface(twipsSize(8000, 5400), this);
   plot_->setObjectName("Picture1");
   plot_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -43,11 +43,10 @@ QLayout* CurrentLoopWindow::buildPlotColumn() {
   markerLine_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   markerLine_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
-  auto* column = new QVBoxLayout;
-  column->addWidget(plot_, 1);
-  column->addLayout(readoutRow);
-  column->addWidget(markerLine_);
-  return column;
+  auto* lines = new QVBoxLayout;
+  lines->addLayout(readoutRow);
+  lines->addWidget(markerLine_);
+  return lines;
 }
 
 void CurrentLoopWindow::onRedrawTick() {

@@ -19,8 +19,10 @@ const char* const kGainsUnknownText =
 
 }  // namespace
 
-QLayout* CurrentLoopWindow::buildHistoryColumn() {
-  historyList_ = new HistoryList(this);
+QWidget* CurrentLoopWindow::buildHistoryPanel() {
+  auto* panel = new QWidget(this);
+  panel->setObjectName("historyPanel");
+  historyList_ = new HistoryList(panel);
   historyList_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(historyList_, &HistoryList::tickChanged, this, &CurrentLoopWindow::tickChanged);
   connect(historyList_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
@@ -41,11 +43,13 @@ QLayout* CurrentLoopWindow::buildHistoryColumn() {
   auto* useRow = new QHBoxLayout;
   useRow->addWidget(useButton_);
   useRow->addStretch();
-  auto* column = new QVBoxLayout;
+  auto* column = new QVBoxLayout(panel);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(6);
   column->addWidget(historyList_, 1);
   column->addWidget(sweepLine_);
   column->addLayout(useRow);
-  return column;
+  return panel;
 }
 
 void CurrentLoopWindow::buildExportMenu() {

@@ -3,6 +3,8 @@
 #include <QHeaderView>
 #include <QPainter>
 #include <QPixmap>
+#include <QStyle>
+#include <algorithm>
 
 #include "common/numeric_text.h"
 #include "windows/current_loop/current_loop_painter.h"
@@ -16,15 +18,21 @@ struct Heading {
   const char* caption;
   const char* tip;
 };
+// Each caption over its unit, so that a column is no wider than its numbers.
 constexpr Heading kHeadings[] = {
     {"Time", "When the Test ran; tick a row to draw its response under the live one"},
     {"Kp", "Current loop proportional gain"},
     {"Ki", "Current loop integral gain"},
-    {"Test A", "Test current (A)"},
-    {"Rise ms", "Rise time from 10 % to 90 % of the step (ms)"},
-    {"Over %", "Overshoot beyond the final value (% of the step)"},
-    {"Settle ms", "Settling time to within 2 % of the final value (ms)"},
+    {"Test\nA", "Test current (A)"},
+    {"Rise\nms", "Rise time from 10 % to 90 % of the step (ms)"},
+    {"Over\n%", "Overshoot beyond the final value (% of the step)"},
+    {"Settle\nms", "Settling time to within 2 % of the final value (ms)"},
 };
+// The widest text a column usually shows.
+constexpr const char* kWidest[] = {"00:00:00", "65535", "32767", "0.5", "00.00", "00.0", "00.00"};
+constexpr int kCellPad = 10;
+// Beside the time: the tick box and the colour's swatch.
+constexpr int kTickRoom = 32;
 constexpr int kRunRole = Qt::UserRole;
 
 QString ms(std::optional<double> samples, double periodMs, QChar sep) {
@@ -72,14 +80,24 @@ HistoryList::HistoryList(QWidget* parent) : QTreeWidget(parent) {
   }
   setHeaderItem(head);
   header()->setStretchLastSection(false);
-  header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  header()->setSectionResizeMode(QHeaderView::Interactive);
   header()->setMinimumSectionSize(24);
+  for (int c = 0; c < Columns; ++c) header()->resizeSection(c, columnWidth(c));
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
   connect(this, &QTreeWidget::itemChanged, this, &HistoryList::itemChanged);
 }
 
+int HistoryList::columnWidth(int column) const {
+  const QFontMetrics fm = fontMetrics();
+  int text = fm.horizontalAdvance(kWidest[column]);
+  for (const QString& line : QString(kHeadings[column].caption).split('\n'))
+    text = std::max(text, fm.horizontalAdvance(line));
+  return text + kCellPad + (column == Time ? kTickRoom : 0);
+}
+
 QSize HistoryList::sizeHint() const {
-  int width = 2 * frameWidth() + 16;
-  for (int c = 0; c < Columns; ++c) width += header()->sectionSizeHint(c);
+  int width = 2 * frameWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  for (int c = 0; c < Columns; ++c) width += columnWidth(c);
   return {width, QTreeWidget::sizeHint().height()};
 }
 

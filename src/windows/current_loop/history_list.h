@@ -34,6 +34,7 @@ class HistoryList final : public QTreeWidget {
 
  private:
   void itemChanged(QTreeWidgetItem* item, int column);
+  int columnWidth(int column) const;
   bool filling_ = false;
 };
 

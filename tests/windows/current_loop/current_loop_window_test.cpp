@@ -688,15 +688,18 @@ TEST_F(CurrentLoop, ExtraControlsSitBelowThePlotAndCoverNothing) {
                        w->historyList(), child<QLabel>("sweepStatus"),
                        child<QPushButton>("useSweepGains")};
   QWidget* named[] = {box(0), box(1), box(2), child<QPushButton>("cmdTest"), w->plot()};
+  // Where each lies in the window, whatever holds it.
+  const auto inWindow = [this](QWidget* c) {
+    return QRect(c->mapTo(w.get(), QPoint(0, 0)), c->size());
+  };
   for (QWidget* e : below)
-    EXPECT_GE(e->geometry().top(), w->plot()->geometry().bottom()) << e->objectName().toStdString();
+    EXPECT_GE(inWindow(e).top(), inWindow(w->plot()).bottom()) << e->objectName().toStdString();
   std::vector<QWidget*> extras(std::begin(below), std::end(below));
   extras.insert(extras.end(), std::begin(beside), std::end(beside));
   for (QWidget* e : extras) {
     EXPECT_TRUE(e->isVisible()) << e->objectName().toStdString();
-    const QRect at(e->mapTo(w.get(), QPoint(0, 0)), e->size());
     for (QWidget* s : named)
-      EXPECT_FALSE(at.intersects(QRect(s->mapTo(w.get(), QPoint(0, 0)), s->size())))
+      EXPECT_FALSE(inWindow(e).intersects(inWindow(s)))
           << e->objectName().toStdString() << " " << s->objectName().toStdString();
   }
 }
