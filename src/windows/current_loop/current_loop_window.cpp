@@ -283,7 +283,11 @@ void CurrentLoopWindow::keyPressEvent(QKeyEvent* event) {
 }
 
 bool CurrentLoopWindow::mayClose() {
-  runner_->stop();
+  // Closing during a sweep stops it; the window closes once the drive has its gains back.
+  if (runner_->state() == CurrentLoopRunner::State::Sweeping) {
+    runner_->stop();
+    closeAfterSweep_ = true;
+  }
   return app_.DriveIdle();
 }
 

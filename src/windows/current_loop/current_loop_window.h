@@ -94,7 +94,7 @@ class CurrentLoopWindow final : public ToolDialog {
   // Reads Kp and Ki into their boxes.
   void opening() override;
   // Not while an exchange runs: closing writes to the drive, which must not cut into it. A
-  // sweep is asked to stop.
+  // sweep is asked to stop, and the window closes when it has.
   bool mayClose() override;
   // Leaves the step test mode (register 2 = 0).
   void closing() override;
@@ -190,6 +190,7 @@ class CurrentLoopWindow final : public ToolDialog {
   std::optional<QPointF> pressedAt_;
   bool dragged_ = false;
   std::optional<SweepSummary> lastSweep_;
+  bool closeAfterSweep_ = false;  // the engineer closed the window during a sweep
 };
 
 }  // namespace kestrune

@@ -1,5 +1,6 @@
 // The Current Loop window's history beside the plot, its gain sweep and its Export menu.
 #include <QHBoxLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "common/numeric_text.h"
@@ -141,6 +142,8 @@ void CurrentLoopWindow::sweepEnded(const SweepSummary& summary) {
   sweepLine_->setToolTip(text);
   useButton_->setEnabled(summary.chosen().has_value());
   refreshHistory();
+  // From the event loop, once the sweep's sequence has let go of the drive.
+  if (closeAfterSweep_) QTimer::singleShot(0, this, &QWidget::close);
 }
 
 void CurrentLoopWindow::useChosenGains() {

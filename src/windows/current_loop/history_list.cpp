@@ -29,7 +29,7 @@ constexpr Heading kHeadings[] = {
     {"Settle\nms", "Settling time to within 2 % of the final value (ms)"},
 };
 // The widest text a column usually shows.
-constexpr const char* kWidest[] = {"00:00:00", "65535", "32767", "0.5", "00.00", "00.0", "00.00"};
+constexpr const char* kWidest[] = {"00:00:00", "65535", "32767", "0.5", "00.00", "000.0", "00.00"};
 constexpr int kCellPad = 10;
 // Beside the time: the tick box and the colour's swatch.
 constexpr int kTickRoom = 32;

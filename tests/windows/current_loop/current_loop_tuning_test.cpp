@@ -304,6 +304,22 @@ TEST_F(CurrentLoop, StopEndsTheSweepAfterTheRunningTest) {
   EXPECT_EQ(rig.drive.reg(reg::kCurrentKp), 1500);
 }
 
+TEST_F(CurrentLoop, ClosingDuringASweepStopsItAndClosesOnceTheGainsAreBack) {
+  w->runOpening();
+  type("1500", "40", "1");
+  w->askSweep = defaultSweep;
+  when([&] { return rig.count(6, 2) == 2; }, [&] { w->close(); });
+  child<QPushButton>("sweepButton")->click();
+  EXPECT_EQ(rig.count(6, 2), 2);  // the running Test ended, no further one began
+  EXPECT_EQ(rig.drive.reg(reg::kCurrentKp), 1500);
+  EXPECT_EQ(rig.drive.reg(reg::kCurrentKi), 40);
+  EXPECT_FALSE(w->isClosed());  // not inside the sweep's own sequence
+  QApplication::processEvents();
+  EXPECT_TRUE(w->isClosed());
+  EXPECT_EQ(rig.writes().back(), std::make_pair(2, 0));
+  EXPECT_TRUE(app.DriveIdle());
+}
+
 TEST_F(CurrentLoop, ASweepStartsOnlyFromItsDialogsStartAndWithGoodBoxes) {
   w->runOpening();
   type("1500", "40", "1");
