@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 #include <QSet>
+#include <algorithm>
+#include <initializer_list>
 
 #include "traces/capture_cycle.h"
 
@@ -26,12 +28,16 @@ constexpr CommandRow kCommands[] = {
     {CommandKind::Write, "write", 2, 2, "write REG VALUE", "write VALUE to register REG"},
     {CommandKind::Dump, "dump", 1, 1, "dump FILE",
      "read all settings into the configuration file FILE"},
-    {CommandKind::Load, "load", 1, 1, "load FILE",
+    {CommandKind::Load, "load", 1, 1, "load [--verify] [--no-backup] FILE",
      "write the configuration file FILE to the drive's working settings"},
-    {CommandKind::Download, "download", 1, 1, "download FILE",
+    {CommandKind::Download, "download", 1, 1, "download [--verify] [--no-backup] FILE",
      "write FILE to the drive and store it permanently"},
-    {CommandKind::Reset, "reset", 0, 0, "reset [--defaults FILE]",
+    {CommandKind::Reset, "reset", 0, 0, "reset [--defaults FILE] [--no-backup]",
      "write the factory defaults (default.ini beside the program) and store them"},
+    {CommandKind::Diff, "diff", 1, 1, "diff FILE",
+     "read all settings and print each one that differs from FILE (name, drive, file)"},
+    {CommandKind::Verify, "verify", 1, 1, "verify FILE",
+     "read all settings and fail, naming them, when any differs from FILE"},
     {CommandKind::Errors, "errors", 0, 0, "errors", "print the drive's ten-entry fault history"},
     {CommandKind::EraseErrors, "erase-errors", 0, 0, "erase-errors", "erase the fault history"},
     {CommandKind::Capture, "capture", 0, 0, "capture [--time MS] [--csv FILE]",
@@ -122,6 +128,11 @@ class Parser {
       options_.json = true;
       return true;
     }
+    if (arg == QLatin1String("--verify") || arg == QLatin1String("--no-backup")) {
+      given_.insert(arg);
+      (arg == QLatin1String("--verify") ? options_.request.verify : options_.noBackup) = true;
+      return true;
+    }
     QString name = arg, value;
     bool inlineValue = false;
     if (const int eq = arg.indexOf('='); eq > 0) {
@@ -158,6 +169,7 @@ class Parser {
     if (name == QLatin1String("--time")) return &timeText_;
     if (name == QLatin1String("--csv")) return &csvFile_;
     if (name == QLatin1String("--defaults")) return &defaultsFile_;
+    if (name == QLatin1String("--record")) return &options_.recordFile;
     return nullptr;
   }
 
@@ -172,17 +184,28 @@ class Parser {
   }
 
   bool checkOptionsBelong() {
+    using K = CommandKind;
     const struct {
       const char* option;
-      CommandKind kind;
-    } belongs[] = {{"--time", CommandKind::Capture},
-                   {"--csv", CommandKind::Capture},
-                   {"--defaults", CommandKind::Reset}};
+      std::initializer_list<CommandKind> kinds;
+    } belongs[] = {{"--time", {K::Capture}},
+                   {"--csv", {K::Capture}},
+                   {"--defaults", {K::Reset}},
+                   {"--verify", {K::Load, K::Download}},
+                   {"--no-backup", {K::Load, K::Download, K::Reset}}};
     for (const auto& b : belongs) {
-      if (given_.contains(QLatin1String(b.option)) && command_->kind != b.kind) {
-        error_ = QStringLiteral("%1 belongs to the %2 command").arg(b.option, rowOf(b.kind).name);
-        return false;
-      }
+      if (!given_.contains(QLatin1String(b.option))) continue;
+      if (std::find(b.kinds.begin(), b.kinds.end(), command_->kind) != b.kinds.end()) continue;
+      QStringList names;
+      for (CommandKind k : b.kinds) names << QLatin1String(rowOf(k).name);
+      error_ = QStringLiteral("%1 belongs to the %2 %3")
+                   .arg(QLatin1String(b.option), names.join(QStringLiteral(", ")),
+                        names.size() == 1 ? "command" : "commands");
+      return false;
+    }
+    if (given_.contains(QStringLiteral("--record")) && options_.recordFile.isEmpty()) {
+      error_ = QStringLiteral("--record needs a file name");
+      return false;
     }
     return true;
   }
@@ -203,6 +226,8 @@ class Parser {
       case CommandKind::Dump:
       case CommandKind::Load:
       case CommandKind::Download:
+      case CommandKind::Diff:
+      case CommandKind::Verify:
         r.file = arguments_[0];
         if (r.file.isEmpty()) error_ = QStringLiteral("FILE must not be empty");
         return !r.file.isEmpty();
@@ -318,6 +343,14 @@ const char* commandName(CommandKind kind) {
   return rowOf(kind).name;
 }
 
+bool readsConfigFile(CommandKind kind) {
+  return writesSettings(kind) || kind == CommandKind::Diff || kind == CommandKind::Verify;
+}
+
+bool writesSettings(CommandKind kind) {
+  return kind == CommandKind::Load || kind == CommandKind::Download || kind == CommandKind::Reset;
+}
+
 Parsed parseCommandLine(const QStringList& args) {
   return Parser(args).run();
 }
@@ -325,7 +358,7 @@ Parsed parseCommandLine(const QStringList& args) {
 QString usageText() {
   QString text = QStringLiteral(
       "usage: kestrune-cli [--port NAME|PATH]... [--ports NAME,NAME,...] [--quiet] [--json]\n"
-      "                    COMMAND [ARGUMENTS]\n"
+      "                    [--record FILE] COMMAND [ARGUMENTS]\n"
       "       kestrune-cli --help | --version\n"
       "\n"
       "Commands:\n");
@@ -342,9 +375,17 @@ QString usageText() {
               "write one file per port, the port's name before the extension (line-COM1.ovd).\n"
               "--time takes %1 (ms).\n"
               "--quiet prints only data and failures; --json prints one JSON object per port.\n"
+              "--record FILE appends one JSON line per drive to FILE: the time, the port, the\n"
+              "drive's identification, the command, the file and its SHA-256, the result, the\n"
+              "failure and the settings a read-back found different.\n"
+              "load, download and reset first save the drive's settings as they read them to\n"
+              "$XDG_DATA_HOME/kestrune/backups (~/.local/share/kestrune/backups), the newest 50\n"
+              "of each drive kept, and name the backup in their result; --no-backup skips it.\n"
+              "--verify reads all settings back after the write (and the store) and fails,\n"
+              "naming them, when any differs from the file.\n"
               "--help prints this text, --version the program's version.\n"
-              "Exit status: 0 when the command succeeded on every port, 1 when it failed on any,\n"
-              "2 when the command line is wrong.\n")
+              "Exit status: 0 when the command succeeded on every port, 1 when it failed on any\n"
+              "(diff: or any setting differs), 2 when the command line is wrong.\n")
               .arg(traceTimeChoicesText());
   return text;
 }

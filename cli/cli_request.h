@@ -23,6 +23,8 @@ enum class CommandKind {
   Errors,       // errors: the ten-entry fault history
   EraseErrors,  // erase-errors
   Capture,      // capture [--time MS] [--csv FILE]
+  Diff,         // diff FILE: read all settings and list those that differ from the file
+  Verify,       // verify FILE: read all settings and fail when any differs from the file
 };
 
 const char* commandName(CommandKind kind);
@@ -33,20 +35,36 @@ struct Request {
   uint16_t reg = 0;
   int count = 1;       // read: registers from reg
   uint16_t value = 0;  // write
-  // dump: the file to write; load, download: the file to read; reset: the defaults file
-  // (empty: default.ini in the program's folder); capture: the CSV file (empty: none).
+  // dump: the file to write; load, download, diff, verify: the file to read; reset: the
+  // defaults file (empty: default.ini in the program's folder); capture: the CSV file (empty:
+  // none).
   QString file;
   int traceTimeCode = 20;  // capture: trace length in units of 100 ms
-  // load, download, reset: the settings read from the file before any drive is touched.
+  // load, download, reset, diff, verify: the settings read from the file before any drive is
+  // touched, and the SHA-256 of the file's bytes as read (hexadecimal).
   std::optional<SettingsImage> image;
+  QByteArray fileSha256;
+  // load, download: read all settings back after the write (and the store) and compare them
+  // with the file.
+  bool verify = false;
+  // load, download, reset: where the drive's settings are backed up before the write; empty for
+  // no backup (--no-backup).
+  QString backupFolder;
 };
+
+// The commands that read a configuration file before any drive is touched.
+bool readsConfigFile(CommandKind kind);
+// The commands that write settings to the drive, and so back them up first.
+bool writesSettings(CommandKind kind);
 
 struct Options {
   QStringList ports;  // as given, in order; COM1 when none is given
   bool quiet = false;
   bool json = false;
   bool help = false;
-  bool version = false;  // --version: print the program's version and touch no drive
+  bool version = false;   // --version: print the program's version and touch no drive
+  bool noBackup = false;  // --no-backup: load, download and reset make no backup
+  QString recordFile;     // --record FILE: one JSON line per drive appended; empty for none
   Request request;
 };
 

@@ -1,20 +1,15 @@
 #include "cli/drive_session.h"
 
-#include <QFile>
-#include <QFileInfo>
+#include <QCryptographicHash>
 #include <QJsonArray>
-#include <QMap>
-#include <QRegularExpression>
-#include <QSaveFile>
 #include <algorithm>
 
-#include "cli/watched_port.h"
+#include "cli/session_core.h"
 #include "link/link_fault.h"
 #include "link/registers.h"
-#include "platform/bounded_read.h"
+#include "platform/atomic_file.h"
 #include "session/connect_sequence.h"
 #include "settings/fault_history.h"
-#include "settings/parameter_table.h"
 #include "settings/settings_transfer.h"
 #include "traces/capture_cycle.h"
 
@@ -43,68 +38,40 @@ class NoDialogs final : public Dialogs {
   bool openUrl(const QString&) override { return false; }
 };
 
-QString fileLineText(const QString& path, int line) {
-  QFile file(path);
-  if (line < 0 || !file.open(QIODevice::ReadOnly)) return {};
-  for (int n = 0; n < line && !file.atEnd(); ++n) file.readLine();
-  if (file.atEnd()) return {};
-  QByteArray text = file.readLine(200);
-  while (text.endsWith('\n') || text.endsWith('\r')) text.chop(1);
-  return QString::fromLatin1(text);
-}
-
-bool writeWholeFile(const QString& path, const QByteArray& bytes) {
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  if (file.write(bytes) != bytes.size() || !file.flush()) {
-    file.cancelWriting();
-    return false;
-  }
-  return file.commit();
-}
-
-class Session {
+class Session : private SessionCore {
  public:
-  Session(SerialPort& port, Clock& clock, const PortTarget& target, const Request& request,
-          PortProgress& progress, QChar separator)
-      : watched_(port, [&progress](int f, int r) { progress.onRequest(f, r); }),
-        state_(watched_, clock),
-        target_(target),
-        request_(request),
-        progress_(progress),
-        separator_(separator) {
-    result_.port = target.port;
-    result_.device = target.device.value_or(QString());
-  }
+  using SessionCore::SessionCore;
 
   PortResult run() {
-    progress_.begin(Phase::Connecting);
+    progress.begin(Phase::Connecting);
     if (connect()) {
-      progress_.begin(Phase::Working);
+      progress.begin(Phase::Working);
       command();
     }
-    if (watched_.isOpen()) watched_.close();
-    progress_.finish(result_.ok);
-    return result_;
+    if (watched.isOpen()) watched.close();
+    if (!result.backup.isEmpty()) noteBackup();
+    progress.finish(result.ok);
+    return result;
   }
 
  private:
-  DriveLink& link() { return state_.link; }
-
   bool connect() {
-    if (!target_.device || target_.device->isEmpty())
+    if (!target.device || target.device->isEmpty())
       return fail(QStringLiteral("no serial device behind %1: name one under [Ports] in the "
                                  "tool's preferences, or give a device path")
-                      .arg(target_.port));
+                      .arg(target.port));
     NoView view;
     NoDialogs dialogs;
     const ConnectOutcome outcome =
-        openConnection({state_, view, dialogs}, target_.device, LineChoice{});
-    if (outcome == ConnectOutcome::Connected) return true;
+        openConnection({state, view, dialogs}, target.device, LineChoice{});
+    if (outcome == ConnectOutcome::Connected) {
+      result.driveId = state.driveIdentification;
+      return true;
+    }
     // A device path given as the port is named once, in front of the message.
-    const QString device = *target_.device == target_.port ? QString() : " " + *target_.device;
-    if (!watched_.openError().isEmpty())
-      return fail(QStringLiteral("cannot open%1: %2").arg(device, watched_.openError()));
+    const QString device = *target.device == target.port ? QString() : " " + *target.device;
+    if (!watched.openError().isEmpty())
+      return fail(QStringLiteral("cannot open%1: %2").arg(device, watched.openError()));
     const QString on = device.isEmpty() ? QString() : " on" + device;
     // A device that refuses the identification is there and heard the request: not a cable
     // fault, but not the drive the tool expects either.
@@ -112,24 +79,33 @@ class Session {
       return fail(QStringLiteral("the drive%1 (station 1, 38400 baud) answers, but not as a KD440 "
                                  "does: %2")
                       .arg(on, linkFault(FaultWording::RequestAndFault)));
-    return fail(
-        QStringLiteral("no drive answers%1 (station 1, 38400 baud): register %2 gave %3; "
-                       "check the cable and the port")
-            .arg(on, registerText(watched_.lastRegister()), linkFault(FaultWording::Fault)));
+    return fail(QStringLiteral("no drive answers%1 (station 1, 38400 baud): register %2 gave %3; "
+                               "check the cable and the port")
+                    .arg(on, registerText(watched.lastRegister()), linkFault(FaultWording::Fault)));
+  }
+
+  // The backup is named in the result line however the command ended.
+  void noteBackup() {
+    const QString named = QStringLiteral("; backup: ") + result.backup;
+    (result.ok ? result.summary : result.error) += named;
+    result.json.insert("backup", result.backup);
   }
 
   void command() {
-    switch (request_.kind) {
+    switch (request.kind) {
       case CommandKind::Read:
         return read();
       case CommandKind::Write:
         return write();
       case CommandKind::Dump:
-        return dump();
+        return dumpSettings(*this);
       case CommandKind::Load:
       case CommandKind::Download:
       case CommandKind::Reset:
-        return writeSettings();
+        return writeSettings(*this);
+      case CommandKind::Diff:
+      case CommandKind::Verify:
+        return compareWithFile(*this);
       case CommandKind::Errors:
         return errors();
       case CommandKind::EraseErrors:
@@ -139,25 +115,10 @@ class Session {
     }
   }
 
-  // Why the last exchange failed, in the drive's terms.
-  QString linkFault(FaultWording wording = FaultWording::FaultAndAttempts) {
-    return linkFaultText(link().lastOutcome(), wording);
-  }
-
-  QString lastRequestText() { return registerText(watched_.lastRegister()); }
-
-  bool fail(const QString& error) {
-    result_.ok = false;
-    result_.error = error;
-    return false;
-  }
-  void succeed(const QString& summary) {
-    result_.ok = true;
-    result_.summary = summary;
-  }
+  QString lastRequestText() { return registerText(watched.lastRegister()); }
 
   void read() {
-    const auto& r = request_;
+    const auto& r = request;
     if (!link().readRegistersWithRetries(r.reg, r.count)) {
       fail(linkFault(FaultWording::RequestAndFault));
       return;
@@ -170,12 +131,12 @@ class Session {
     }
     const QStringList lines = registerLines(r.reg, values);
     succeed(lines.join(QStringLiteral(", ")));
-    result_.details = lines;
-    result_.json = {{"register", r.reg}, {"values", json}};
+    result.details = lines;
+    result.json = {{"register", r.reg}, {"values", json}};
   }
 
   void write() {
-    const auto& r = request_;
+    const auto& r = request;
     // The store command keeps the drive busy burning its EEPROM before it echoes; sent with the
     // plain write's timing its echo would come too late, and every retry would store again.
     const bool store = r.reg == reg::kStoreToEeprom && r.value == 1;
@@ -188,72 +149,7 @@ class Session {
                 .arg(r.value)
                 .arg(store ? QStringLiteral(": the drive stored its settings permanently")
                            : QString()));
-    result_.json = {{"register", r.reg}, {"value", r.value}};
-  }
-
-  void dump() {
-    progress_.begin(Phase::ReadingSettings, readStepRegisters());
-    SettingsImage image = state_.image;
-    const ReadAllResult read = readAllSettings(link(), image, state_.DriveFlags, separator_);
-    if (!read.ok) {
-      fail(QStringLiteral("reading the settings stopped at step %1 of 44, register %2: %3; no "
-                          "file written")
-               .arg(read.failedStep)
-               .arg(registerText(read.failedRegister), linkFault()));
-      return;
-    }
-    if (!saveConfigFile(target_.outputFile, image, separator_)) {
-      fail(QStringLiteral("cannot write %1").arg(target_.outputFile));
-      return;
-    }
-    succeed(QStringLiteral("settings written to %1").arg(target_.outputFile));
-    result_.json = {{"file", target_.outputFile}};
-  }
-
-  void writeSettings() {
-    const bool store = request_.kind != CommandKind::Load;
-    progress_.begin(Phase::WritingSettings, writeStepRegisters());
-    const WriteSequenceResult written = runWriteSequence(link(), *request_.image);
-    if (written.driveLost) {
-      const QString remaining =
-          written.notTried == 1
-              ? QStringLiteral("the remaining write was")
-              : QStringLiteral("the remaining %1 writes were").arg(written.notTried);
-      fail(QStringLiteral("%1 at write %2 of 44 (register %3); %4 not tried%5")
-               .arg(written.portClosed ? QStringLiteral("the serial port closed")
-                                       : QStringLiteral("the drive stopped answering"))
-               .arg(written.stoppedAtStep)
-               .arg(registerText(written.failedRegisters.back()))
-               .arg(remaining)
-               .arg(store ? QStringLiteral("; nothing stored permanently") : QString()));
-      return;
-    }
-    if (!written.ok()) {
-      QStringList regs;
-      for (uint16_t r : written.failedRegisters) regs << registerText(r);
-      fail(QStringLiteral("%1 of 44 writes did not go through after 4 attempts: %2%3")
-               .arg(written.failedRegisters.size())
-               .arg(regs.join(QStringLiteral(", ")),
-                    store ? QStringLiteral("; nothing stored permanently") : QString()));
-      return;
-    }
-    result_.json = {{"file", request_.file}, {"stored", store}};
-    if (!store) {
-      succeed(QStringLiteral("%1 written to the drive's working settings (not stored)")
-                  .arg(request_.file));
-      return;
-    }
-    progress_.begin(Phase::Storing);
-    if (!storeSettings(link())) {
-      fail(QStringLiteral("the drive did not confirm the permanent store, register %1: %2; its "
-                          "working settings hold %3")
-               .arg(registerText(reg::kStoreToEeprom), linkFault(), request_.file));
-      return;
-    }
-    succeed(
-        request_.kind == CommandKind::Reset
-            ? QStringLiteral("reset to the factory defaults of %1 and stored").arg(request_.file)
-            : QStringLiteral("%1 downloaded and stored permanently").arg(request_.file));
+    result.json = {{"register", r.reg}, {"value", r.value}};
   }
 
   bool readHistory(FaultHistory* history) {
@@ -271,8 +167,8 @@ class Session {
     FaultHistory history{};
     if (!readHistory(&history)) return;
     succeed(historySummary(history));
-    result_.details = historyLines(history);
-    result_.json = historyJson(history);
+    result.details = historyLines(history);
+    result.json = historyJson(history);
   }
 
   void eraseErrors() {
@@ -285,7 +181,7 @@ class Session {
     FaultHistory history{};
     if (!readHistory(&history)) return;
     succeed(QStringLiteral("fault history erased; now %1").arg(historySummary(history)));
-    result_.json = historyJson(history);
+    result.json = historyJson(history);
   }
 
   // The Scope's opening and Start: the encoder resolution, the channel selection and the trace
@@ -311,14 +207,14 @@ class Session {
   }
 
   void capture() {
-    progress_.begin(Phase::Capturing, captureBlockRegisters());
+    progress.begin(Phase::Capturing, captureBlockRegisters());
     TraceState traces;
-    traces.traceTimeCode = request_.traceTimeCode;
+    traces.traceTimeCode = request.traceTimeCode;
     if (!prepareCapture(traces)) return;
     CaptureOptions options;
     options.pollLimit = 802;
     if (runCaptureCycle(link(), traces, options) != CaptureOutcome::Decoded) {
-      if (watched_.lastRegister() == reg::kCaptureStatus && link().state().LinkErrorCount == 0)
+      if (watched.lastRegister() == reg::kCaptureStatus && link().state().LinkErrorCount == 0)
         fail(QStringLiteral("the capture did not complete: register %1 never read 1")
                  .arg(registerText(reg::kCaptureStatus)));
       else
@@ -331,22 +227,19 @@ class Session {
                              .arg(traceMs)
                              .arg(kSamples)
                              .arg(samplePeriodMs(traces.traceTimeCode));
-    result_.json = {{"trace_ms", traceMs},
-                    {"sample_ms", samplePeriodMs(traces.traceTimeCode)},
-                    {"encoder_resolution", static_cast<double>(traces.encoderResolution)}};
+    result.json = {{"trace_ms", traceMs},
+                   {"sample_ms", samplePeriodMs(traces.traceTimeCode)},
+                   {"encoder_resolution", static_cast<double>(traces.encoderResolution)}};
     const QByteArray csv = captureCsv(traces);
-    if (!target_.outputFile.isEmpty()) {
-      if (!writeWholeFile(target_.outputFile, csv)) {
-        fail(QStringLiteral("cannot write %1").arg(target_.outputFile));
-        return;
-      }
-      result_.json.insert("file", target_.outputFile);
-      succeed(what + QStringLiteral(" written to ") + target_.outputFile);
+    if (!target.outputFile.isEmpty()) {
+      if (!writeOutput(csv)) return;
+      result.json.insert("file", target.outputFile);
+      succeed(what + QStringLiteral(" written to ") + target.outputFile);
       return;
     }
-    result_.json.insert("samples", captureJson(traces));
+    result.json.insert("samples", captureJson(traces));
     succeed(what + QStringLiteral(": ") + captureRanges(traces));
-    result_.details = QString::fromLatin1(csv).split('\n', Qt::SkipEmptyParts);
+    result.details = QString::fromLatin1(csv).split('\n', Qt::SkipEmptyParts);
   }
 
   static QString range(const Samples& s, float scale, const char* unit) {
@@ -360,111 +253,43 @@ class Session {
         .arg(range(t.currentMa, 0.001f, "A"), range(t.velocityRpm, 1, "rpm"),
              range(t.posErr, 1, "pulses"));
   }
-
-  WatchedPort watched_;
-  AppState state_;
-  const PortTarget& target_;
-  const Request& request_;
-  PortProgress& progress_;
-  QChar separator_;
-  PortResult result_;
 };
 
 }  // namespace
 
-std::vector<PortTarget> resolveTargets(const Options& options, const AppSettings& settings,
-                                       const QStringList& systemPorts) {
-  const PortTable table = PortTable::resolve(settings, systemPorts);
-  const Request& r = options.request;
-  const bool writesFile =
-      r.kind == CommandKind::Dump || (r.kind == CommandKind::Capture && !r.file.isEmpty());
-  const QStringList files =
-      writesFile ? outputFiles(r.file, options.ports).value_or(QStringList()) : QStringList();
-  std::vector<PortTarget> targets;
-  for (int i = 0; i < options.ports.size(); ++i) {
-    const QString& port = options.ports[i];
-    PortTarget t;
-    t.port = port;
-    if (port.startsWith(QLatin1String("COM")) && portLabel(port) == port)
-      t.device = table.device(port.mid(3).toInt());
-    else
-      t.device = port;
-    if (i < files.size()) t.outputFile = files[i];
-    targets.push_back(t);
-  }
-  return targets;
+SessionCore::SessionCore(SerialPort& port, Clock& clock, const PortTarget& target,
+                         const Request& request, PortProgress& progress, QChar separator)
+    : watched(port, [&progress](int f, int r) { progress.onRequest(f, r); }),
+      state(watched, clock),
+      target(target),
+      request(request),
+      progress(progress),
+      separator(separator) {
+  result.port = target.port;
+  result.device = target.device.value_or(QString());
 }
 
-QString configFaultText(const ConfigRead& read, const QString& path) {
-  if (read.fault == ConfigFault::CannotOpen)
-    return QStringLiteral("%1: cannot be opened").arg(path);
-  // A pipe is read once: opening it again to show the line would find it empty, or wait.
-  const QString text = isRegularFile(path) ? fileLineText(path, read.line) : QString();
-  const QString where =
-      QStringLiteral("%1 line %2%3")
-          .arg(path)
-          .arg(read.line + 1)
-          .arg(text.isEmpty() ? QString() : QStringLiteral(" (\"%1\")").arg(text));
-  switch (read.fault) {
-    case ConfigFault::TooFewLines:
-      return QStringLiteral("%1 line %2: the file ends there; a configuration file has 51 lines")
-          .arg(path)
-          .arg(read.line + 1);
-    case ConfigFault::NoSeparator:
-      return where + QStringLiteral(": no \"&\" between the key and the value");
-    case ConfigFault::NotANumber:
-      return where + QStringLiteral(": the value is not a number");
-    // The size refusals have no line to show: the tool's own words say what is wrong.
-    case ConfigFault::TooLarge:
-    case ConfigFault::LineTooLong:
-      return QStringLiteral("%1: %2").arg(path,
-                                          QString(read.detail).remove(QRegularExpression("\\.$")));
-    case ConfigFault::DoesNotFit: {
-      const Parameter& p = parameter(read.line);
-      return where + QStringLiteral(": \"%1\" does not fit register %2 (0 to 65535 after scaling)")
-                         .arg(QString::fromLatin1(p.name).trimmed(), registerText(p.reg));
-    }
-    default:
-      return where;
-  }
+QString SessionCore::linkFault(FaultWording wording) {
+  return linkFaultText(link().lastOutcome(), wording);
 }
 
-QString prepareRequest(Request& request, const QString& defaultsFile, QChar separator) {
-  const CommandKind k = request.kind;
-  if (k != CommandKind::Load && k != CommandKind::Download && k != CommandKind::Reset) return {};
-  if (k == CommandKind::Reset && request.file.isEmpty()) request.file = defaultsFile;
-  const ConfigRead read = loadConfigFile(request.file, SettingsImage{}, separator);
-  if (!read.image) {
-    const QString fault = configFaultText(read, request.file);
-    return k == CommandKind::Reset ? QStringLiteral("the factory defaults are broken: ") + fault
-                                   : fault;
-  }
-  request.image = read.image;
-  return {};
+bool SessionCore::fail(const QString& error) {
+  result.ok = false;
+  result.error = error;
+  return false;
+}
+void SessionCore::succeed(const QString& summary) {
+  result.ok = true;
+  result.summary = summary;
 }
 
-QString checkOutputFolders(const std::vector<PortTarget>& targets) {
-  for (const PortTarget& t : targets) {
-    if (t.outputFile.isEmpty()) continue;
-    const QFileInfo folder(QFileInfo(t.outputFile).absolutePath());
-    if (!folder.isDir() || !folder.isWritable())
-      return QStringLiteral("cannot write %1: the folder %2 does not exist or is not writable")
-          .arg(t.outputFile, folder.filePath());
-  }
-  return {};
-}
-
-QString checkDistinctDevices(const std::vector<PortTarget>& targets) {
-  QMap<QString, QString> portOf;
-  for (const PortTarget& t : targets) {
-    if (!t.device) continue;
-    const QString canonical = QFileInfo(*t.device).canonicalFilePath();
-    const QString key = canonical.isEmpty() ? *t.device : canonical;
-    if (portOf.contains(key))
-      return QStringLiteral("%1 and %2 are the same device, %3").arg(portOf[key], t.port, key);
-    portOf.insert(key, t.port);
-  }
-  return {};
+bool SessionCore::writeOutput(const QByteArray& bytes) {
+  const FileWrite written = writeFileAtomically(target.outputFile, bytes);
+  if (!written.ok)
+    return fail(QStringLiteral("cannot write %1: %2").arg(target.outputFile, written.error));
+  result.file = target.outputFile;
+  result.fileSha256 = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+  return true;
 }
 
 PortResult runOnDrive(SerialPort& port, Clock& clock, const PortTarget& target,

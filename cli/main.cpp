@@ -8,6 +8,7 @@
 
 #include "cli/cli_request.h"
 #include "cli/many_ports.h"
+#include "cli/record.h"
 #include "common/numeric_text.h"
 #include "platform/qt_app_settings.h"
 #include "platform/qt_serial_port.h"
@@ -28,6 +29,12 @@ int print(const Printed& printed) {
   printLines(stdout, printed.out);
   printLines(stderr, printed.err);
   return printed.exitStatus;
+}
+
+// A command refused before any drive was touched, in the record too.
+int refuse(const QString& reason, const Options& options, Record& record) {
+  if (record.isOpen()) record.addRefusal(reason, options);
+  return print(printRefusal(reason, options));
 }
 
 bool namesComPort(const QStringList& ports) {
@@ -66,6 +73,11 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  Record record;
+  if (!options.recordFile.isEmpty())
+    if (const QString refused = record.open(options.recordFile); !refused.isEmpty())
+      return print(printRefusal(refused, options));
+
   const QChar separator = systemDecimalSeparator();
   // Next to the program in the build tree, in the shared data folder once installed.
   const QString defaults =
@@ -73,16 +85,26 @@ int main(int argc, char** argv) {
           .filePath("default.ini");
   if (const QString refused = prepareRequest(options.request, defaults, separator);
       !refused.isEmpty())
-    return print(printRefusal(refused, options));
+    return refuse(refused, options, record);
 
   QtAppSettings settings;
+  if (writesSettings(options.request.kind) && !options.noBackup)
+    options.request.backupFolder = settings.backupFolder();
   const QStringList systemPorts = namesComPort(options.ports) ? systemSerialPorts() : QStringList();
   const std::vector<PortTarget> targets = resolveTargets(options, settings, systemPorts);
   for (const QString& refused : {checkDistinctDevices(targets), checkOutputFolders(targets)})
-    if (!refused.isEmpty()) return print(printRefusal(refused, options));
+    if (!refused.isEmpty()) return refuse(refused, options, record);
   const ProgressTick tick = progressTick(options);
-  const std::vector<PortResult> results = runOnPorts(targets, options.request, separator, tick);
+  const CommandKind kind = options.request.kind;
+  const PortFinished recordIt = [&record, kind](const PortResult& r) { record.add(r, kind); };
+  const std::vector<PortResult> results = runOnPorts(targets, options.request, separator, tick, 200,
+                                                     record.isOpen() ? recordIt : nullptr);
   if (tick) std::fputs("\r\033[K", stderr);
 
-  return print(printResults(results, options));
+  Printed printed = printResults(results, options);
+  if (const QString failed = record.failure(); !failed.isEmpty()) {
+    printed.err << QStringLiteral("kestrune-cli: ") + failed;
+    printed.exitStatus = 1;
+  }
+  return print(printed);
 }

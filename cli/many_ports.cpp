@@ -10,7 +10,8 @@
 namespace kestrune::cli {
 
 std::vector<PortResult> runOnPorts(const std::vector<PortTarget>& targets, const Request& request,
-                                   QChar separator, const ProgressTick& tick, int tickMs) {
+                                   QChar separator, const ProgressTick& tick, int tickMs,
+                                   const PortFinished& finished) {
   const size_t n = targets.size();
   std::vector<PortResult> results(n);
   std::vector<std::unique_ptr<PortProgress>> progress;
@@ -23,6 +24,7 @@ std::vector<PortResult> runOnPorts(const std::vector<PortTarget>& targets, const
       QtSerialPort port;
       QtClock clock;
       results[i] = runOnDrive(port, clock, targets[i], request, *progress[i], separator);
+      if (finished) finished(results[i]);
     }));
     threads.back()->start();
   }

@@ -14,7 +14,8 @@ namespace {
 // Commands whose output is data: --quiet keeps it.
 bool printsData(CommandKind kind, const Request& r) {
   return kind == CommandKind::Read || kind == CommandKind::Errors ||
-         kind == CommandKind::EraseErrors || (kind == CommandKind::Capture && r.file.isEmpty());
+         kind == CommandKind::EraseErrors || kind == CommandKind::Diff ||
+         (kind == CommandKind::Capture && r.file.isEmpty());
 }
 
 }  // namespace
@@ -63,10 +64,14 @@ QJsonObject historyJson(const FaultHistory& history) {
   QJsonArray entries;
   for (int c = 0; c < kFaultHistoryEntries; ++c) {
     const uint16_t w = history[static_cast<size_t>(c)];
-    QJsonArray faults;
-    for (const FaultKind& k : faultKinds())
-      if (faultSet(w, k.bit)) faults << QString::fromLatin1(k.name);
-    entries << QJsonObject{{"entry", c}, {"word", w}, {"faults", faults}};
+    // The display names carry the Error Log's double blanks; scripts take the identifiers.
+    QJsonArray faults, ids;
+    for (const FaultKind& k : faultKinds()) {
+      if (!faultSet(w, k.bit)) continue;
+      faults << QString::fromLatin1(k.name);
+      ids << QString::fromLatin1(k.id);
+    }
+    entries << QJsonObject{{"entry", c}, {"word", w}, {"faults", faults}, {"fault_ids", ids}};
   }
   return {{"history", entries}};
 }
@@ -99,6 +104,8 @@ QByteArray jsonLine(const PortResult& r, CommandKind kind) {
   o.insert("command", QString::fromLatin1(commandName(kind)));
   o.insert("ok", r.ok);
   if (!r.ok) o.insert("error", r.error);
+  if (r.compared) o.insert("differences", r.differences);
+  if (!r.backup.isEmpty()) o.insert("backup", r.backup);
   return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 
@@ -127,6 +134,7 @@ Printed printResults(const std::vector<PortResult>& results, const Options& opti
       p.exitStatus = 1;
       p.err << QStringLiteral("kestrune-cli: %1: %2").arg(r.port, r.error);
     }
+    if (r.differs) p.exitStatus = 1;
     if (options.json) {
       p.out << QString::fromUtf8(jsonLine(r, kind));
     } else if (several) {
@@ -134,6 +142,9 @@ Printed printResults(const std::vector<PortResult>& results, const Options& opti
         p.out << r.port + QStringLiteral(": failed");
       else if (data || !options.quiet)
         p.out << r.port + QStringLiteral(": ") + r.summary;
+      // A diff names each differing setting, port by port.
+      if (r.ok && kind == CommandKind::Diff)
+        for (const QString& line : r.details) p.out << r.port + QStringLiteral(": ") + line;
     } else if (r.ok) {
       if (!r.details.isEmpty())
         p.out << r.details;

@@ -3,9 +3,13 @@
 // people (one result line per port when there are several), or one JSON object per port.
 
 #include <QByteArray>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
+#include <array>
+#include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "cli/cli_request.h"
@@ -22,6 +26,15 @@ struct PortResult {
   QString summary;      // succeeded: one line
   QStringList details;  // the data a single port prints in full (registers, history, samples)
   QJsonObject json;     // the command's own fields for --json
+  // The drive's identification words, once the connect check has read them.
+  std::optional<std::array<uint16_t, 2>> driveId;
+  QString file;           // the configuration or output file the command used, if any
+  QByteArray fileSha256;  // of the file's bytes as read or written, hexadecimal
+  QString backup;         // the backup saved before the write, if any
+  // diff, verify, --verify: the settings were compared with the file, and those that differ.
+  bool compared = false;
+  QJsonArray differences;
+  bool differs = false;  // diff found settings that differ: the exit status is 1
 };
 
 struct Printed {
@@ -30,7 +43,7 @@ struct Printed {
   int exitStatus = 0;
 };
 
-// Exit status 0 only when every port succeeded, else 1.
+// Exit status 0 only when every port succeeded (and a diff found nothing), else 1.
 Printed printResults(const std::vector<PortResult>& results, const Options& options);
 QByteArray jsonLine(const PortResult& result, CommandKind kind);
 // A command refused before any drive was touched (a broken file, a missing folder): the message,

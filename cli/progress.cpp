@@ -54,6 +54,8 @@ bool showsProgress(CommandKind kind) {
     case CommandKind::Download:
     case CommandKind::Reset:
     case CommandKind::Capture:
+    case CommandKind::Diff:
+    case CommandKind::Verify:
       return true;
     default:
       return false;
@@ -73,6 +75,8 @@ QString phaseText(const ProgressSnapshot& p) {
       return QStringLiteral("writing settings") + steps;
     case Phase::Storing:
       return QStringLiteral("storing permanently");
+    case Phase::ReadingBack:
+      return QStringLiteral("reading back") + steps;
     case Phase::Capturing:
       return p.done == 0 ? QStringLiteral("capturing") : QStringLiteral("reading capture") + steps;
     case Phase::Working:

@@ -17,8 +17,9 @@ enum class Phase {
   ReadingSettings,  // steps: the 44 reads of all settings
   WritingSettings,  // steps: the 44 writes of the download
   Storing,
-  Capturing,  // steps: the 12 block reads once the capture is complete
-  Working,    // a short command
+  ReadingBack,  // steps: the 44 reads of all settings after a write, to compare
+  Capturing,    // steps: the 12 block reads once the capture is complete
+  Working,      // a short command
   Done,
   Failed,
 };

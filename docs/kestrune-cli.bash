@@ -2,8 +2,8 @@
 # Installed as share/bash-completion/completions/kestrune-cli; try it by hand with
 #   source docs/kestrune-cli.bash
 
-_kestrune_cli_commands="read write dump load download reset errors erase-errors capture"
-_kestrune_cli_options="--port --ports --quiet --json --help --version"
+_kestrune_cli_commands="read write dump load download reset diff verify errors erase-errors capture"
+_kestrune_cli_options="--port --ports --quiet --json --record --help --version"
 _kestrune_cli_times="100 200 300 400 500 600 700 800 900 1000 1200 1500 2000 2500 3000"
 _kestrune_cli_com_names="COM1 COM2 COM3 COM4 COM5 COM6 COM7 COM8 COM9 COM10 COM11 COM12"
 
@@ -39,7 +39,8 @@ _kestrune_cli_port_list() {
 # The options a command adds to the ones every command takes.
 _kestrune_cli_command_options() {
   case $1 in
-    reset) echo "--defaults" ;;
+    load | download) echo "--verify --no-backup" ;;
+    reset) echo "--defaults --no-backup" ;;
     capture) echo "--time --csv" ;;
   esac
 }
@@ -62,6 +63,7 @@ _kestrune_cli() {
     --time) COMPREPLY=($(compgen -W "$_kestrune_cli_times" -- "$cur")); return ;;
     --csv) _kestrune_cli_files "*.csv"; return ;;
     --defaults) _kestrune_cli_files "*.ini"; return ;;
+    --record) _kestrune_cli_files "*"; return ;;
   esac
 
   # The command is the first word that is neither an option nor an option's value; count the
@@ -71,7 +73,7 @@ _kestrune_cli() {
     word=${COMP_WORDS[i]}
     if ! $options_end; then
       case $word in
-        --port | --ports | --time | --csv | --defaults)
+        --port | --ports | --time | --csv | --defaults | --record)
           ((i++))
           [[ ${COMP_WORDS[i]} == "=" ]] && ((i++))
           continue
@@ -97,7 +99,7 @@ _kestrune_cli() {
     return
   fi
   case $command in
-    dump | load | download) ((arguments == 0)) && _kestrune_cli_files "*.ovd" ;;
+    dump | load | download | diff | verify) ((arguments == 0)) && _kestrune_cli_files "*.ovd" ;;
   esac
 }
 

@@ -24,4 +24,5 @@ echo "$line"
 
 mkdir -p "$demo_dir/config/Orvane"
 printf '[Ports]\nCOM1=%s\n' "$demo_dir/COM1" >"$demo_dir/config/Orvane/Kestrune.ini"
-XDG_CONFIG_HOME="$demo_dir/config" build/app/kestrune "$@"
+# Backups of the simulated drive go to the demo's own data folder, too.
+XDG_CONFIG_HOME="$demo_dir/config" XDG_DATA_HOME="$demo_dir/data" build/app/kestrune "$@"

@@ -23,15 +23,27 @@ void usage() {
                "usage: kd440-sim LINKPATH [--station N] [--silent-after N] [--seed N]\n"
                "                 [--fault silent|bad-crc|extra-byte|wrong-echo|"
                "wrong-byte-count|wrong-station|\n"
-               "                          stray-byte|late-last-byte=MS|refuse=CODE]\n"
+               "                          stray-byte|late-last-byte=MS|refuse=CODE|\n"
+               "                          misstore=REG]\n"
                "Serves a simulated KD440 drive on a pseudo-terminal linked at LINKPATH\n"
-               "(38400 8N2). SIGTERM or SIGINT removes the link and ends it.\n");
+               "(38400 8N2). SIGTERM or SIGINT removes the link and ends it.\n"
+               "misstore=REG: writes to register REG (0x1F or 31) are echoed as sent, but the\n"
+               "drive keeps the value plus one.\n");
 }
 
 bool parseInt(const char* text, int* out) {
   char* end = nullptr;
   const long v = std::strtol(text, &end, 10);
   if (end == text || *end != '\0' || v < 0 || v > 1000000) return false;
+  *out = static_cast<int>(v);
+  return true;
+}
+
+// A register number, decimal or hexadecimal with 0x ("31", "0x1F").
+bool parseRegister(const char* text, int* out) {
+  char* end = nullptr;
+  const long v = std::strtol(text, &end, 0);
+  if (end == text || *end != '\0' || v < 0 || v > 255) return false;
   *out = static_cast<int>(v);
   return true;
 }
@@ -53,6 +65,8 @@ bool applyFault(const std::string& name, kestrune::sim::Faults& f) {
     f.strayByteBefore = true;
   else if (name.rfind("late-last-byte=", 0) == 0)
     return parseInt(name.c_str() + 15, &f.lateLastByteMs);
+  else if (name.rfind("misstore=", 0) == 0)
+    return parseRegister(name.c_str() + 9, &f.misstoreRegister);
   else if (name.rfind("refuse=", 0) == 0) {
     // Every request is answered with this Modbus exception code.
     int code = 0;

@@ -12,90 +12,119 @@ void PulseGenerator::start(const PulseProfile& profile) {
 
 double PulseGenerator::step() {
   if (!active_) return 0.0;
-  const double a = profile_.acceleration, v = profile_.velocity;
-  const double d = static_cast<double>(profile_.distance);
   switch (phase_) {
-    case 0:  // waiting to start a forward move
-      if (hold_ > 0) {
-        --hold_;
-        velocity_ = 0;
-      } else {
-        velocity_ = a;
-        target_ = v;
-        phase_ = 1;
-      }
+    case Phase::AwaitMove:
+      awaitMove();
       break;
-    case 1:  // accelerating forward; a move too short for top speed turns at half way
-      if (d / 2 > position_) {
-        if (velocity_ >= target_) {
-          turn_ = d - position_;
-          velocity_ = target_;
-          phase_ = 2;
-        } else
-          velocity_ += a;
-      } else {
-        velocity_ -= a;
-        phase_ = 3;
-      }
+    case Phase::AccelForward:
+      accelForward();
       break;
-    case 2:  // cruising forward
-      if (position_ >= turn_) phase_ = 3;
+    case Phase::CruiseForward:
+      if (position_ >= turn_) phase_ = Phase::DecelForward;
       break;
-    case 3:  // decelerating forward
-      if (position_ >= d || velocity_ < a) {
-        velocity_ = 0;
-        dwell_ = 1;
-        phase_ = 4;
-      } else
-        velocity_ -= a;
+    case Phase::DecelForward:
+      decelForward();
       break;
-    case 4:  // dwell at the far end
-      velocity_ = 0;
-      if (++dwell_ > profile_.dwellSteps) phase_ = 5;
+    case Phase::DwellFar:
+      if (dwellOver()) phase_ = Phase::Turn;
       break;
-    case 5:  // turning
-      velocity_ -= a;
-      target_ = -v;
-      phase_ = 6;
+    case Phase::Turn:
+      velocity_ -= profile_.acceleration;
+      target_ = -profile_.velocity;
+      phase_ = Phase::AccelBack;
       break;
-    case 6:  // accelerating back
-      if (d / 2 >= position_) {
-        velocity_ += a;
-        phase_ = 8;
-      } else if (velocity_ > target_)
-        velocity_ -= a;
-      else {
-        turn_ = d - position_;
-        velocity_ = target_;
-        phase_ = 7;
-      }
+    case Phase::AccelBack:
+      accelBack();
       break;
-    case 7:  // cruising back
-      if (position_ <= turn_) phase_ = 8;
+    case Phase::CruiseBack:
+      if (position_ <= turn_) phase_ = Phase::DecelBack;
       break;
-    case 8:  // decelerating back
-      if (position_ > 0 && velocity_ <= -a)
-        velocity_ += a;
-      else {
-        velocity_ = 0;
-        dwell_ = 1;
-        phase_ = 9;
-      }
+    case Phase::DecelBack:
+      decelBack();
       break;
-    default:  // dwell at the start, then the next repeat or the end of the run
-      velocity_ = 0;
-      if (++dwell_ > profile_.dwellSteps) {
-        position_ = 0;
-        phase_ = 0;
-        if (++done_ >= std::max(1, profile_.repeats)) {
-          active_ = false;
-          finished_ = true;
-        }
-      }
+    case Phase::DwellHome:
+      if (dwellOver()) endRepeat();
       break;
   }
   position_ += velocity_ / 100.0;
   return velocity_;
+}
+
+void PulseGenerator::awaitMove() {
+  if (hold_ > 0) {
+    --hold_;
+    velocity_ = 0;
+    return;
+  }
+  velocity_ = profile_.acceleration;
+  target_ = profile_.velocity;
+  phase_ = Phase::AccelForward;
+}
+
+void PulseGenerator::accelForward() {
+  const double d = static_cast<double>(profile_.distance);
+  if (d / 2 > position_) {
+    if (velocity_ >= target_) {
+      turn_ = d - position_;
+      velocity_ = target_;
+      phase_ = Phase::CruiseForward;
+    } else {
+      velocity_ += profile_.acceleration;
+    }
+  } else {
+    velocity_ -= profile_.acceleration;
+    phase_ = Phase::DecelForward;
+  }
+}
+
+void PulseGenerator::decelForward() {
+  const double a = profile_.acceleration;
+  if (position_ >= static_cast<double>(profile_.distance) || velocity_ < a) {
+    velocity_ = 0;
+    dwell_ = 1;
+    phase_ = Phase::DwellFar;
+  } else {
+    velocity_ -= a;
+  }
+}
+
+void PulseGenerator::accelBack() {
+  const double d = static_cast<double>(profile_.distance);
+  if (d / 2 >= position_) {
+    velocity_ += profile_.acceleration;
+    phase_ = Phase::DecelBack;
+  } else if (velocity_ > target_) {
+    velocity_ -= profile_.acceleration;
+  } else {
+    turn_ = d - position_;
+    velocity_ = target_;
+    phase_ = Phase::CruiseBack;
+  }
+}
+
+void PulseGenerator::decelBack() {
+  const double a = profile_.acceleration;
+  if (position_ > 0 && velocity_ <= -a) {
+    velocity_ += a;
+  } else {
+    velocity_ = 0;
+    dwell_ = 1;
+    phase_ = Phase::DwellHome;
+  }
+}
+
+bool PulseGenerator::dwellOver() {
+  velocity_ = 0;
+  return ++dwell_ > profile_.dwellSteps;
+}
+
+void PulseGenerator::endRepeat() {
+  position_ = 0;
+  phase_ = Phase::AwaitMove;
+  if (++done_ >= std::max(1, profile_.repeats)) {
+    active_ = false;
+    finished_ = true;
+  }
 }
 
 }  // namespace kestrune::sim

@@ -25,7 +25,7 @@ class PulseGenerator {
   // The last repeat has ended; the generator stands at its start.
   bool finished() const { return finished_; }
   // About to begin a forward move at the next step (and not held back).
-  bool readyForMove() const { return active_ && phase_ == 0 && hold_ == 0; }
+  bool readyForMove() const { return active_ && phase_ == Phase::AwaitMove && hold_ == 0; }
   // Holds the next forward move back by this many steps.
   void holdMove(int steps) { hold_ = steps; }
 
@@ -33,10 +33,33 @@ class PulseGenerator {
   double step();
 
  private:
+  // The phases of one repeat, in the order the generator passes them.
+  enum class Phase {
+    AwaitMove,     // standing at the start, waiting to begin a forward move
+    AccelForward,  // accelerating forward; a move too short for top speed turns at half way
+    CruiseForward,
+    DecelForward,
+    DwellFar,  // at the far end for the dwell
+    Turn,      // the first step back
+    AccelBack,
+    CruiseBack,
+    DecelBack,
+    DwellHome,  // back at the start for the dwell, then the next repeat or the end of the run
+  };
+
+  void awaitMove();
+  void accelForward();
+  void decelForward();
+  void accelBack();
+  void decelBack();
+  // The dwell at either end; true once it is over.
+  bool dwellOver();
+  void endRepeat();
+
   PulseProfile profile_;
   bool active_ = false;
   bool finished_ = false;
-  int phase_ = 0;
+  Phase phase_ = Phase::AwaitMove;
   int hold_ = 0;
   double position_ = 0, velocity_ = 0, target_ = 0, turn_ = 0;
   int dwell_ = 0, done_ = 0;

@@ -170,7 +170,8 @@ uint16_t SimDrive::storedReg(int address) const {
 }
 
 std::vector<uint8_t> SimDrive::write(int address, uint16_t value) {
-  applyWrite(address, value);
+  const bool misstores = address == faults_.misstoreRegister;
+  applyWrite(address, misstores ? static_cast<uint16_t>(value + 1) : value);
   writes_.emplace_back(address, value);
   std::vector<uint8_t> reply{station,
                              kWriteRegister,

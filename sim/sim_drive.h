@@ -38,6 +38,9 @@ struct Faults {
   int stopAfterRequests = -1;    // >= 0: answer this many more requests, then go silent
   int failNext = 0;              // the next N requests get no reply, then normal again
   uint8_t refuseWith = 0;        // > 0: every request is refused with this exception code
+  // >= 0: a write to this register is echoed as sent, but the drive keeps the value plus one
+  // (and stores that): a drive whose setting does not take what it was told.
+  int misstoreRegister = -1;
 };
 
 // A reply as it goes on the line: its bytes and how late the last one is.

@@ -32,6 +32,22 @@ constexpr uint16_t kFlags = 255;          // the flags word
 constexpr uint16_t kCaptureBuffer = 256;  // 600 words: position error, velocity, current
 constexpr uint16_t kCaptureBufferEnd = 855;
 
+// The loop gains the Position Mode window reads at opening and writes at Start: the high-speed
+// set (its Position Loop 1) and the low-speed set (its Position Loop 2).
+constexpr uint16_t kPositionHighKp = 6;
+constexpr uint16_t kPositionHighKd = 8;
+constexpr uint16_t kAccelFeedForwardHigh = 13;  // Kaff
+constexpr uint16_t kVelocityHighKp = 31;
+constexpr uint16_t kVelocityHighKi = 32;
+constexpr uint16_t kVelocityFeedForwardHigh = 33;  // Kvff
+constexpr uint16_t kPositionLowKp = 42;
+constexpr uint16_t kPositionLowKi = 43;
+constexpr uint16_t kPositionLowKd = 44;
+constexpr uint16_t kVelocityFeedForwardLow = 45;  // Kvff_L
+constexpr uint16_t kVelocityLowKp = 46;
+constexpr uint16_t kVelocityLowKi = 47;
+constexpr uint16_t kAccelFeedForwardLow = 48;  // Kaff_L
+
 constexpr uint16_t kCaptureChannelSelection = 145;
 constexpr uint16_t kSamplesPerChannel = 200;
 constexpr uint16_t kMotionStart = 2;

@@ -1,5 +1,6 @@
 #include "platform/app_settings.h"
 
+#include <QDir>
 #include <algorithm>
 
 namespace kestrune {
@@ -10,6 +11,13 @@ std::optional<QString> resolvePort(int n, const AppSettings& settings, QStringLi
   std::sort(systemPorts.begin(), systemPorts.end());
   if (n >= 1 && n <= systemPorts.size()) return systemPorts.at(n - 1);
   return std::nullopt;
+}
+
+QString defaultBackupFolder() {
+  QString data = qEnvironmentVariable("XDG_DATA_HOME");
+  if (data.isEmpty() || QDir::isRelativePath(data))
+    data = QDir(QDir::homePath()).filePath(QStringLiteral(".local/share"));
+  return QDir(data).filePath(QStringLiteral("kestrune/backups"));
 }
 
 QString portListText(int n, const std::optional<QString>& device) {

@@ -33,7 +33,17 @@ class AppSettings {
   // The folder of the last file chosen in a dialog of that kind; empty for none.
   virtual QString recentFolder(RecentFolder) const { return {}; }
   virtual void setRecentFolder(RecentFolder, const QString&) {}
+  // Whether a download reads all settings back and compares them ("Verify after Download").
+  virtual bool verifyAfterDownload() const { return false; }
+  virtual void setVerifyAfterDownload(bool) {}
+  // Where the drive's settings are backed up before the tool writes to it; empty for a source
+  // of preferences that keeps no files (no backups are made then).
+  virtual QString backupFolder() const { return {}; }
 };
+
+// $XDG_DATA_HOME/kestrune/backups, or ~/.local/share/kestrune/backups when XDG_DATA_HOME is not
+// set (or not an absolute path, which the XDG rules ignore).
+QString defaultBackupFolder();
 
 // COMn resolved to a device: the configured path, else the n-th of the system's serial
 // devices in name order, else nothing.

@@ -6,6 +6,7 @@ namespace {
 const char* const kDefaultHost = "https://www.orvane.com";
 const char* const kDefaultLinks[2] = {"https://www.orvane.com", "https://www.orvane-usa.com"};
 const char* const kLastPortKey = "Recent/Port";
+const char* const kVerifyKey = "Drive/VerifyAfterDownload";
 
 QString folderKey(RecentFolder kind) {
   return kind == RecentFolder::Configuration ? QStringLiteral("Recent/ConfigFolder")
@@ -60,6 +61,15 @@ QString QtAppSettings::recentFolder(RecentFolder kind) const {
 
 void QtAppSettings::setRecentFolder(RecentFolder kind, const QString& folder) {
   settings_.setValue(folderKey(kind), folder);
+  settings_.sync();
+}
+
+bool QtAppSettings::verifyAfterDownload() const {
+  return settings_.value(kVerifyKey, false).toBool();
+}
+
+void QtAppSettings::setVerifyAfterDownload(bool on) {
+  settings_.setValue(kVerifyKey, on);
   settings_.sync();
 }
 

@@ -7,7 +7,8 @@ namespace kestrune {
 
 // INI file of organisation "Orvane", application "Kestrune": [Ports] COM1..COM12, [Web]
 // Host, AboutLink1, AboutLink2, [CurrentLoop] SamplePeriodMs, and what the tool remembers,
-// [Recent] Port, ConfigFolder, ExportFolder.
+// [Recent] Port, ConfigFolder, ExportFolder, [Drive] VerifyAfterDownload. The backups go to the
+// default backup folder.
 class QtAppSettings final : public AppSettings {
  public:
   QtAppSettings();
@@ -19,6 +20,9 @@ class QtAppSettings final : public AppSettings {
   void setLastPort(int n) override;
   QString recentFolder(RecentFolder kind) const override;
   void setRecentFolder(RecentFolder kind, const QString& folder) override;
+  bool verifyAfterDownload() const override;
+  void setVerifyAfterDownload(bool on) override;
+  QString backupFolder() const override { return defaultBackupFolder(); }
 
  private:
   mutable QSettings settings_;

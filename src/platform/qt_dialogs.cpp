@@ -29,11 +29,26 @@ QMessageBox::Icon toQt(MessageIcon icon) {
   return QMessageBox::NoIcon;
 }
 
+// A long detail (every setting a download would change) would make the box taller than a
+// laptop's screen: its first line stays under the text and the whole goes behind "Show
+// Details...".
+constexpr int kDetailLinesShown = 8;
+
+void setDetail(QMessageBox& box, const QString& detail) {
+  const QStringList lines = detail.split('\n');
+  if (lines.size() <= kDetailLinesShown) {
+    box.setInformativeText(detail);
+    return;
+  }
+  box.setInformativeText(lines.first());
+  box.setDetailedText(detail);
+}
+
 }  // namespace
 
 Answer QtDialogs::message(const Message& m) {
   QMessageBox box(toQt(m.icon), m.title, m.text, QMessageBox::NoButton, owner());
-  if (!m.detail.isEmpty()) box.setInformativeText(m.detail);
+  if (!m.detail.isEmpty()) setDetail(box, m.detail);
   // A device path, a file's line or a web address in a message can be selected and copied.
   box.setTextInteractionFlags(Qt::TextSelectableByMouse);
   if (m.buttons == MessageButtons::YesNo) {

@@ -16,6 +16,11 @@ class RememberingDialogs final : public Dialogs {
   Answer message(const Message& message) override { return dialogs_.message(message); }
   std::optional<QString> openFileName(const QString& filter) override;
   std::optional<QString> saveFileName(const QString& filter) override;
+  // A dialog asked to open in a folder of its own (the backups) opens there and leaves the
+  // remembered folder as it was.
+  std::optional<QString> openFileNameIn(const QString& filter, const QString& folder) override {
+    return folder.isEmpty() ? openFileName(filter) : dialogs_.openFileNameIn(filter, folder);
+  }
   // Proposes the name in the folder used last.
   std::optional<QString> saveFileNameProposing(const QString& filter,
                                                const QString& proposedName) override;

@@ -6,13 +6,15 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QMimeData>
 #include <QPainter>
-#include <QSaveFile>
 #include <QShortcut>
 
 #include "common/numeric_text.h"
+#include "platform/atomic_file.h"
 #include "platform/remembering_dialogs.h"
 #include "session/messages.h"
+#include "traces/export_file_name.h"
 
 namespace kestrune {
 
@@ -43,14 +45,65 @@ QImage titledPlotImage(const QImage& plot, const QString& title, const QFont& fo
   return out;
 }
 
-bool writeWholeFile(const QString& path, const QByteArray& bytes) {
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  if (file.write(bytes) != bytes.size()) {
-    file.cancelWriting();
-    return false;
+namespace {
+
+constexpr int kPad = 8;
+
+void drawLine(QPainter& p, const QFontMetrics& fm, int y, int width, const QString& line) {
+  p.drawText(QRect(kPad, y, width - 2 * kPad, fm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+             fm.elidedText(line, Qt::ElideRight, width - 2 * kPad));
+}
+
+void drawLegend(QPainter& p, const QFontMetrics& fm, int y, int width,
+                const std::vector<std::pair<QString, QColor>>& legend, const QColor& text) {
+  int x = kPad;
+  const int square = fm.height() - 4;
+  for (const auto& [name, colour] : legend) {
+    const int w = square + 4 + fm.horizontalAdvance(name) + 2 * kPad;
+    if (x + w > width) break;
+    p.fillRect(QRect(x, y + 2, square, square), colour);
+    p.setPen(text);
+    p.drawText(QPoint(x + square + 4, y + fm.ascent()), name);
+    x += w;
   }
-  return file.commit();
+}
+
+}  // namespace
+
+QImage reportPlotImage(const QImage& plot, const PlotSnapshot& shot, const QString& title,
+                       const QFont& font, const QColor& background, const QColor& text) {
+  const qreal ratio = plot.devicePixelRatio();
+  const QFontMetrics fm(font);
+  const int line = fm.height() + 4;
+  const QSize logical(qRound(plot.width() / ratio), qRound(plot.height() / ratio));
+  const int below = (shot.legend.empty() ? 0 : line) + line * int(shot.footer.size());
+  const int height = line + logical.height() + below + (below ? 4 : 0);
+  QImage out(QSize(plot.width(), qRound(height * ratio)), QImage::Format_RGB32);
+  out.setDevicePixelRatio(ratio);
+  out.fill(background);
+  QPainter p(&out);
+  p.setFont(font);
+  p.setPen(text);
+  drawLine(p, fm, 2, logical.width(), title);
+  p.drawImage(QPointF(0, line), plot);
+  int y = line + logical.height() + 2;
+  if (!shot.legend.empty()) {
+    drawLegend(p, fm, y, logical.width(), shot.legend, text);
+    y += line;
+  }
+  p.setPen(text);
+  for (const QString& footer : shot.footer) {
+    drawLine(p, fm, y, logical.width(), footer);
+    y += line;
+  }
+  p.end();
+  return out;
+}
+
+QString samplesTabText(const std::vector<ExportColumn>& columns) {
+  // The CSV's fields are plain names and numbers with '.' for the decimals, never quoted, so
+  // the separator can be swapped.
+  return samplesCsv(columns).replace(',', '\t');
 }
 
 QString exportFailedText(const QString& path) {
@@ -96,7 +149,17 @@ void PlotExporter::showMenu(const QPoint& at) {
   QAction* copy = menu.addAction("Copy Plot");
   copy->setObjectName("copyPlot");
   copy->setShortcut(QKeySequence::Copy);
+  if (!commands_.empty()) menu.addSeparator();
+  std::vector<std::pair<QAction*, const MenuCommand*>> extra;
+  for (const MenuCommand& c : commands_) {
+    QAction* action = menu.addAction(c.text);
+    action->setObjectName(c.name);
+    action->setEnabled(!c.enabled || c.enabled());
+    extra.emplace_back(action, &c);
+  }
   QAction* chosen = menu.exec(menuHost_->mapToGlobal(at));
+  for (const auto& [action, command] : extra)
+    if (chosen == action) command->run();
   if (chosen == png)
     savePlotPng();
   else if (chosen == csv)
@@ -105,16 +168,53 @@ void PlotExporter::showMenu(const QPoint& at) {
     copyPlot();
 }
 
+void PlotExporter::addMenuCommand(const QString& text, const QString& name,
+                                  std::function<void()> run, std::function<bool()> enabled) {
+  commands_.push_back({text, name, std::move(run), std::move(enabled)});
+}
+
 QImage PlotExporter::image() const {
   const PlotSnapshot shot = snapshot_();
   const QPalette palette = plot_->palette();
-  return titledPlotImage(plot_->grab().toImage(),
-                         plotTitleLine(shot.window, now(), shot.traceTimeMs), plot_->font(),
-                         palette.color(QPalette::Window), palette.color(QPalette::WindowText));
+  // Twice the size on screen, so the picture stays sharp in a report.
+  QImage plot(plot_->size() * 2, QImage::Format_RGB32);
+  plot.setDevicePixelRatio(2);
+  plot.fill(palette.color(QPalette::Window));
+  // The Export button stays out of the picture.
+  QWidget* button = plot_->findChild<QWidget*>("exportButton");
+  const bool buttonShown = button && button->isVisible();
+  if (buttonShown) button->hide();
+  plot_->render(&plot);
+  if (buttonShown) button->show();
+  return reportPlotImage(plot, shot, plotTitleLine(shot.window, now(), shot.traceTimeMs),
+                         plot_->font(), palette.color(QPalette::Window),
+                         palette.color(QPalette::WindowText));
 }
 
-std::optional<QString> PlotExporter::askTarget(const QString& filter, const QString& suffix) {
-  std::optional<QString> path = fileDialogs().saveFileName(filter);
+QToolButton* PlotExporter::makeExportButton(QWidget* parent) {
+  auto* button = new QToolButton(parent);
+  button->setObjectName("exportButton");
+  button->setText("Export");
+  button->setPopupMode(QToolButton::InstantPopup);
+  button->setAutoRaise(true);
+  button->setFocusPolicy(Qt::NoFocus);
+  auto* menu = new QMenu(button);
+  menu->setObjectName("exportMenu");
+  menu->addAction("Save Plot as PNG...", this, &PlotExporter::savePlotPng)
+      ->setObjectName("exportPng");
+  QAction* csv = menu->addAction("Save Samples as CSV...", this, &PlotExporter::saveSamplesCsv);
+  csv->setObjectName("exportCsv");
+  menu->addAction("Copy", this, &PlotExporter::copyPlot)->setObjectName("exportCopy");
+  connect(menu, &QMenu::aboutToShow, this,
+          [this, csv] { csv->setEnabled(!snapshot_().columns.empty()); });
+  button->setMenu(menu);
+  return button;
+}
+
+std::optional<QString> PlotExporter::askTarget(const QString& filter, const QString& suffix,
+                                               const QString& window) {
+  std::optional<QString> path =
+      fileDialogs().saveFileNameProposing(filter, exportFileName(window, now(), {}, suffix));
   if (!path || path->isEmpty()) return std::nullopt;
   if (QFileInfo(*path).suffix().compare(suffix, Qt::CaseInsensitive) != 0) *path += '.' + suffix;
   if (QFileInfo::exists(*path)) {
@@ -126,13 +226,16 @@ std::optional<QString> PlotExporter::askTarget(const QString& filter, const QStr
 }
 
 bool PlotExporter::write(const QString& path, const QByteArray& bytes) {
-  if (writeWholeFile(path, bytes)) return true;
-  dialogs_.message({exportFailedText(path), MessageIcon::Error, kProgramTitle});
+  const FileWrite written = writeFileAtomically(path, bytes);
+  if (written.ok) return true;
+  Message failed{exportFailedText(path), MessageIcon::Error, kProgramTitle};
+  failed.detail = written.error;
+  dialogs_.message(failed);
   return false;
 }
 
 bool PlotExporter::savePlotPng() {
-  const auto path = askTarget(kPngFilter, "png");
+  const auto path = askTarget(kPngFilter, "png", snapshot_().window);
   if (!path) return false;
   QByteArray bytes;
   QBuffer buffer(&bytes);
@@ -147,13 +250,19 @@ bool PlotExporter::savePlotPng() {
 bool PlotExporter::saveSamplesCsv() {
   const PlotSnapshot shot = snapshot_();
   if (shot.columns.empty()) return false;
-  const auto path = askTarget(kCsvFilter, "csv");
+  const auto path = askTarget(kCsvFilter, "csv", shot.window);
   if (!path) return false;
   return write(*path, samplesCsv(shot.columns).toUtf8());
 }
 
 void PlotExporter::copyPlot() {
-  if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setImage(image());
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  if (!clipboard) return;
+  auto* data = new QMimeData;
+  data->setImageData(image());
+  const PlotSnapshot shot = snapshot_();
+  if (!shot.columns.empty()) data->setText(samplesTabText(shot.columns));
+  clipboard->setMimeData(data);
 }
 
 }  // namespace kestrune

@@ -8,6 +8,8 @@
 #include <QImage>
 #include <QObject>
 #include <QString>
+#include <QStringList>
+#include <QToolButton>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -25,15 +27,23 @@ struct PlotSnapshot {
   QString window;                     // "Scope"
   int traceTimeMs = 0;                // length of the shown trace
   std::vector<ExportColumn> columns;  // empty while there are no samples to save
+  // The curves shown, for the picture's legend, and the lines under it (the run's figures, the
+  // zoomed range).
+  std::vector<std::pair<QString, QColor>> legend = {};
+  QStringList footer = {};
 };
 
 // "Scope - 2026-12-18 16:22:05 - trace time 2000 ms"
 QString plotTitleLine(const QString& window, const QDateTime& when, int traceTimeMs);
+// The picture of a report: the title line, the plot, a legend of its curves and the footer
+// lines, each line cut to the plot's width so that nothing widens the picture.
+QImage reportPlotImage(const QImage& plot, const PlotSnapshot& shot, const QString& title,
+                       const QFont& font, const QColor& background, const QColor& text);
+// The samples as the clipboard's text: the CSV layout with tabs, as spreadsheets paste it.
+QString samplesTabText(const std::vector<ExportColumn>& columns);
 // The plot's picture under a title line, on the window's background.
 QImage titledPlotImage(const QImage& plot, const QString& title, const QFont& font,
                        const QColor& background, const QColor& text);
-// Writes through a temporary file renamed into place: never a half-written file.
-bool writeWholeFile(const QString& path, const QByteArray& bytes);
 
 inline constexpr const char* kPngFilter = "PNG image (*.png)";
 inline constexpr const char* kCsvFilter = "CSV file (*.csv)";
@@ -56,20 +66,33 @@ class PlotExporter final : public QObject {
   void rememberFoldersIn(AppSettings& settings);
   // Ctrl+C anywhere in `window` copies the plot (a text box keeps its own Ctrl+C).
   void addCopyShortcut(QWidget* window);
+  // An "Export" button with the menu "Save Plot as PNG...", "Save Samples as CSV...", "Copy",
+  // for the window to place beside its plot.
+  QToolButton* makeExportButton(QWidget* parent);
 
   // The context menu's commands ("Save Plot as PNG...", "Save Samples as CSV...", "Copy Plot").
   // The saves return whether a file was written.
   bool savePlotPng();
   bool saveSamplesCsv();
+  // The picture and the samples as tab-separated text, both on the clipboard.
   void copyPlot();
+  // What the window shows now: the picture's title, legend and footer, and the samples.
+  PlotSnapshot snapshot() const { return snapshot_(); }
+  // The report picture, rendered at twice the plot's size on screen.
   QImage image() const;
+
+  // A further command of the plot's context menu, after the export commands, offered while
+  // `enabled` says so ("Clear Markers").
+  void addMenuCommand(const QString& text, const QString& name, std::function<void()> run,
+                      std::function<bool()> enabled);
 
   // The clock of the title line; tests pin it.
   std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
 
  private:
   void showMenu(const QPoint& at);
-  std::optional<QString> askTarget(const QString& filter, const QString& suffix);
+  std::optional<QString> askTarget(const QString& filter, const QString& suffix,
+                                   const QString& window);
   bool write(const QString& path, const QByteArray& bytes);
   Dialogs& fileDialogs() const;
 
@@ -78,6 +101,12 @@ class PlotExporter final : public QObject {
   Dialogs& dialogs_;
   std::unique_ptr<Dialogs> remembering_;
   std::function<PlotSnapshot()> snapshot_;
+  struct MenuCommand {
+    QString text, name;
+    std::function<void()> run;
+    std::function<bool()> enabled;
+  };
+  std::vector<MenuCommand> commands_;
 };
 
 }  // namespace kestrune

@@ -2,8 +2,10 @@
 
 #include <QEvent>
 #include <QPainter>
+#include <cmath>
 
 #include "common/numeric_text.h"
+#include "plot/trace_markers.h"
 #include "traces/curve_colours.h"
 #include "traces/trace_decoding.h"
 #include "ui/widgets.h"
@@ -42,6 +44,7 @@ TraceView::TraceView(TraceState& traces, const CurveColours* colours, TraceViewO
   plot_->onResize = [this] { drawTraces(); };
   plot_->overlay = [this](QPainter& p) { paintOverlay(p); };
   plot_->onPress = [this](const PlotSurface::Mouse& m) {
+    pressedWith_ = m.modifiers;
     if (m.button == Qt::LeftButton) pressed(m.at);
   };
   plot_->onMove = [this](const PlotSurface::Mouse& m) { moved(m.at, m.buttons & Qt::LeftButton); };
@@ -84,6 +87,13 @@ QLabel* TraceView::title(Axis axis) const {
 }
 QWidget* TraceView::plotArea() const {
   return plot_;
+}
+
+void TraceView::setTitleBarWidget(QWidget* widget) {
+  titleBarWidget_ = widget;
+  widget->setParent(this);
+  widget->show();
+  layoutAxes();
 }
 
 void TraceView::setAxisVisible(Axis axis, bool visible) {
@@ -170,6 +180,10 @@ void TraceView::layoutAxes() {
   titles_[int(Axis::Position)]->setGeometry(positionX, kMargin, m.position, h);
   titles_[int(Axis::Time)]->setGeometry(screen.left(), timeTop + h + 1, screen.width(), h);
   titles_[int(Axis::Time)]->setAlignment(Qt::AlignCenter);
+  if (titleBarWidget_) {
+    const int w = titleBarWidget_->sizeHint().width();
+    titleBarWidget_->setGeometry(screen.right() - w, kMargin / 2, w, h + kMargin);
+  }
   update();
 }
 
@@ -239,6 +253,8 @@ void TraceView::relabel() {
 }
 
 void TraceView::setSpectrum(std::optional<SpectrumLayout> layout) {
+  // Bins and samples are different axes: a marker does not carry over between the views.
+  if (spectrum_.has_value() != layout.has_value()) clearMarkers();
   spectrum_ = std::move(layout);
   if (!spectrum_) return;
   for (int i = 0; i < 11; ++i) {
@@ -296,9 +312,11 @@ void TraceView::drawTraces() {
       paintTraces(p, size, traces_, window, level.left, level.width, styles);
       if (options_.colourLabelsByCurves) colourLabels();
     }
+    paintMarkers(p, size, shownWindow(), markerSubject(traces_, showsSpectrum()).axis, markers_);
   }
   p.end();
   plot_->update();
+  markersMoved();
 }
 
 void TraceView::colourLabels() {
@@ -324,12 +342,14 @@ void TraceView::paintOverlay(QPainter& p) {
 
 void TraceView::pressed(QPointF px) {
   if (!mouseAllowed()) return;
+  pressedAt_ = px;
   from_ = to_ = fromPixels(zoom_.window(traces_), surfaceSize(), px);
   dragging_ = true;
 }
 
 void TraceView::moved(QPointF px, bool leftHeld) {
   if (!mouseAllowed()) return;
+  pointer_ = px;
   const PlotPoint at = fromPixels(zoom_.window(traces_), surfaceSize(), px);
   if (leftHeld && dragging_) {
     to_ = at;
@@ -346,15 +366,41 @@ void TraceView::released(QPointF px) {
     return;
   }
   dragging_ = false;
+  // The left button zooms (a plain click steps back a level); with Ctrl held a click drops
+  // marker A instead, with Ctrl+Shift marker B. The pointer moving a few pixels makes it a drag.
+  constexpr double kClickSlop = 3;
+  const QPointF moved = px - pressedAt_;
+  const bool markerClick = pressedWith_ & Qt::ControlModifier;
+  if (markerClick && std::abs(moved.x()) <= kClickSlop && std::abs(moved.y()) <= kClickSlop) {
+    const PlotPoint at = fromPixels(shownWindow(), surfaceSize(), px);
+    dropMarker(pressedWith_ & Qt::ShiftModifier ? Marker::B : Marker::A, at.x);
+    plot_->update();
+    return;
+  }
   if (spectrum_) {
     plot_->update();
     return;
   }
   to_ = fromPixels(zoom_.window(traces_), surfaceSize(), px);
-  zoom_.release(traces_, from_, to_, traces_.positionAxisSelector);
+  zoomTo(from_, to_);
+}
+
+void TraceView::zoomTo(PlotPoint from, PlotPoint to) {
+  zoom_.release(traces_, from, to, traces_.positionAxisSelector);
   if (curvesAllowed_) setLabels(zoom_.labels(traces_, positionChannel(), systemDecimalSeparator()));
   drawTraces();
   emit zoomed();
+}
+
+void TraceView::zoomOut() {
+  // A release where it was pressed is the zoom's step back.
+  if (spectrum_ || zoom_.level() == 0 || !mouseAllowed()) return;
+  zoomTo(from_, from_);
+}
+
+PlotWindow TraceView::shownWindow() {
+  if (spectrum_) return {0, spectrum_->xSpan, spectrum_->yTop, -spectrum_->yTop};
+  return zoom_.window(traces_);
 }
 
 }  // namespace kestrune

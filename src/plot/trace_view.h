@@ -5,11 +5,13 @@
 
 #include <QImage>
 #include <QLabel>
+#include <QShortcut>
 #include <QWidget>
 #include <functional>
 #include <optional>
 #include <vector>
 
+#include "analysis/plot_markers.h"
 #include "plot/plot_surface.h"
 #include "plot/trace_painter.h"
 #include "traces/trace_zoom.h"
@@ -71,6 +73,8 @@ class TraceView : public QWidget {
   QLabel* label(Axis axis, int index) const;
   QLabel* title(Axis axis) const;
   void setAxisVisible(Axis axis, bool visible);
+  // A small control in the titles' line above the plot's right end (the Export button).
+  void setTitleBarWidget(QWidget* widget);
   QWidget* plotArea() const;
   // Where the drawing surface (frame and grid) sits in this widget's coordinates; the labels
   // are centred on its grid lines.
@@ -79,6 +83,27 @@ class TraceView : public QWidget {
   QSize minimumSizeHint() const override;
   const QImage& image() const { return plot_->image(); }
   TraceZoom& zoom() { return zoom_; }
+  // The curves in drawing order with the colours they are drawn in.
+  std::vector<CurveStyle> curveStyles() const;
+  // One zoom level back, as a drag too small to zoom does.
+  void zoomOut();
+  // What the plot shows in its own coordinates: the zoom level, or the spectrum's extent.
+  PlotWindow shownWindow();
+
+  // Markers A and B: Ctrl+click without movement drops A on the sample nearest the pointer,
+  // Ctrl+Shift+click B (a plain click keeps stepping the zoom back); they stay on their samples
+  // through a zoom and are drawn while inside the view. Dropping needs curves on the plot. `x` is
+  // in the plot's coordinates.
+  void dropMarker(Marker which, double x);
+  // M and Shift+M: at the pointer's last place over the plot, or the middle of the view.
+  void dropMarkerAtPointer(Marker which);
+  void clearMarkers();
+  const PlotMarkers& markers() const { return markers_; }
+  // The readout line of the shown channels at the markers; empty without markers.
+  QString markerText() const;
+  // M, Shift+M and Escape (only while a marker stands) anywhere in `window`; a text box keeps
+  // its own keys.
+  void addMarkerShortcuts(QWidget* window);
   int positionChannel() const { return kPosErr + traces_.positionAxisSelector; }
 
  protected:
@@ -89,15 +114,18 @@ class TraceView : public QWidget {
  signals:
   void readoutChanged(const CursorReadout& readout);
   void zoomed();
+  // The markers moved, were cleared, or the samples under them changed.
+  void markersChanged(const QString& readout);
 
  private:
   void pressed(QPointF px);
   void moved(QPointF px, bool leftHeld);
   void released(QPointF px);
+  void zoomTo(PlotPoint from, PlotPoint to);
   bool mouseAllowed() const { return !gate_ || gate_(); }
-  std::vector<CurveStyle> curveStyles() const;
   void colourLabels();
   void paintOverlay(QPainter& painter);
+  void markersMoved();
   QSize surfaceSize() const;
   struct Margins;
   Margins margins() const;
@@ -119,6 +147,13 @@ class TraceView : public QWidget {
   bool curvesAllowed_ = false;
   bool dragging_ = false;
   PlotPoint from_, to_;
+  QPointF pressedAt_;                  // in the drawing's pixels, to tell a click from a drag
+  Qt::KeyboardModifiers pressedWith_;  // the keys held as the button went down
+  std::optional<QPointF> pointer_;
+  PlotMarkers markers_;
+  QString markerText_;
+  QShortcut* clearMarkersKey_ = nullptr;
+  QWidget* titleBarWidget_ = nullptr;
 };
 
 }  // namespace kestrune

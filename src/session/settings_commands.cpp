@@ -5,9 +5,11 @@
 #include <QStringList>
 
 #include "link/drive_sequence.h"
+#include "session/drive_backup.h"
 #include "session/messages.h"
 #include "settings/config_file.h"
 #include "settings/parameter_table.h"
+#include "settings/settings_comparison.h"
 #include "settings/settings_transfer.h"
 
 namespace kestrune {
@@ -85,6 +87,7 @@ bool readDrive(AppState& state, ShellView& view, Dialogs& dialogs, QChar separat
     return false;
   }
   view.hideWaiting();
+  state.imageAsRead = state.image;
   setDriveCommandsEnabled(view, true);
   return true;
 }
@@ -141,8 +144,35 @@ bool SettingsCommands::refusedForToolWindow() {
   return true;
 }
 
-bool SettingsCommands::confirmed(const char* text, const char* title) {
+bool SettingsCommands::confirmed(const char* text, const char* title, const QString& detail) {
   Message question{text, MessageIcon::Warning, title, MessageButtons::YesNo, Answer::No};
+  question.detail = detail;
+  return dialogs_.message(question) == Answer::Yes;
+}
+
+// What a download would change, as far as the tool knows the drive: its settings as last read.
+QString SettingsCommands::pendingChangesText() const {
+  if (!state_.imageAsRead) return {};
+  const auto rows = compareSettings(*state_.imageAsRead, state_.image);
+  if (rows.empty())
+    return QStringLiteral("No setting differs from the drive's settings as last read.");
+  return differencesText(rows, QStringLiteral("drive"), QStringLiteral("new"), separator_);
+}
+
+bool SettingsCommands::backedUp() {
+  lastBackup_.clear();
+  if (backupFolder_.isEmpty()) return true;
+  BackupResult saved{false, backupFolder_,
+                     QStringLiteral("the tool holds no settings read from this drive")};
+  if (state_.imageAsRead)
+    saved = saveBackup(backupFolder_, state_.driveIdentification, *state_.imageAsRead, separator_);
+  if (saved.ok) {
+    lastBackup_ = saved.path;
+    return true;
+  }
+  Message question{kBackupFailedQuestion, MessageIcon::Warning, kProgramTitle,
+                   MessageButtons::YesNo, Answer::No};
+  question.detail = QDir::toNativeSeparators(saved.path) + QStringLiteral(": ") + saved.error;
   return dialogs_.message(question) == Answer::Yes;
 }
 
@@ -166,7 +196,28 @@ WriteSequenceResult SettingsCommands::writeImage(const char* waitingText) {
 
 void SettingsCommands::openFile() {
   if (sequenceRunning()) return;
+  openPath(dialogs_.openFileName(kConfigFileFilter));
+}
+
+void SettingsCommands::restoreBackup() {
+  if (sequenceRunning()) return;
+  // Made first, so the dialog opens in it even before the first backup.
+  QDir().mkpath(backupFolder_);
+  openPath(dialogs_.openFileNameIn(kConfigFileFilter, backupFolder_));
+}
+
+std::optional<SettingsCommands::FileToCompare> SettingsCommands::chooseFileToCompare() {
   const auto path = dialogs_.openFileName(kConfigFileFilter);
+  if (!path) return std::nullopt;
+  const ConfigRead read = loadConfigFile(*path, state_.image, separator_);
+  if (!read.image) {
+    inform(kOpenFailedText, MessageIcon::Error, read.detail);
+    return std::nullopt;
+  }
+  return FileToCompare{*path, *read.image, state_.image};
+}
+
+void SettingsCommands::openPath(const std::optional<QString>& path) {
   if (!path) return;
   const ConfigRead read = loadConfigFile(*path, state_.image, separator_);
   if (!read.image) {
@@ -174,6 +225,7 @@ void SettingsCommands::openFile() {
     return;
   }
   Busy busy(*this);
+  if (!backedUp()) return;
   state_.image = *read.image;
   const WriteSequenceResult written = writeImage(kOpeningText);
   view_.setPointer(Pointer::Default);
@@ -184,7 +236,10 @@ void SettingsCommands::openFile() {
   view_.setEnabled(Command::FileClose, true);
   const QString held = QStringLiteral("The tool holds the file's values.");
   if (written.ok())
-    inform(kOpenSucceededText, MessageIcon::Information);
+    inform(kOpenSucceededText, MessageIcon::Information,
+           QStringLiteral("%1 settings written to the drive's working settings; not stored "
+                          "permanently until Download")
+               .arg(settingCount()));
   else if (written.driveLost)
     showCommFailure(dialogs_, lostDriveText(written) + " " + held);
   else
@@ -192,8 +247,9 @@ void SettingsCommands::openFile() {
 }
 
 bool SettingsCommands::writeFile(const QString& path) {
-  if (saveConfigFile(path, state_.image, separator_)) return true;
-  inform(kSaveFailedText, MessageIcon::Error);
+  QString why;
+  if (saveConfigFile(path, state_.image, separator_, &why)) return true;
+  inform(kSaveFailedText, MessageIcon::Error, QDir::toNativeSeparators(path) + ": " + why);
   return false;
 }
 
@@ -231,8 +287,9 @@ void SettingsCommands::closeFile() {
 void SettingsCommands::download() {
   if (sequenceRunning() || refusedForToolWindow()) return;
   if (!imageFitsRegisters()) return;
-  if (!confirmed(kDownloadQuestion, kDownloadQuestionTitle)) return;
+  if (!confirmed(kDownloadQuestion, kDownloadQuestionTitle, pendingChangesText())) return;
   Busy busy(*this);
+  if (!backedUp()) return;
   const WriteSequenceResult written = writeImage(kDownloadingText);
   const QString unchanged = QStringLiteral("The tool's settings are unchanged.");
   // A download whose writes gave up ends in its own failure message, also when the drive has
@@ -243,9 +300,36 @@ void SettingsCommands::download() {
                unchanged);
   else if (!storeSettings(state_.link))
     showCommFailure(dialogs_, QStringLiteral("The drive did not store the new settings."));
+  else if (verifyAfterDownload_)
+    reportReadBack();
   else
     inform(kDownloadSucceededText, MessageIcon::Information);
   view_.setPointer(Pointer::Default);
+}
+
+// The read of all settings, with its own pacing, after the store; what the drive holds now is
+// compared with what was written, setting by setting.
+void SettingsCommands::reportReadBack() {
+  view_.showWaiting(kReadingText);
+  SettingsImage back = state_.image;
+  float flags = state_.DriveFlags;
+  const ReadAllResult read = readAllSettings(state_.link, back, flags, separator_);
+  view_.hideWaiting();
+  if (!read.ok) {
+    showCommFailure(dialogs_, QStringLiteral("The drive stored the new settings, but reading them "
+                                             "back failed. ") +
+                                  readFailureText(read));
+    return;
+  }
+  state_.imageAsRead = back;
+  const auto rows = compareSettings(state_.image, back);
+  if (rows.empty())
+    inform(kDownloadSucceededText, MessageIcon::Information,
+           QString::fromLatin1(kReadBackMatchText).arg(settingCount()));
+  else
+    inform(kDownloadFailedText, MessageIcon::Error,
+           QStringLiteral("Read back: ") + differencesText(rows, QStringLiteral("written"),
+                                                           QStringLiteral("drive"), separator_));
 }
 
 void SettingsCommands::reset() {
@@ -262,6 +346,11 @@ void SettingsCommands::reset() {
             ? defaults.detail
             : QDir::toNativeSeparators(path) + QStringLiteral(": ") + defaults.detail;
     inform(kDefaultsBrokenText, MessageIcon::Error, detail);
+    view_.hideWaiting();
+    view_.setPointer(Pointer::Default);
+    return;
+  }
+  if (!backedUp()) {
     view_.hideWaiting();
     view_.setPointer(Pointer::Default);
     return;

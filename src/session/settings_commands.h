@@ -1,10 +1,13 @@
 #pragma once
 // The main window's commands that move the whole configuration: the read of all settings,
-// the File commands (open, save, save as, close) and the Drive commands Download to Drive and
-// Reset Drive. They run without a window, against ShellView and Dialogs.
+// the File commands (open, save, save as, close, restore a backup, compare with a file) and the
+// Drive commands Download to Drive (with its read-back when asked) and Reset Drive, each of them
+// backing up the drive's settings before it writes. They run without a window, against
+// ShellView and Dialogs.
 
 #include <QChar>
 #include <QString>
+#include <optional>
 
 #include "common/numeric_text.h"
 #include "platform/dialogs.h"
@@ -36,12 +39,32 @@ class SettingsCommands {
                    QChar separator = systemDecimalSeparator());
 
   bool readDrive();
-  void openFile();   // "&Open", toolbar button 1
-  void save();       // "Save", toolbar button 2
-  void saveAs();     // "&Save As"
-  void closeFile();  // "Close"
-  void download();   // "Download to Drive"
-  void reset();      // "Reset Drive"
+  void openFile();       // "&Open", toolbar button 1
+  void save();           // "Save", toolbar button 2
+  void saveAs();         // "&Save As"
+  void closeFile();      // "Close"
+  void download();       // "Download to Drive"
+  void reset();          // "Reset Drive"
+  void restoreBackup();  // "Restore Backup...": Open, in the backups folder
+
+  // "Compare with File...": asks for a file and reads it over the tool's settings. A refused
+  // file gets Open's message with its line; Cancel and a refusal give nothing.
+  struct FileToCompare {
+    QString path;
+    SettingsImage image;  // the file's settings
+    SettingsImage drive;  // the drive's settings in memory, as they were when it was read
+  };
+  std::optional<FileToCompare> chooseFileToCompare();
+
+  // Where the drive's settings are backed up before Open, Download and Reset write to it;
+  // empty: no backups.
+  void setBackupFolder(const QString& folder) { backupFolder_ = folder; }
+  const QString& backupFolder() const { return backupFolder_; }
+  // The backup the last command saved, empty when it saved none.
+  const QString& lastBackup() const { return lastBackup_; }
+  // "Verify after Download": the download reads all settings back and compares them.
+  void setVerifyAfterDownload(bool on) { verifyAfterDownload_ = on; }
+  bool verifyAfterDownload() const { return verifyAfterDownload_; }
 
   const ConfigFileState& file() const { return file_; }
   // A sequence of these commands is running (its waits process events, so a second click can
@@ -51,11 +74,16 @@ class SettingsCommands {
  private:
   class Busy;
   bool refusedForToolWindow();
-  bool confirmed(const char* text, const char* title);
+  bool confirmed(const char* text, const char* title, const QString& detail = QString());
   bool imageFitsRegisters();
   WriteSequenceResult writeImage(const char* waitingText);
   bool writeFile(const QString& path);
   void inform(const QString& text, MessageIcon icon, const QString& detail = QString());
+  void openPath(const std::optional<QString>& path);
+  // Saves the backup before a write; false when it failed and the engineer chose not to go on.
+  bool backedUp();
+  QString pendingChangesText() const;
+  void reportReadBack();
 
   AppState& state_;
   ShellView& view_;
@@ -63,6 +91,9 @@ class SettingsCommands {
   QString programFolder_;
   QChar separator_;
   ConfigFileState file_;
+  QString backupFolder_;
+  QString lastBackup_;
+  bool verifyAfterDownload_ = false;
   bool sequenceRunning() const;
   bool busy_ = false;
 };
@@ -96,6 +127,9 @@ inline constexpr const char* kReadingText = "Reading Current Drive Settings";
 inline constexpr const char* kOpeningText = "Openning Source Configuration File";
 inline constexpr const char* kDownloadingText = "Downloading New Settings to Drive";
 inline constexpr const char* kResettingText = "Resetting Drive";
+inline constexpr const char* kBackupFailedQuestion =
+    "The drive's settings could not be backed up. Go on without a backup?";
+inline constexpr const char* kReadBackMatchText = "Read back: all %1 settings match";
 
 // "Cannot download: "<name>" = <value> does not fit the drive's register."
 QString unfitEntryText(int index, float value, QChar separator);

@@ -3,10 +3,10 @@
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <cmath>
 
 #include "common/numeric_text.h"
+#include "platform/atomic_file.h"
 #include "platform/bounded_read.h"
 #include "settings/parameter_table.h"
 
@@ -157,8 +157,19 @@ ConfigRead readConfig(QIODevice& device, const SettingsImage& base, QChar separa
 
 namespace {
 
+// Reads the settings from bytes already read, and hands the bytes on when asked for them.
+ConfigRead readConfigBytes(const QByteArray& read, const SettingsImage& base, QChar separator,
+                           QByteArray* bytes) {
+  QBuffer buffer;
+  buffer.setData(read);
+  buffer.open(QIODevice::ReadOnly);
+  if (bytes) *bytes = read;
+  return readConfig(buffer, base, separator);
+}
+
 // A pipe or a device: read to its end first (it has no size to check), then as a file.
-ConfigRead loadConfigStream(const QString& path, const SettingsImage& base, QChar separator) {
+ConfigRead loadConfigStream(const QString& path, const SettingsImage& base, QChar separator,
+                            QByteArray* bytes) {
   const BoundedRead stream = readBoundedStream(path, kMaxConfigFileBytes, kStreamIdleMs);
   switch (stream.outcome) {
     case BoundedRead::Outcome::CannotOpen:
@@ -174,35 +185,28 @@ ConfigRead loadConfigStream(const QString& path, const SettingsImage& base, QCha
     case BoundedRead::Outcome::Read:
       break;
   }
-  QBuffer buffer;
-  buffer.setData(stream.bytes);
-  buffer.open(QIODevice::ReadOnly);
-  return readConfig(buffer, base, separator);
+  return readConfigBytes(stream.bytes, base, separator, bytes);
 }
 
 }  // namespace
 
-ConfigRead loadConfigFile(const QString& path, const SettingsImage& base, QChar separator) {
+ConfigRead loadConfigFile(const QString& path, const SettingsImage& base, QChar separator,
+                          QByteArray* bytes) {
   if (QFileInfo::exists(path) && !isRegularFile(path))
-    return loadConfigStream(path, base, separator);
+    return loadConfigStream(path, base, separator, bytes);
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly))
     return failed(ConfigFault::CannotOpen, -1,
                   QStringLiteral("%1 cannot be opened: %2.").arg(path, file.errorString()));
-  return readConfig(file, base, separator);
+  if (!bytes || file.size() > kMaxConfigFileBytes) return readConfig(file, base, separator);
+  return readConfigBytes(file.readAll(), base, separator, bytes);
 }
 
-bool saveConfigFile(const QString& path, const SettingsImage& image, QChar separator) {
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  const QByteArray text = formatConfig(image, separator);
-  // Qt 6.4's commit() renames the file into place even when its own final flush fails (a full
-  // disk), so the flush is checked here first.
-  if (file.write(text) != text.size() || !file.flush()) {
-    file.cancelWriting();
-    return false;
-  }
-  return file.commit();
+bool saveConfigFile(const QString& path, const SettingsImage& image, QChar separator,
+                    QString* error) {
+  const FileWrite written = writeFileAtomically(path, formatConfig(image, separator));
+  if (!written.ok && error) *error = written.error;
+  return written.ok;
 }
 
 }  // namespace kestrune

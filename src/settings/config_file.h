@@ -56,10 +56,14 @@ QByteArray formatConfig(const SettingsImage& image, QChar separator);
 // and checks that every entry the download writes fits its register, so a faulty file changes
 // nothing. Lines after the 51st are ignored.
 ConfigRead readConfig(QIODevice& device, const SettingsImage& base, QChar separator);
-ConfigRead loadConfigFile(const QString& path, const SettingsImage& base, QChar separator);
+// `bytes`, when given, gets the file's bytes as they were read (a pipe is read only once), for a
+// caller that keeps a digest of exactly what it read; empty when the file was refused unread.
+ConfigRead loadConfigFile(const QString& path, const SettingsImage& base, QChar separator,
+                          QByteArray* bytes = nullptr);
 
-// Writes the file to a temporary name next to it and renames it into place, so a failed save
-// leaves the old file whole.
-bool saveConfigFile(const QString& path, const SettingsImage& image, QChar separator);
+// Writes the file through the atomic file writer, so a failed save leaves the old file whole;
+// `error` gets the system's reason.
+bool saveConfigFile(const QString& path, const SettingsImage& image, QChar separator,
+                    QString* error = nullptr);
 
 }  // namespace kestrune

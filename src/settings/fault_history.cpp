@@ -5,9 +5,11 @@ namespace kestrune {
 namespace {
 
 constexpr FaultKind kKinds[kFaultKinds] = {
-    {0, "Over Current"},   {1, "Over Voltage"},  {2, "Low Voltage"},     {3, "Phase Error"},
-    {4, "Encoder Error"},  {5, "Limit  Error"},  {6, "Following Error"}, {7, "Brake   Error"},
-    {8, "Sampling Error"}, {9, "EEprom  Error"},
+    {0, "Over Current", "over_current"},       {1, "Over Voltage", "over_voltage"},
+    {2, "Low Voltage", "low_voltage"},         {3, "Phase Error", "phase_error"},
+    {4, "Encoder Error", "encoder_error"},     {5, "Limit  Error", "limit_error"},
+    {6, "Following Error", "following_error"}, {7, "Brake   Error", "brake_error"},
+    {8, "Sampling Error", "sampling_error"},   {9, "EEprom  Error", "eeprom_error"},
 };
 
 Exchange historyExchange(Exchange ex) {

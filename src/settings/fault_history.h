@@ -22,6 +22,8 @@ inline constexpr int kFaultHistoryAttempts = 5;
 struct FaultKind {
   int bit;
   const char* name;  // the Error Log's row caption, blanks and spelling as the drive's papers
+  // A name for scripts that stays the same whatever the caption's blanks: "over_current".
+  const char* id;
 };
 
 // The ten kinds in bit order, bit 0 first.

@@ -34,6 +34,8 @@ struct Parameter {
   uint16_t mask;  // FlagBit / OperatingMode: bits of the flags word
   int readStep;   // step of the read of all settings, 0 = not read
   int writeStep;  // step of the download's write sequence, 0 = not written
+  // The entry's unit in UTF-8 ("A", "rpm", "Hz"), empty for gains and counts.
+  const char* unit;
 };
 
 // All 51 rows, indexed by entry.

@@ -17,6 +17,7 @@
 #include "session/settings_commands.h"
 #include "session/startup.h"
 #include "shell/about_box.h"
+#include "shell/configuration_menu.h"
 #include "shell/connect_window.h"
 #include "shell/status_line.h"
 #include "shell/tool_window_wiring.h"
@@ -76,6 +77,7 @@ MainWindow::MainWindow(AppState& state, Dialogs& dialogs, AppSettings& settings,
   settingsCommands_ =
       std::make_unique<SettingsCommands>(state_, *this, *configDialogs_, programFolder);
   endProgram = [] { QCoreApplication::quit(); };
+  addConfigurationCommands(*this);
   installToolWindows(*this, state_, dialogs_);
   refreshStatusLine();
 }

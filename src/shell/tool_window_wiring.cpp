@@ -87,10 +87,12 @@ void installToolWindows(MainWindow& main, AppState& state, Dialogs& dialogs) {
 
   ToolWindowHooks positionMode;
   positionMode.open = modal<PositionModeWindow>(
-      main, ToolWindow::PositionMode, state, dialogs,
-      [&main](PositionModeWindow& w) { w.plotExport()->rememberFoldersIn(main.preferences()); });
+      main, ToolWindow::PositionMode, state, dialogs, [&main](PositionModeWindow& w) {
+        w.plotExport()->rememberFoldersIn(main.preferences());
+        w.setTripNotice([&main](const QString& text) { main.showTripNotice(text); });
+      });
   // A window closed a moment ago may have left its closing mark; this opening is a new one.
-  positionMode.beforeOpen = [&state] { state.positionModeClosing = false; };
+  positionMode.beforeOpen = [&state] { PositionModeController::forgetClosingMark(state); };
   main.installToolWindow(ToolWindow::PositionMode, positionMode);
 
   ToolWindowHooks errorLog;

@@ -3,6 +3,8 @@
 // reference. A test builds its own, next to its own simulated drive.
 
 #include <array>
+#include <cstdint>
+#include <optional>
 
 #include "link/drive_link.h"
 #include "settings/settings_image.h"
@@ -29,6 +31,13 @@ struct AppState {
   DriveLink link;
   SettingsImage image;
   float DriveFlags = 0;
+  // The drive's settings as the last read of all settings that went through found them, kept
+  // apart from the image the engineer changes: what a backup saves and what the download's
+  // question compares with. Empty until such a read, and again from the next connection on.
+  std::optional<SettingsImage> imageAsRead;
+  // The drive's two identification words (registers 253 and 254) as the connect check read
+  // them; they name the drive's backups.
+  std::array<uint16_t, 2> driveIdentification{};
   TraceState traces;
 
   bool ToolWindowOpen = false;
@@ -37,7 +46,7 @@ struct AppState {
   PulseGeneratorSettings pulseGenerator;
   // Set when the Position Mode window is asked to close, so that a capture it runs ends before
   // its next block; cleared by its Start and Stop and by the "Position Loop" command before it
-  // opens the window again.
+  // opens the window again. Written only by the window's run controller (PositionModeController).
   bool positionModeClosing = false;
   CurveColours curveColours;
   // The Current Loop Tests and Position Mode runs of the connected drive; the connection opens

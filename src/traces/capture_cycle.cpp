@@ -58,7 +58,6 @@ void readCaptureBlock(DriveLink& link, CaptureWords& words, int start, int count
 }
 
 CaptureOutcome runCaptureCycle(DriveLink& link, TraceState& traces, const CaptureOptions& o) {
-  link.state().DriveIdle = false;
   if (o.arm) {
     const bool armed = link.exchange(Exchange::write(reg::kCaptureArm, reg::kSamplesPerChannel));
     if (gone(o)) return CaptureOutcome::Abandoned;

@@ -1,7 +1,8 @@
 #pragma once
 // One capture as both capturing windows run it: arm, await the status, read the buffer in
 // twelve blocks, decode. The windows differ only in how they pace the status poll and where
-// they look for a stop; those come in as options.
+// they look for a stop; those come in as options. The repeated captures of a run are the
+// capture loop's (traces/capture_loop.h).
 
 #include <functional>
 
@@ -34,7 +35,7 @@ struct CaptureOptions {
 };
 
 enum class CaptureOutcome {
-  Decoded,    // the capture is decoded into TraceState; DriveIdle is still clear
+  Decoded,    // the capture is decoded into TraceState
   Stopped,    // stopped before or during the poll: nothing was read
   Dropped,    // stopped after the buffer was read: the capture was not decoded
   Closing,    // the window is being closed
@@ -47,7 +48,8 @@ enum class CaptureOutcome {
 void readCaptureBlock(DriveLink& link, CaptureWords& words, int start, int count,
                       bool& blockFailed);
 
-// Runs one cycle. Clears DriveIdle at its start; the caller sets it again.
+// Runs one cycle. It leaves DriveIdle alone: the caller runs it inside a DriveSequence (the
+// capture loop does), so the drive shows busy for the whole cycle.
 CaptureOutcome runCaptureCycle(DriveLink& link, TraceState& traces, const CaptureOptions& options);
 
 // The trace times both windows offer: entry text and trace-time code, "2000ms" the default.

@@ -1,6 +1,10 @@
 #pragma once
-// Runs the built kestrune-cli against kd440-sim on pseudo-terminals, with preferences of its own
-// in a temporary folder, and collects its exit status and output.
+// Runs the built kestrune-cli against kd440-sim on pseudo-terminals, with preferences and a data
+// folder (where the backups go) of its own in a temporary folder, and collects its exit status
+// and output.
+
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <QDir>
 #include <QProcess>
@@ -40,8 +44,19 @@ class CliBench {
   // Starts kestrune-cli; finish() waits for it, so several can run at once.
   std::unique_ptr<QProcess> start(const QStringList& args) {
     auto p = std::make_unique<QProcess>();
+    if (fileSizeLimit > 0) {
+      // A full disk for the program alone: its files may not grow past the limit.
+      p->setChildProcessModifier([limit = fileSizeLimit] {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit small{};
+        getrlimit(RLIMIT_FSIZE, &small);
+        small.rlim_cur = limit;
+        setrlimit(RLIMIT_FSIZE, &small);
+      });
+    }
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("XDG_CONFIG_HOME", path("config"));
+    env.insert("XDG_DATA_HOME", path("data"));
     p->setProcessEnvironment(env);
     p->setWorkingDirectory(dir.path());
     p->start(KESTRUNE_CLI, args);
@@ -68,7 +83,9 @@ class CliBench {
   }
 
   QString path(const QString& name) const { return QDir(dir.path()).filePath(name); }
+  QString backupFolder() const { return path("data/kestrune/backups"); }
   QTemporaryDir dir;
+  rlim_t fileSizeLimit = 0;  // > 0: the program's files may not grow past this many bytes
 
  private:
   std::vector<std::unique_ptr<kestrune::sim::test::SimProcess>> drives_;

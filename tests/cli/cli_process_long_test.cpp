@@ -1,9 +1,11 @@
 // The long commands of kestrune-cli through pseudo-terminals, run side by side to keep the suite
 // quick: a dump from two drives at once (one file per port) while a third drive takes a
-// download and stores it.
+// download, backed up first, and stores it.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 #include "settings/config_file.h"
 #include "tests/cli/cli_process.h"
@@ -47,8 +49,20 @@ TEST(CliProcessLong, DumpFromTwoDrivesWhileAThirdTakesADownload) {
   EXPECT_FALSE(QFile::exists(bench.path("line.ovd")));
 
   EXPECT_EQ(downloaded.exitCode, 0) << downloaded.err.toStdString();
-  EXPECT_EQ(downloaded.out, "new.ovd downloaded and stored permanently\n");
-  EXPECT_EQ(bench.run({"--port", c, "read", "0x1F"}).out, "31 (0x1F) = 1777\n");
+  // The download first backed up what the drive held: the factory defaults.
+  const QString backups = bench.backupFolder();
+  const QRegularExpression line("^new\\.ovd downloaded and stored permanently; backup: " +
+                                QRegularExpression::escape(backups) +
+                                "/(440-261-\\d{8}-\\d{6}\\.ovd)\n$");
+  const auto named = line.match(downloaded.out);
+  ASSERT_TRUE(named.hasMatch()) << downloaded.out.toStdString();
+  EXPECT_EQ(QDir(backups).entryList(QDir::Files), QStringList{named.captured(1)});
+  const ConfigRead backup =
+      loadConfigFile(QDir(backups).filePath(named.captured(1)), SettingsImage{}, QChar('.'));
+  ASSERT_TRUE(backup.image);
+  EXPECT_EQ((*backup.image)[2], (*defaults.image)[2]);
+  const CliRun read = bench.run({"--port", c, "read", "0x1F"});
+  EXPECT_EQ(read.out, "31 (0x1F) = 1777\n") << read.err.toStdString();
 }
 
 }  // namespace

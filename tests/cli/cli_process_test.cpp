@@ -168,9 +168,11 @@ std::pair<std::string, int> runOnTerminal(CliBench& bench, const QStringList& ar
   std::vector<std::string> words{exe};
   for (const QString& a : args) words.push_back(a.toStdString());
   const std::string config = bench.path("config").toStdString();
+  const std::string data = bench.path("data").toStdString();
   const pid_t pid = fork();
   if (pid == 0) {
     setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    setenv("XDG_DATA_HOME", data.c_str(), 1);
     const int null = open("/dev/null", O_WRONLY);
     dup2(null, STDOUT_FILENO);
     dup2(slave, STDERR_FILENO);

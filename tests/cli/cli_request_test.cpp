@@ -127,6 +127,57 @@ TEST(CliCommandLine, RefusedFormsSayWhatIsWrong) {
   }
 }
 
+TEST(CliCommandLine, CompareVerifyBackupAndRecordOptions) {
+  Options o = parsed({"diff", "line.ovd"});
+  EXPECT_EQ(o.request.kind, CommandKind::Diff);
+  EXPECT_EQ(o.request.file, "line.ovd");
+  EXPECT_EQ(parsed({"verify", "line.ovd"}).request.kind, CommandKind::Verify);
+  for (const char* word : {"load", "download"}) {
+    o = parsed({word, "--verify", "line.ovd"});
+    EXPECT_TRUE(o.request.verify) << word;
+    EXPECT_FALSE(o.noBackup);
+    EXPECT_TRUE(parsed({word, "line.ovd", "--no-backup"}).noBackup) << word;
+  }
+  EXPECT_FALSE(parsed({"download", "line.ovd"}).request.verify);
+  EXPECT_TRUE(parsed({"reset", "--no-backup"}).noBackup);
+  o = parsed({"--record", "line.jsonl", "errors"});
+  EXPECT_EQ(o.recordFile, "line.jsonl");
+  EXPECT_EQ(parsed({"verify", "a.ovd", "--record=r.jsonl"}).recordFile, "r.jsonl");
+  EXPECT_TRUE(parsed({"errors"}).recordFile.isEmpty());
+  // Only the commands that write settings back them up, and only they are given a folder.
+  for (CommandKind k : {CommandKind::Load, CommandKind::Download, CommandKind::Reset})
+    EXPECT_TRUE(writesSettings(k) && readsConfigFile(k));
+  for (CommandKind k : {CommandKind::Diff, CommandKind::Verify})
+    EXPECT_TRUE(!writesSettings(k) && readsConfigFile(k));
+  for (CommandKind k : {CommandKind::Dump, CommandKind::Capture, CommandKind::Read})
+    EXPECT_FALSE(writesSettings(k) || readsConfigFile(k));
+
+  const struct {
+    QStringList args;
+    const char* says;
+  } refused[] = {
+      {{"diff"}, "usage: kestrune-cli [--port NAME|PATH] diff FILE"},
+      {{"verify", "a", "b"}, "verify FILE"},
+      {{"diff", ""}, "FILE must not be empty"},
+      {{"verify", "a.ovd", "--verify"}, "--verify belongs to the load, download commands"},
+      {{"reset", "--verify"}, "--verify belongs to the load, download commands"},
+      {{"dump", "a.ovd", "--no-backup"}, "--no-backup belongs to the load, download, reset"},
+      {{"errors", "--record"}, "--record needs a value"},
+      {{"errors", "--record="}, "--record needs a file name"},
+  };
+  for (const auto& c : refused) {
+    const QString error = refusal(c.args);
+    EXPECT_TRUE(error.contains(QLatin1String(c.says)))
+        << c.args.join(' ').toStdString() << " -> " << error.toStdString();
+  }
+  const QString help = usageText();
+  for (const char* text :
+       {"diff FILE", "verify FILE", "download [--verify] [--no-backup] FILE",
+        "load [--verify] [--no-backup] FILE", "reset [--defaults FILE] [--no-backup]",
+        "--record FILE", "kestrune/backups"})
+    EXPECT_TRUE(help.contains(QLatin1String(text))) << text;
+}
+
 TEST(CliCommandLine, WordsAreDecimalOrHexadecimal) {
   const struct {
     const char* text;

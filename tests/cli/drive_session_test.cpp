@@ -14,53 +14,14 @@
 #include "link/registers.h"
 #include "settings/config_file.h"
 #include "settings/parameter_table.h"
-#include "tests/support/drive_rig.h"
+#include "tests/cli/cli_on_sim.h"
 #include "tests/support/fake_dialogs.h"
+#include "tests/support/file_size_limit.h"
 
 namespace kestrune::cli {
 namespace {
 
 using test::Request;
-constexpr int kConnectRequests = 3;  // the two identification probes and the flags word
-
-class CliOnSim : public ::testing::Test {
- protected:
-  PortResult run(const cli::Request& request, const QString& outputFile = {}) {
-    const PortTarget target{"COM1", QString("/dev/ttyKD0"), outputFile};
-    return runOnDrive(rig.port, rig.clock, target, request, progress, QChar('.'));
-  }
-  cli::Request command(CommandKind kind) {
-    cli::Request r;
-    r.kind = kind;
-    return r;
-  }
-  // The requests the command sent after the connect check.
-  std::vector<Request> commandRequests() const {
-    const auto all = rig.requests();
-    EXPECT_GE(all.size(), static_cast<size_t>(kConnectRequests));
-    EXPECT_EQ(all[0], (Request{3, 253, 1}));
-    EXPECT_EQ(all[1], (Request{3, 254, 1}));
-    EXPECT_EQ(all[2], (Request{3, 255, 1}));
-    return {all.begin() + kConnectRequests, all.end()};
-  }
-  QString path(const char* name) const { return QDir(dir.path()).filePath(name); }
-  // default.ini with a few entries changed, as a file the download reads.
-  cli::Request fileRequest(CommandKind kind, std::initializer_list<std::pair<int, float>> changes) {
-    const ConfigRead defaults = loadConfigFile(KESTRUNE_DEFAULT_INI, SettingsImage{}, QChar('.'));
-    EXPECT_TRUE(defaults.image);
-    SettingsImage image = defaults.image.value_or(SettingsImage{});
-    for (auto [entry, value] : changes) image[entry] = value;
-    cli::Request r = command(kind);
-    r.file = path("line.ovd");
-    EXPECT_TRUE(saveConfigFile(r.file, image, QChar('.')));
-    EXPECT_EQ(prepareRequest(r, {}, QChar('.')), QString());
-    return r;
-  }
-
-  test::DriveRig rig;
-  PortProgress progress;
-  QTemporaryDir dir;
-};
 
 TEST_F(CliOnSim, ReadSendsOneRequestForAllRegisters) {
   cli::Request r = command(CommandKind::Read);
@@ -252,6 +213,35 @@ TEST_F(CliOnSim, CaptureWithoutAFilePrintsTheSamples) {
   EXPECT_EQ(result.details[0], "Time (ms),Current (A),Velocity (rpm),Position Error (pulses)");
   EXPECT_TRUE(result.summary.startsWith("capture of 200 ms (200 samples, 1 ms apart): current "));
   EXPECT_EQ(result.json["samples"].toObject()["velocity_rpm"].toArray().size(), 200);
+}
+
+// A disk that fills up while the capture's CSV or a dump is written: the command fails with its
+// "cannot write" message, the file that was there keeps every byte, no temporary is left.
+TEST_F(CliOnSim, AFullDiskLeavesTheOldOutputFileAndSaysSo) {
+  const struct {
+    CommandKind kind;
+    const char* file;
+  } cases[] = {{CommandKind::Capture, "capture.csv"}, {CommandKind::Dump, "dump.ovd"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const QString file = path(c.file);
+    QFile old(file);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old,lines\n");
+    old.close();
+    cli::Request r = command(c.kind);
+    r.traceTimeCode = 1;
+    PortResult result;
+    {
+      test::FileSizeLimit disk(32);
+      result = run(r, file);
+    }
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.error, "cannot write " + file + ": " + qt_error_string(EFBIG));
+    EXPECT_EQ(test::fileBytes(file), "old,lines\n");
+    EXPECT_EQ(test::folderEntries(dir.path()), QStringList{c.file});
+    QFile::remove(file);
+  }
 }
 
 TEST_F(CliOnSim, ASilentDriveFailsTheConnectCheck) {

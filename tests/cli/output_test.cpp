@@ -6,9 +6,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
+#include <QSet>
 
 #include "cli/port_result.h"
 #include "cli/progress.h"
+#include "cli/record.h"
 
 namespace kestrune::cli {
 namespace {
@@ -63,7 +66,19 @@ TEST(CliOutput, FaultHistoryNamesTheKindsOfEachEntry) {
   EXPECT_EQ(entries[0].toObject()["word"].toInt(), 0x0201);
   EXPECT_EQ(entries[0].toObject()["faults"].toArray(),
             (QJsonArray{"Over Current", "EEprom  Error"}));
+  // Beside the display names, with their double blanks, identifiers a script can rely on.
+  EXPECT_EQ(entries[0].toObject()["fault_ids"].toArray(),
+            (QJsonArray{"over_current", "eeprom_error"}));
   EXPECT_TRUE(entries[5].toObject()["faults"].toArray().isEmpty());
+  EXPECT_TRUE(entries[5].toObject()["fault_ids"].toArray().isEmpty());
+  QSet<QString> ids;
+  for (const FaultKind& k : faultKinds()) {
+    const QString id = QString::fromLatin1(k.id);
+    EXPECT_TRUE(QRegularExpression("^[a-z]+(_[a-z]+)*$").match(id).hasMatch()) << k.id;
+    EXPECT_EQ(id, QString::fromLatin1(k.name).simplified().toLower().replace(' ', '_'));
+    ids.insert(id);
+  }
+  EXPECT_EQ(ids.size(), kFaultKinds);
 }
 
 TEST(CliOutput, CaptureInEngineeringUnits) {
@@ -154,6 +169,77 @@ TEST(CliOutput, JsonIsOneObjectPerPort) {
   EXPECT_FALSE(p.out[0].contains('\n'));
   EXPECT_EQ(p.err.size(), 1);  // the failure is also told on standard error
   EXPECT_EQ(p.exitStatus, 1);
+}
+
+// A diff that found differences exits with 1 without being a failure; with several ports each
+// differing setting is named after its port.
+TEST(CliOutput, ADiffNamesEachDifferingSettingAndExitsWithOne) {
+  PortResult same = succeeded("COM1", "all 44 settings match a.ovd");
+  same.compared = true;
+  PortResult differs =
+      succeeded("COM2", "1 setting differs from a.ovd", {"Motor Pole Pairs: drive 4, file 2"});
+  differs.compared = true;
+  differs.differs = true;
+  differs.differences = {QJsonObject{{"parameter", "Motor Pole Pairs"}, {"register", 34}}};
+  const Options diff = optionsFor(CommandKind::Diff);
+  EXPECT_EQ(printResults({same}, diff).out, QStringList{"all 44 settings match a.ovd"});
+  EXPECT_EQ(printResults({same}, diff).exitStatus, 0);
+  Printed p = printResults({differs}, diff);
+  EXPECT_EQ(p.out, QStringList{"Motor Pole Pairs: drive 4, file 2"});
+  EXPECT_TRUE(p.err.isEmpty());
+  EXPECT_EQ(p.exitStatus, 1);
+  p = printResults({same, differs}, diff);
+  EXPECT_EQ(p.out,
+            (QStringList{"COM1: all 44 settings match a.ovd", "COM2: 1 setting differs from a.ovd",
+                         "COM2: Motor Pole Pairs: drive 4, file 2"}));
+  EXPECT_EQ(p.exitStatus, 1);
+  p = printResults({differs}, optionsFor(CommandKind::Diff, false, true));
+  const QJsonObject o = QJsonDocument::fromJson(p.out.at(0).toUtf8()).object();
+  EXPECT_EQ(o["differences"].toArray().at(0).toObject()["register"].toInt(), 34);
+  // A command that compared nothing carries no differences.
+  EXPECT_FALSE(QJsonDocument::fromJson(jsonLine(succeeded("COM1", "x"), CommandKind::Read))
+                   .object()
+                   .contains("differences"));
+}
+
+TEST(CliRecord, OneLineWithTheDriveTheFileAndTheOutcome) {
+  PortResult r = failed("COM3", "1 setting differs from a.ovd: Motor Pole Pairs: drive 4, file 2");
+  r.device = "/dev/ttyUSB2";
+  r.driveId = std::array<uint16_t, 2>{440, 261};
+  r.file = "a.ovd";
+  r.fileSha256 = "ab12";
+  r.backup = "/backups/440-261-20260102-030405.ovd";
+  r.compared = true;
+  r.differences = {QJsonObject{{"parameter", "Motor Pole Pairs"}}};
+  const QDateTime when(QDate(2026, 1, 2), QTime(3, 4, 5, 678), Qt::UTC);
+  const QByteArray line = recordLine(r, CommandKind::Download, when);
+  EXPECT_FALSE(line.contains('\n'));
+  const QJsonObject o = QJsonDocument::fromJson(line).object();
+  EXPECT_EQ(o["time"].toString(), "2026-01-02T03:04:05.678Z");
+  EXPECT_EQ(o["port"].toString(), "COM3");
+  EXPECT_EQ(o["device"].toString(), "/dev/ttyUSB2");
+  EXPECT_EQ(o["drive_id"].toArray(), (QJsonArray{440, 261}));
+  EXPECT_EQ(o["command"].toString(), "download");
+  EXPECT_EQ(o["file"].toString(), "a.ovd");
+  EXPECT_EQ(o["sha256"].toString(), "ab12");
+  EXPECT_EQ(o["result"].toString(), "failed");
+  EXPECT_EQ(o["error"].toString(), r.error);
+  EXPECT_EQ(o["backup"].toString(), r.backup);
+  EXPECT_EQ(o["differences"].toArray().size(), 1);
+
+  // A drive that never answered has no identification; a command without a file names none.
+  const QJsonObject silent =
+      QJsonDocument::fromJson(
+          recordLine(failed("COM1", "no drive answers"), CommandKind::Errors, when.toLocalTime()))
+          .object();
+  EXPECT_TRUE(silent["drive_id"].isNull());
+  EXPECT_EQ(silent["time"].toString(), "2026-01-02T03:04:05.678Z");
+  EXPECT_EQ(silent["file"].toString(), "");
+  EXPECT_FALSE(silent.contains("differences"));
+  EXPECT_FALSE(silent.contains("backup"));
+  PortResult ok = succeeded("COM1", "x");
+  EXPECT_EQ(QJsonDocument::fromJson(recordLine(ok, CommandKind::Read, when)).object()["result"],
+            "ok");
 }
 
 TEST(CliOutput, ARefusalBeforeAnyDriveIsToldOnceAndPerPortInJson) {

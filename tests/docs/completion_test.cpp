@@ -133,6 +133,7 @@ TEST_F(Completion, OffersTheValuesOfEachOption) {
       {{"capture", "--time", "=", ""}, times},
       {{"capture", "--csv", ""}, {"configs", "step.csv"}},
       {{"reset", "--defaults", ""}, {"configs", "factory.ini"}},
+      {{"--record", "s"}, {"step.csv"}},
   };
   for (const auto& c : cases)
     EXPECT_EQ(offered(c.words), c.offers) << c.words.join(' ').toStdString();
@@ -147,6 +148,10 @@ TEST_F(Completion, OffersConfigurationFilesToTheFileCommandsOnly) {
       {{"download", ""}, files},
       {{"load", ""}, files},
       {{"dump", ""}, files},
+      {{"diff", ""}, files},
+      {{"verify", ""}, files},
+      {{"download", "--verify", ""}, files},
+      {{"--record", "r.jsonl", "verify", "l"}, {"line.ovd"}},
       {{"--port", "COM2", "load", "l"}, {"line.ovd"}},
       {{"dump", "--", ""}, files},
       // The file is given: nothing more to complete.

@@ -69,6 +69,45 @@ TEST_F(PreferencesFile, AHandEditedPortOutsideTheListIsNoPort) {
   EXPECT_EQ(QtAppSettings().lastPort(), 12);
 }
 
+TEST_F(PreferencesFile, VerifyAfterDownloadIsRememberedAndOffAtFirst) {
+  EXPECT_FALSE(QtAppSettings().verifyAfterDownload());
+  QtAppSettings().setVerifyAfterDownload(true);
+  EXPECT_TRUE(fileText().contains("VerifyAfterDownload=true")) << fileText().toStdString();
+  EXPECT_TRUE(QtAppSettings().verifyAfterDownload());
+  QtAppSettings().setVerifyAfterDownload(false);
+  EXPECT_FALSE(QtAppSettings().verifyAfterDownload());
+}
+
+// The backups follow the XDG data folder; a relative one does not count, as the XDG rules say.
+TEST_F(PreferencesFile, BackupsGoUnderTheDataFolderOfTheUser) {
+  const QByteArray saved = qgetenv("XDG_DATA_HOME");
+  const bool had = qEnvironmentVariableIsSet("XDG_DATA_HOME");
+  qputenv("XDG_DATA_HOME", "/srv/engineer/data");
+  EXPECT_EQ(defaultBackupFolder(), "/srv/engineer/data/kestrune/backups");
+  EXPECT_EQ(QtAppSettings().backupFolder(), "/srv/engineer/data/kestrune/backups");
+  for (const char* ignored : {"", "relative/data"}) {
+    qputenv("XDG_DATA_HOME", ignored);
+    EXPECT_EQ(defaultBackupFolder(), QDir::homePath() + "/.local/share/kestrune/backups");
+  }
+  if (had)
+    qputenv("XDG_DATA_HOME", saved);
+  else
+    qunsetenv("XDG_DATA_HOME");
+  EXPECT_EQ(test::FakeAppSettings().backupFolder(), "");  // a test's preferences make none
+}
+
+TEST(RememberingDialogs, AFolderOfItsOwnIsOpenedAndNotRemembered) {
+  test::FakeDialogs dialogs;
+  test::FakeAppSettings settings;
+  settings.setRecentFolder(RecentFolder::Configuration, "/data/drives");
+  RememberingDialogs config(dialogs, settings, RecentFolder::Configuration);
+  dialogs.openNames = {"/backups/440-261-20260102-030405.ovd", "/data/drives/a.ovd"};
+  EXPECT_EQ(config.openFileNameIn("*.ovd", "/backups"), "/backups/440-261-20260102-030405.ovd");
+  EXPECT_EQ(config.openFileNameIn("*.ovd", ""), "/data/drives/a.ovd");
+  EXPECT_EQ(dialogs.folders, (std::vector<QString>{"/backups", "/data/drives"}));
+  EXPECT_EQ(settings.recentFolder(RecentFolder::Configuration), "/data/drives");
+}
+
 TEST(RememberingDialogs, OpenInTheFolderOfTheLastFileOfTheirKind) {
   test::FakeDialogs dialogs;
   test::FakeAppSettings settings;

@@ -12,8 +12,10 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <functional>
 
 #include "tests/support/fake_dialogs.h"
+#include "tests/support/file_size_limit.h"
 
 namespace kestrune {
 namespace {
@@ -108,12 +110,16 @@ TEST_F(Exporter, SavesThePlotAsAPngWithItsTitleLine) {
   EXPECT_EQ(dialogs.filters.back(), kPngFilter);
   QImage written;
   ASSERT_TRUE(written.load(path("scope.png"), "PNG"));
-  EXPECT_EQ(written.width(), plot.width());
-  EXPECT_GT(written.height(), plot.height());
+  // Rendered at twice the size on screen, under its title line.
+  EXPECT_EQ(written.width(), 2 * plot.width());
+  EXPECT_GT(written.height(), 2 * plot.height());
   // The plot's own pixels are in the lower part, its bright curve included.
-  const int band = written.height() - plot.height();
-  EXPECT_EQ(written.pixelColor(2, band + 2), QColor(12, 16, 20));
-  EXPECT_EQ(written.pixelColor(0, written.height() - 1), QColor(0, 255, 0));
+  const int band = written.height() - 2 * plot.height();
+  EXPECT_EQ(written.pixelColor(4, band + 4), QColor(12, 16, 20));
+  int green = 0;
+  for (int y = written.height() - 3; y < written.height(); ++y)
+    for (int x = 0; x < 3; ++x) green += written.pixelColor(x, y) == QColor(0, 255, 0);
+  EXPECT_GT(green, 0) << "the curve's start in the bottom-left corner";
   EXPECT_TRUE(dialogs.messages.empty());
 }
 
@@ -149,6 +155,39 @@ TEST_F(Exporter, AFileThatCannotBeWrittenIsReportedAndLeavesNothing) {
   EXPECT_EQ(dialogs.messages[0].text, exportFailedText(target));
   EXPECT_EQ(dialogs.messages[0].icon, MessageIcon::Error);
   EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+}
+
+// A disk that fills up while the picture or the samples are written: the engineer is told, the
+// file that was there keeps every byte, and no temporary file is left beside it.
+TEST_F(Exporter, AFullDiskLeavesTheOldFileAndSaysSo) {
+  const struct {
+    const char* name;
+    std::function<bool()> save;
+  } cases[] = {{"old.png", [this] { return exporter->savePlotPng(); }},
+               {"old.csv", [this] { return exporter->saveSamplesCsv(); }}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QFile old(path(c.name));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("keep me");
+    old.close();
+    dialogs.messages.clear();
+    dialogs.saveNames = {path(c.name)};
+    dialogs.answers = {Answer::Yes};  // replace it
+    bool saved = true;
+    {
+      test::FileSizeLimit disk(16);
+      saved = c.save();
+    }
+    EXPECT_FALSE(saved);
+    ASSERT_EQ(dialogs.messages.size(), 2u);
+    EXPECT_EQ(dialogs.messages[1].text, exportFailedText(path(c.name)));
+    EXPECT_EQ(dialogs.messages[1].icon, MessageIcon::Error);
+    EXPECT_EQ(dialogs.messages[1].detail, qt_error_string(EFBIG));
+    EXPECT_EQ(contents(path(c.name)), "keep me");
+    QFile::remove(path(c.name));
+    EXPECT_EQ(test::folderEntries(folder.path()), QStringList());
+  }
 }
 
 TEST_F(Exporter, CancelWritesNothingAndNoSamplesNoCsv) {

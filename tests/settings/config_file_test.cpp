@@ -3,8 +3,6 @@
 #include "settings/config_file.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <QBuffer>
 #include <QDir>
@@ -18,6 +16,7 @@
 
 #include "common/numeric_text.h"
 #include "settings/parameter_table.h"
+#include "tests/support/file_size_limit.h"
 
 namespace kestrune {
 namespace {
@@ -343,20 +342,16 @@ TEST(ConfigFile, SaveThatFailsHalfWayKeepsTheOldFile) {
 
   SettingsImage other = sampleImage();
   other[0] = 1234;
-  rlimit saved{};
-  getrlimit(RLIMIT_FSIZE, &saved);
-  auto previous = signal(SIGXFSZ, SIG_IGN);
-  rlimit small = saved;
-  small.rlim_cur = 100;  // the file is about 600 bytes
-  setrlimit(RLIMIT_FSIZE, &small);
-  const bool saved_ok = saveConfigFile(path, other, '.');
-  setrlimit(RLIMIT_FSIZE, &saved);
-  signal(SIGXFSZ, previous);
+  bool saved_ok = true;
+  {
+    test::FileSizeLimit disk(100);  // the file is about 600 bytes
+    saved_ok = saveConfigFile(path, other, '.');
+  }
 
   EXPECT_FALSE(saved_ok);
   ASSERT_TRUE(old.open(QIODevice::ReadOnly));
   EXPECT_EQ(old.readAll(), before);
-  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"drive.ovd"});
+  EXPECT_EQ(test::folderEntries(dir.path()), QStringList{"drive.ovd"});
 }
 
 }  // namespace

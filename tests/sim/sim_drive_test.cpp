@@ -246,6 +246,19 @@ TEST_F(SimDriveTest, WrongEchoAndWrongByteCountKeepAValidCrc) {
   EXPECT_TRUE(crcOk(read));
 }
 
+// A drive whose setting does not take the value it was told: the echo says it did, the register
+// and the permanent store hold one more. Other registers are not touched by the fault.
+TEST_F(SimDriveTest, AMisstoredRegisterEchoesButKeepsAnotherValue) {
+  drive.faults().misstoreRegister = 31;
+  EXPECT_EQ(ask(writeFrame(31, 1234)), writeFrame(31, 1234));
+  EXPECT_EQ(readOne(31), 1235);
+  EXPECT_EQ(ask(writeFrame(32, 40)), writeFrame(32, 40));
+  EXPECT_EQ(readOne(32), 40);
+  ASSERT_EQ(ask(writeFrame(12, 1)), writeFrame(12, 1));
+  EXPECT_EQ(drive.storedReg(31), 1235);
+  EXPECT_EQ(drive.storedReg(32), 40);
+}
+
 TEST_F(SimDriveTest, CountedSilences) {
   drive.faults().failNext = 2;
   EXPECT_TRUE(ask(writeFrame(0, 1)).empty());

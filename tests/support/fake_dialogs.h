@@ -1,4 +1,6 @@
 #pragma once
+
+#include <QFileInfo>
 // Scripted dialog answers; every message is recorded so a test can check text, icon and title.
 
 #include <deque>
@@ -41,7 +43,9 @@ class FakeDialogs final : public Dialogs {
   std::optional<QString> saveFileNameProposing(const QString& filter,
                                                const QString& proposedName) override {
     proposedNames.push_back(proposedName);
-    return saveFileNameIn(filter, QString());
+    // A proposal with a folder opens the dialog there.
+    const QFileInfo proposal(proposedName);
+    return saveFileNameIn(filter, proposal.isAbsolute() ? proposal.path() : QString());
   }
   std::optional<QColor> chooseColour(const QColor&) override {
     if (colours.empty()) return std::nullopt;
@@ -96,6 +100,9 @@ class FakeAppSettings final : public AppSettings {
   void setRecentFolder(RecentFolder kind, const QString& folder) override {
     folders[kind] = folder;
   }
+  bool verifyAfterDownload() const override { return verify; }
+  void setVerifyAfterDownload(bool on) override { verify = on; }
+  QString backupFolder() const override { return backups; }
 
   std::map<int, QString> ports;
   std::optional<int> rememberedPort;
@@ -103,6 +110,8 @@ class FakeAppSettings final : public AppSettings {
   QString host = "https://www.orvane.example";
   QString link1 = "https://www.orvane.example", link2 = "https://usa.orvane.example";
   double samplePeriodMs = kDefaultStepSamplePeriodMs;
+  bool verify = false;
+  QString backups;  // empty: no backups
 };
 
 }  // namespace kestrune::test

@@ -67,7 +67,9 @@ TEST_F(CaptureCycle, ArmsAwaitsReadsTwelveBlocksAndDecodes) {
   EXPECT_EQ(blocks, expected);
   EXPECT_TRUE(
       std::equal(traces.captureWords.begin(), traces.captureWords.end(), drive.buffer().begin()));
-  EXPECT_FALSE(link.state().DriveIdle);  // the window sets it again
+  // The busy mark is its caller's DriveSequence: the cycle itself leaves it alone.
+  EXPECT_TRUE(link.state().DriveIdle);
+  EXPECT_EQ(link.state().SequenceDepth, 0);
   EXPECT_EQ(traces.posErr[10], traces.captureWords[10]);
   EXPECT_TRUE(traces.posErrOn && traces.velocityOn && traces.currentOn);
   EXPECT_FALSE(traces.posBakOn || traces.posRefOn);

@@ -8,10 +8,9 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QShortcut>
-#include <QStringList>
-#include <cmath>
 
 #include "common/numeric_text.h"
+#include "platform/atomic_file.h"
 #include "platform/remembering_dialogs.h"
 #include "plot/plot_export.h"
 #include "session/messages.h"
@@ -93,25 +92,6 @@ StepPicture stepPicture(StepPlot frame, QSize plotSize, const QString& title, co
   return picture;
 }
 
-QString samplesTsv(const std::vector<ExportColumn>& columns, QChar sep) {
-  QStringList header;
-  size_t rows = 0;
-  for (const ExportColumn& c : columns) {
-    header << (c.unit.isEmpty() ? c.name : QStringLiteral("%1 (%2)").arg(c.name, c.unit));
-    rows = std::max(rows, c.values.size());
-  }
-  QString out = header.join('\t') + '\n';
-  for (size_t i = 0; i < rows; ++i) {
-    QStringList fields;
-    for (const ExportColumn& c : columns) {
-      const bool there = i < c.values.size() && std::isfinite(c.values[i]);
-      fields << (there ? formatFixed(c.values[i], std::max(c.decimals, 1), sep) : QString());
-    }
-    out += fields.join('\t') + '\n';
-  }
-  return out;
-}
-
 StepExporter::StepExporter(QWidget* window, Dialogs& dialogs, std::function<StepExportView()> view)
     : QObject(window), window_(window), dialogs_(dialogs), view_(std::move(view)) {}
 
@@ -159,9 +139,14 @@ std::optional<QString> StepExporter::askTarget(const QString& filter, const QStr
   return path;
 }
 
+// Through the one atomic writer: a file that cannot be written whole is left as it was, and the
+// message says why in the system's words.
 bool StepExporter::write(const QString& path, const QByteArray& bytes) {
-  if (writeWholeFile(path, bytes)) return true;
-  dialogs_.message({exportFailedText(path), MessageIcon::Error, kProgramTitle});
+  const FileWrite written = writeFileAtomically(path, bytes);
+  if (written.ok) return true;
+  Message failed{exportFailedText(path), MessageIcon::Error, kProgramTitle};
+  failed.detail = written.error;
+  dialogs_.message(failed);
   return false;
 }
 
@@ -196,7 +181,7 @@ void StepExporter::copy() {
   const StepExportView v = view_();
   auto* data = new QMimeData;
   data->setImageData(picture().image);
-  if (!v.columns.empty()) data->setText(samplesTsv(v.columns, v.frame.separator));
+  if (!v.columns.empty()) data->setText(samplesTabText(v.columns));
   clipboard->setMimeData(data);
 }
 

@@ -3,7 +3,8 @@
 // above it (the window, the date and the range shown) and a footer below it (the gains, the test
 // current and the figures); the samples as CSV; both at once on the clipboard (Copy: the picture
 // and tab-separated samples); and the tuning history as CSV. The save dialogs propose a name
-// with the gains, "current-loop-Kp1234-Ki87.png".
+// with the gains, "current-loop-Kp1234-Ki87.png". The frame is painted anew at twice its size,
+// so that lines and letters stay sharp; the files go through the one atomic file writer.
 
 #include <QDateTime>
 #include <QFont>
@@ -49,11 +50,6 @@ struct StepPicture {
 // to the plot's width so that no strip of bare background runs beside the plot.
 StepPicture stepPicture(StepPlot frame, QSize plotSize, const QString& title, const QString& footer,
                         const QFont& font);
-
-// The samples tab-separated, as a spreadsheet takes them from the clipboard: the CSV's header
-// and numbers with '\t' between the fields and the user's decimal separator, which a tab never
-// mixes up with a field's end.
-QString samplesTsv(const std::vector<ExportColumn>& columns, QChar separator = '.');
 
 class StepExporter final : public QObject {
   Q_OBJECT

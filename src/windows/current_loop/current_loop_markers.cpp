@@ -17,6 +17,10 @@ bool isDrag(QPointF from, QPointF to) {
          std::abs(to.y() - from.y()) > kClickSlopPixels;
 }
 
+bool isMarkerClick(Qt::KeyboardModifiers modifiers) {
+  return modifiers & Qt::ControlModifier;
+}
+
 Marker markerOf(Qt::KeyboardModifiers modifiers) {
   return modifiers & Qt::ShiftModifier ? Marker::B : Marker::A;
 }

@@ -1,6 +1,7 @@
 #pragma once
-// The markers A and B on the Current Loop plot: a click without movement drops one on the sample
-// nearest the pointer (Shift for B), a drag zooms as before. The readout gives the current of the
+// The markers A and B on the Current Loop plot: Ctrl+click without movement drops one on the
+// sample nearest the pointer (Ctrl+Shift for B), as on the tool's other plots; the left button's
+// drag and plain click keep their zoom. The readout gives the current of the
 // response, and of each ticked run drawn under it, at A and at B, the difference B - A, the time
 // between them (with the sample period of the preferences) and its inverse.
 
@@ -19,7 +20,8 @@ namespace kestrune {
 inline constexpr double kClickSlopPixels = 4;
 // True once the pointer has moved from `from` far enough for a drag.
 bool isDrag(QPointF from, QPointF to);
-// Shift drops B, otherwise A.
+// A click with Ctrl held drops a marker: B with Shift as well, otherwise A.
+bool isMarkerClick(Qt::KeyboardModifiers modifiers);
 Marker markerOf(Qt::KeyboardModifiers modifiers);
 
 // The step response's time axis: x is the sample number, samples `samplePeriodMs` apart.

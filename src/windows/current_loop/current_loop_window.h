@@ -186,8 +186,9 @@ class CurrentLoopWindow final : public ToolDialog {
   std::function<void(const QString&)> tripNotice_;
   PlotMarkers markers_;
   // Where the left button went down, and whether the pointer has since moved far enough for
-  // a drag (a zoom) rather than a click (a marker).
+  // a drag (a zoom) rather than a click (a step back, or a marker with Ctrl).
   std::optional<QPointF> pressedAt_;
+  Qt::KeyboardModifiers pressedWith_;  // the keys held as the button went down
   bool dragged_ = false;
   std::optional<SweepSummary> lastSweep_;
   bool closeAfterSweep_ = false;  // the engineer closed the window during a sweep

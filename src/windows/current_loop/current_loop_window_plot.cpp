@@ -18,7 +18,8 @@ QLayout* CurrentLoopWindow::buildPlot() {
   plot_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   plot_->setMinimumSize(240, 160);
   plot_->setToolTip(
-      "Click: marker A, Shift+click: marker B, drag: zoom, right button: whole response");
+      "Drag: zoom in, click: one step back, right button: the whole response\n"
+      "Ctrl+click or M: marker A, Ctrl+Shift+click or Shift+M: marker B, Esc: clear them");
   plot_->onResize = [this] { redraw(); };
   plot_->onPress = [this](const PlotSurface::Mouse& m) { mousePressed(m); };
   plot_->onMove = [this](const PlotSurface::Mouse& m) { mouseMoved(m); };
@@ -124,6 +125,7 @@ void CurrentLoopWindow::mousePressed(const PlotSurface::Mouse& m) {
   if (m.button == Qt::LeftButton) {
     zoom_.leftDown(plotPoint(m.at));
     pressedAt_ = m.at;
+    pressedWith_ = m.modifiers;
     dragged_ = false;
   }
   if (m.button == Qt::RightButton) zoom_.rightDown();
@@ -139,12 +141,14 @@ void CurrentLoopWindow::mouseMoved(const PlotSurface::Mouse& m) {
   if (zoom_.dragging() || wasDragging) plot_->update();
 }
 
+// The left button keeps its zoom, as the other plots of the tool do: a drag zooms in and a plain
+// click steps back a level; with Ctrl held a click drops a marker instead.
 void CurrentLoopWindow::mouseReleased(const PlotSurface::Mouse& m) {
   if (!app_.DriveIdle() || m.button != Qt::LeftButton) return;
   const bool click = pressedAt_ && !dragged_ && !isDrag(*pressedAt_, m.at);
   pressedAt_.reset();
-  if (click && responseShown_) {
-    dropMarker(markerOf(m.modifiers), plotPoint(m.at).x);
+  if (click && isMarkerClick(pressedWith_) && responseShown_) {
+    dropMarker(markerOf(pressedWith_), plotPoint(m.at).x);
     return;
   }
   zoom_.leftUp(plotPoint(m.at));

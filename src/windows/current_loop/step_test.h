@@ -9,8 +9,8 @@
 
 #include "link/drive_link.h"
 #include "settings/settings_image.h"
+#include "settings/trip_watch.h"
 #include "windows/current_loop/current_loop_inputs.h"
-#include "windows/current_loop/trip_watch.h"
 
 namespace kestrune {
 

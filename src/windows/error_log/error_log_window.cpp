@@ -4,10 +4,10 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QSaveFile>
 #include <QVBoxLayout>
 
 #include "link/drive_sequence.h"
+#include "platform/atomic_file.h"
 #include "session/messages.h"
 #include "settings/fault_report.h"
 #include "ui/widgets.h"
@@ -19,16 +19,6 @@ namespace {
 constexpr int kLampTwips = 255;
 constexpr const char* kHistoryNotSavedText = "The fault history could not be saved.";
 
-// The file is written under a temporary name beside it and takes its name only once all of it
-// is on the disk; an old file of that name stays as it was when anything fails.
-bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* error) {
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-    *error = QStringLiteral("%1: %2").arg(path, file.errorString());
-    return false;
-  }
-  return true;
-}
 const QSize kCellSize = twipsSize(420, 330);
 const QColor kGridLine(128, 128, 128);
 const QColor kCounterBack(192, 255, 255);  // light cyan
@@ -176,21 +166,23 @@ void ErrorLogWindow::buildControls() {
   connect(eraseCurrentButton_, &QPushButton::clicked, this,
           [this] { eraseClicked(FaultErase::Current); });
 
+  // The erase button in the middle under the table; the buttons that keep the history before
+  // it is erased on a row of their own, apart from it.
   auto* buttonRow = new QHBoxLayout;
-  buttonRow->addWidget(copyButton_);
-  buttonRow->addWidget(saveButton_);
   buttonRow->addStretch();
   buttonRow->addWidget(eraseAllButton_);
   buttonRow->addStretch();
-  // As wide on the right as the two keeping buttons on the left, so that the erase button
-  // stays in the middle.
-  buttonRow->addSpacing(copyButton_->sizeHint().width() + saveButton_->sizeHint().width() +
-                        buttonRow->spacing());
+  auto* keepRow = new QHBoxLayout;
+  keepRow->addStretch();
+  keepRow->addWidget(copyButton_);
+  keepRow->addWidget(saveButton_);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(8, 8, 8, 8);
   layout->addWidget(table);
   layout->addSpacing(6);
   layout->addLayout(buttonRow);
+  layout->addSpacing(6);
+  layout->addLayout(keepRow);
 
   blinkTimer_ = new QTimer(this);
   blinkTimer_->setObjectName("Timer1");
@@ -286,10 +278,11 @@ void ErrorLogWindow::saveHistory() {
   const FaultHistory kept = *history_;
   const std::optional<QString> path = dialogs_.saveFileName(QStringLiteral("*.csv"));
   if (!path) return;
-  QString error;
-  if (writeFileAtomically(*path, faultHistoryCsv(kept).toUtf8(), &error)) return;
+  // Through the atomic file writer: an old file of that name stays as it was when anything fails.
+  const FileWrite written = writeFileAtomically(*path, faultHistoryCsv(kept).toUtf8());
+  if (written.ok) return;
   Message m{kHistoryNotSavedText, MessageIcon::Error, windowTitle()};
-  m.detail = error;
+  m.detail = QStringLiteral("%1: %2").arg(*path, written.error);
   dialogs_.message(m);
 }
 

@@ -134,14 +134,18 @@ std::optional<InputFailure> checkPositionInputs(const PositionBoxValues& values,
 std::vector<GainWrite> gainWrites(const PositionBoxValues& values, const GainValues& last) {
   // The boxes in the order of the window's write: loop 1's position and velocity gains, then
   // loop 2's, Kaff of loop 1 last.
-  static constexpr uint16_t kOrder[] = {6, 33, 8, 31, 32, 42, 43, 44, 46, 47};
+  static constexpr uint16_t kOrder[] = {reg::kPositionHighKp, reg::kVelocityFeedForwardHigh,
+                                        reg::kPositionHighKd, reg::kVelocityHighKp,
+                                        reg::kVelocityHighKi, reg::kPositionLowKp,
+                                        reg::kPositionLowKi,  reg::kPositionLowKd,
+                                        reg::kVelocityLowKp,  reg::kVelocityLowKi};
   std::vector<GainWrite> writes;
-  for (uint16_t reg : kOrder) {
-    const int g = gainIndexOfRegister(reg);
+  for (uint16_t r : kOrder) {
+    const int g = gainIndexOfRegister(r);
     const float v = valueOf(values, kGainBoxes[g].box);
     if (v != last[static_cast<size_t>(g)]) writes.push_back({g, v});
   }
-  const int kaff = gainIndexOfRegister(13);
+  const int kaff = gainIndexOfRegister(reg::kAccelFeedForwardHigh);
   writes.push_back({kaff, valueOf(values, PositionBox::Kaff1)});
   return writes;
 }

@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "link/registers.h"
 #include "settings/settings_image.h"
 
 namespace kestrune {
@@ -47,29 +48,34 @@ struct GainBox {
 };
 inline constexpr int kGainCount = 13;
 inline constexpr GainBox kGainBoxes[kGainCount] = {
-    {PositionBox::Kp1, 6, kEntryPositionHighKp},
-    {PositionBox::Kvff1, 33, kEntryVelocityFeedForwardHigh},
-    {PositionBox::Kd1, 8, kEntryPositionHighKd},
-    {PositionBox::Vp1, 31, kEntryVelocityHighKp},
-    {PositionBox::Vi1, 32, kEntryVelocityHighKi},
-    {PositionBox::Kaff1, 13, kEntryAccelFeedForwardHigh},
-    {PositionBox::Kp2, 42, kEntryPositionLowKp},
-    {PositionBox::Ki2, 43, kEntryPositionLowKi},
-    {PositionBox::Kd2, 44, kEntryPositionLowKd},
-    {PositionBox::Vp2, 46, kEntryVelocityLowKp},
-    {PositionBox::Vi2, 47, kEntryVelocityLowKi},
-    {PositionBox::KvffLow, 45, kEntryVelocityFeedForwardLow},
-    {PositionBox::KaffLow, 48, kEntryAccelFeedForwardLow},
+    {PositionBox::Kp1, reg::kPositionHighKp, kEntryPositionHighKp},
+    {PositionBox::Kvff1, reg::kVelocityFeedForwardHigh, kEntryVelocityFeedForwardHigh},
+    {PositionBox::Kd1, reg::kPositionHighKd, kEntryPositionHighKd},
+    {PositionBox::Vp1, reg::kVelocityHighKp, kEntryVelocityHighKp},
+    {PositionBox::Vi1, reg::kVelocityHighKi, kEntryVelocityHighKi},
+    {PositionBox::Kaff1, reg::kAccelFeedForwardHigh, kEntryAccelFeedForwardHigh},
+    {PositionBox::Kp2, reg::kPositionLowKp, kEntryPositionLowKp},
+    {PositionBox::Ki2, reg::kPositionLowKi, kEntryPositionLowKi},
+    {PositionBox::Kd2, reg::kPositionLowKd, kEntryPositionLowKd},
+    {PositionBox::Vp2, reg::kVelocityLowKp, kEntryVelocityLowKp},
+    {PositionBox::Vi2, reg::kVelocityLowKi, kEntryVelocityLowKi},
+    {PositionBox::KvffLow, reg::kVelocityFeedForwardLow, kEntryVelocityFeedForwardLow},
+    {PositionBox::KaffLow, reg::kAccelFeedForwardLow, kEntryAccelFeedForwardLow},
 };
-// The gain of a register read at opening; nullptr for the encoder resolution (19).
+// The gain of a register read at opening; nullptr for the encoder resolution.
 const GainBox* gainOfRegister(uint16_t reg);
 // Index of a register's gain in kGainBoxes, -1 when it has none.
 int gainIndexOfRegister(uint16_t reg);
 
 // The opening reads, one register each and in this order; the progress window appears after
-// register 44.
-inline constexpr uint16_t kOpeningReads[] = {6, 33, 8, 31, 32, 19, 42, 43, 44, 46, 47, 45, 48, 13};
-inline constexpr uint16_t kProgressAfterRegister = 44;
+// Kd of loop 2.
+inline constexpr uint16_t kOpeningReads[] = {
+    reg::kPositionHighKp,      reg::kVelocityFeedForwardHigh, reg::kPositionHighKd,
+    reg::kVelocityHighKp,      reg::kVelocityHighKi,          reg::kEncoderResolution,
+    reg::kPositionLowKp,       reg::kPositionLowKi,           reg::kPositionLowKd,
+    reg::kVelocityLowKp,       reg::kVelocityLowKi,           reg::kVelocityFeedForwardLow,
+    reg::kAccelFeedForwardLow, reg::kAccelFeedForwardHigh};
+inline constexpr uint16_t kProgressAfterRegister = reg::kPositionLowKd;
 
 // Every box's number, as read from its text: the leading number, 0 when there is none.
 using PositionBoxValues = std::array<float, kPositionBoxCount>;
@@ -97,7 +103,7 @@ std::optional<InputFailure> checkPositionInputs(const PositionBoxValues& values,
                                                 float encoderResolution);
 
 // The gain writes of a Start, in the order they go out: every gain box whose number differs
-// from the gain's last value, then Kaff of loop 1 (register 13), which is written every time.
+// from the gain's last value, then Kaff of loop 1, which is written every time.
 // The feed-forward boxes of Position Loop 2 are never written.
 struct GainWrite {
   int gain;  // index in kGainBoxes

@@ -1,5 +1,6 @@
 #include "windows/scope/scope_window.h"
 
+#include <QDate>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -64,8 +65,44 @@ void ScopeWindow::buildControls() {
   plotLayout->setContentsMargins(0, 0, 0, 0);
   plotLayout->addWidget(view_);
   plotExport_ = new PlotExporter(view_, dialogs_, [this] { return plotSnapshot(); });
+  plotLayout->addWidget(buildMarkerRow(plotFrame));
   plotExport_->addCopyShortcut(this);
+  offerViewCommands(*plotExport_, *view_);
+  view_->setTitleBarWidget(plotExport_->makeExportButton(view_));
+  view_->addMarkerShortcuts(this);
+  QWidget* controlStrip = buildControlStrip();
 
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(4, 4, 4, 4);
+  layout->addWidget(plotFrame, 1);
+  layout->addWidget(controlStrip);
+
+  makeLoop();
+}
+
+// Under the plot: the readout of the markers A and B.
+QWidget* ScopeWindow::buildMarkerRow(QWidget* parent) {
+  auto* row = new QWidget(parent);
+  auto* layout = new QHBoxLayout(row);
+  layout->setContentsMargins(4, 0, 4, 0);
+  markerReadout_ = new QLabel(row);
+  markerReadout_->setObjectName("markerReadout");
+  markerReadout_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  // A line tall enough for the readout even before the first marker, so the plot does not jump.
+  markerReadout_->setMinimumHeight(markerReadout_->fontMetrics().height());
+  layout->addWidget(markerReadout_, 1);
+  // A long line (three channels) runs past the window's fixed width: the whole of it is in the
+  // tooltip, and the label never widens the window.
+  markerReadout_->setMinimumWidth(1);
+  connect(view_, &TraceView::markersChanged, markerReadout_, [this](const QString& text) {
+    markerReadout_->setText(text);
+    markerReadout_->setToolTip(text);
+  });
+  return row;
+}
+
+// The channel boxes with their legend squares, the trace time, Start/Stop and the frequency box.
+QWidget* ScopeWindow::buildControlStrip() {
   auto* controlStrip = new QFrame(this);
   controlStrip->setObjectName("Frame1");
   auto* strip = new QHBoxLayout(controlStrip);
@@ -109,20 +146,27 @@ void ScopeWindow::buildControls() {
   frequencyBox_->setEnabled(false);
   connect(frequencyBox_, &QCheckBox::clicked, this, &ScopeWindow::frequencyClicked);
   strip->addWidget(frequencyBox_);
+  return controlStrip;
+}
 
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(4, 4, 4, 4);
-  layout->addWidget(plotFrame, 1);
-  layout->addWidget(controlStrip);
-
-  captureTimer_ = new QTimer(this);
-  captureTimer_->setObjectName("Timer1");
-  captureTimer_->setInterval(50);
-  connect(captureTimer_, &QTimer::timeout, this, &ScopeWindow::onCaptureTick);
+// The Scope's repeated captures: paced as the Scope polls, each stopping at the engineer's Stop.
+void ScopeWindow::makeLoop() {
+  loop_ = new CaptureLoop(app_.link, app_.traces, "Timer1", this);
+  CaptureLoop::Run run;
+  run.options = [this] {
+    CaptureOptions options;
+    options.pollLimit = kStartStopPollLimit;
+    options.stopRequested = [this](CapturePoint) { return stopRequest_; };
+    return options;
+  };
+  run.gone = [presence = presence()] { return presence.gone(); };
+  run.ended = [this](CaptureOutcome outcome) { handleCycle(outcome); };
+  loop_->setRun(std::move(run));
 }
 
 void ScopeWindow::opening() {
   stopRequest_ = frequencyMode_ = false;
+  view_->clearMarkers();
   view_->setCurvesAllowed(false);
   app_.traces.clearDecoded();
   // The Scope's position axis is always the position error; Position Mode may have left the
@@ -154,10 +198,19 @@ void ScopeWindow::opening() {
 }
 
 PlotSnapshot ScopeWindow::plotSnapshot() const {
-  PlotSnapshot shot{windowTitle(), traceLengthMs(app_.traces.traceTimeCode), {}};
+  PlotSnapshot shot;
+  shot.window = windowTitle();
+  shot.traceTimeMs = traceLengthMs(app_.traces.traceTimeCode);
+  shot.footer << QStringLiteral("Trace time %1 ms - %2")
+                     .arg(shot.traceTimeMs)
+                     .arg(QDate::currentDate().toString(Qt::ISODate));
   // Before the first capture there are no samples, only the cleared arrays.
-  if (view_->curvesAllowed())
-    shot.columns = traceColumns(app_.traces, {kCurrent, kVelocity, kPosErr});
+  if (!view_->curvesAllowed()) return shot;
+  shot.columns = frequencyMode_ ? spectrumColumns(app_.traces)
+                                : traceColumns(app_.traces, {kCurrent, kVelocity, kPosErr});
+  shot.legend = traceLegend(*view_, app_.traces);
+  if (const QString zoomed = zoomedRangeText(*view_, app_.traces); !zoomed.isEmpty())
+    shot.footer << zoomed;
   return shot;
 }
 
@@ -176,6 +229,8 @@ void ScopeWindow::startClicked() {
   setIdleControlsEnabled(false);
   frequencyBox_->setEnabled(false);
   stopRequest_ = false;
+  // Markers stay through the repeated captures of one time base; a new one moves the samples.
+  if (selectedCode() != app_.traces.traceTimeCode) view_->clearMarkers();
   app_.traces.traceTimeCode = selectedCode();
   app_.traces.zoom[0].timeDivision = static_cast<float>(timeDivisionMs(app_.traces.traceTimeCode));
 
@@ -184,12 +239,14 @@ void ScopeWindow::startClicked() {
   const bool ok = link.exchange(Exchange::write(reg::kTraceTimeCode, app_.traces.traceTimeCode));
   if (presence.gone()) return;
   if (!ok) {
-    communicationFailure();
+    // The timer first, so that no tick runs while the message is up.
+    loop_->stop();
+    reportCommFailureAndClose();
     return;
   }
   link.delay(link.replyTime());
   if (presence.gone() || stopRequest_) return;
-  captureTimer_->start();
+  loop_->start();
 }
 
 void ScopeWindow::stopClicked() {
@@ -197,26 +254,7 @@ void ScopeWindow::stopClicked() {
   setIdleControlsEnabled(true);
   frequencyBox_->setEnabled(true);
   stopRequest_ = true;
-  captureTimer_->stop();
-}
-
-void ScopeWindow::onCaptureTick() {
-  // Ticks that fall due while a cycle waits for the drive start nothing.
-  if (cycleRunning_ || isClosed()) return;
-  cycleRunning_ = true;
-  QPointer<ScopeWindow> self(this);
-  CaptureOptions options;
-  options.pollLimit = kStartStopPollLimit;
-  options.stopRequested = [self](CapturePoint) { return !self || self->stopRequest_; };
-  options.abandoned = [self] { return !self || self->isClosed(); };
-  CaptureOutcome outcome;
-  {
-    DriveSequence cycle(app_.link);
-    outcome = runCaptureCycle(app_.link, app_.traces, options);
-  }
-  if (!self) return;
-  cycleRunning_ = false;
-  handleCycle(outcome);
+  loop_->stop();
 }
 
 void ScopeWindow::handleCycle(CaptureOutcome outcome) {
@@ -225,7 +263,8 @@ void ScopeWindow::handleCycle(CaptureOutcome outcome) {
     case CaptureOutcome::Closing:
       return;
     case CaptureOutcome::Failed:
-      communicationFailure();
+      // The loop has stopped its timer, so no tick runs while the message is up.
+      reportCommFailureAndClose();
       return;
     case CaptureOutcome::Stopped:
     case CaptureOutcome::Dropped:
@@ -240,13 +279,7 @@ void ScopeWindow::handleCycle(CaptureOutcome outcome) {
       if (!stopRequest_) return;
       break;
   }
-  captureTimer_->stop();
-}
-
-void ScopeWindow::communicationFailure() {
-  // The timer goes first so that no tick runs while the message is up.
-  captureTimer_->stop();
-  reportCommFailureAndClose();
+  loop_->stop();
 }
 
 void ScopeWindow::channelClicked() {
@@ -307,10 +340,10 @@ void ScopeWindow::draw() {
 }
 
 void ScopeWindow::toggleAcquisition() {
-  if (captureTimer_->isActive())
-    captureTimer_->stop();
+  if (loop_->active())
+    loop_->stop();
   else
-    captureTimer_->start();
+    loop_->start();
 }
 
 bool ScopeWindow::mayClose() {
@@ -330,7 +363,7 @@ void ScopeWindow::keyPressEvent(QKeyEvent* event) {
 }
 
 void ScopeWindow::closing() {
-  captureTimer_->stop();
+  loop_->stop();
 }
 
 }  // namespace kestrune

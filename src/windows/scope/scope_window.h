@@ -13,7 +13,7 @@
 #include "analysis/frequency_characteristic.h"
 #include "plot/plot_export.h"
 #include "plot/trace_view.h"
-#include "traces/capture_cycle.h"
+#include "traces/capture_loop.h"
 #include "ui/tool_dialog.h"
 
 namespace kestrune {
@@ -26,14 +26,16 @@ class ScopeWindow final : public ToolDialog {
   // The main window's "Scope" command while the Scope is open: switches the capture timer off
   // when it runs and on when it does not.
   void toggleAcquisition();
-  bool acquisitionRunning() const { return captureTimer_->isActive(); }
+  bool acquisitionRunning() const { return loop_->active(); }
   TraceView* view() const { return view_; }
+  // The readout of the markers A and B, under the plot.
+  QLabel* markerReadout() const { return markerReadout_; }
   // Save as PNG or CSV and copy, from the plot's context menu and Ctrl+C.
   PlotExporter* plotExport() const { return plotExport_; }
 
  public slots:
   // The capture timer (Timer1): one capture cycle.
-  void onCaptureTick();
+  void onCaptureTick() { loop_->tick(); }
 
  protected:
   // Reads the encoder resolution and selects the capture channels.
@@ -46,12 +48,14 @@ class ScopeWindow final : public ToolDialog {
 
  private:
   void buildControls();
+  QWidget* buildControlStrip();
+  QWidget* buildMarkerRow(QWidget* parent);
   void startClicked();
   void stopClicked();
   void setIdleControlsEnabled(bool enabled);
   void channelClicked();
   void frequencyClicked(bool ticked);
-  void communicationFailure();
+  void makeLoop();
   void handleCycle(CaptureOutcome outcome);
   void draw();
   void relabel();
@@ -65,12 +69,12 @@ class ScopeWindow final : public ToolDialog {
   QLabel* traceTimeLabel_ = nullptr;
   QPushButton* startStopButton_ = nullptr;
   QCheckBox* frequencyBox_ = nullptr;
-  QTimer* captureTimer_ = nullptr;
+  CaptureLoop* loop_ = nullptr;
   PlotExporter* plotExport_ = nullptr;
+  QLabel* markerReadout_ = nullptr;
 
   bool stopRequest_ = false;
   bool frequencyMode_ = false;
-  bool cycleRunning_ = false;
   FftBlock frequencySamples_{};
 };
 

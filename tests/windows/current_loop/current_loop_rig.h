@@ -78,8 +78,8 @@ class CurrentLoop : public ::testing::Test {
     QMouseEvent e(type, px, plot->mapToGlobal(px), button, held, modifiers);
     QApplication::sendEvent(plot, &e);
   }
-  // A left click without movement: a marker, B with Shift.
-  void click(PlotPoint at, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  // A left click without movement: with Ctrl a marker (Ctrl+Shift: B), plain a step back.
+  void click(PlotPoint at, Qt::KeyboardModifiers modifiers = Qt::ControlModifier) {
     mouse(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, at, modifiers);
     mouse(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, at, modifiers);
   }

@@ -141,12 +141,16 @@ TEST(SweepSummary, SaysHowItEndedWhichRunWasFastestAndWhereTheGainsAre) {
   EXPECT_TRUE(sweepSummaryText(s, 0.05).startsWith("Kp sweep ended at run 1 of 3: a Test failed"));
 }
 
-TEST(StepMarkers, AClickIsAPressAndReleaseWithinAFewPixels) {
+TEST(StepMarkers, AMarkerClickIsACtrlPressAndReleaseWithinAFewPixels) {
   EXPECT_FALSE(isDrag({100, 50}, {100, 50}));
   EXPECT_FALSE(isDrag({100, 50}, {104, 46}));
   EXPECT_TRUE(isDrag({100, 50}, {105, 50}));
   EXPECT_TRUE(isDrag({100, 50}, {100, 44.5}));
-  EXPECT_EQ(markerOf(Qt::NoModifier), Marker::A);
+  EXPECT_FALSE(isMarkerClick(Qt::NoModifier));
+  EXPECT_FALSE(isMarkerClick(Qt::ShiftModifier));
+  EXPECT_TRUE(isMarkerClick(Qt::ControlModifier));
+  EXPECT_TRUE(isMarkerClick(Qt::ControlModifier | Qt::ShiftModifier));
+  EXPECT_EQ(markerOf(Qt::ControlModifier), Marker::A);
   EXPECT_EQ(markerOf(Qt::ShiftModifier), Marker::B);
   EXPECT_EQ(markerOf(Qt::ShiftModifier | Qt::ControlModifier), Marker::B);
   EXPECT_EQ(markerOf(Qt::ControlModifier), Marker::A);

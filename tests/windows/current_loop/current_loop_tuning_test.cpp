@@ -47,7 +47,7 @@ TEST_F(CurrentLoop, AClickDropsAMarkerOnTheNearestSampleAndTheReadoutReadsTheSam
   click({40.3, 2.5});
   EXPECT_EQ(w->markers().a, std::optional<int>(40));
   EXPECT_FALSE(w->markers().b.has_value());
-  click({80.6, -2}, Qt::ShiftModifier);
+  click({80.6, -2}, Qt::ControlModifier | Qt::ShiftModifier);
   EXPECT_EQ(w->markers().b, std::optional<int>(81));
   EXPECT_EQ(w->zoom().level(), 0);  // a click zooms nothing
   const QString readout = child<QLabel>("markerReadout")->text();
@@ -71,12 +71,35 @@ TEST_F(CurrentLoop, AClickDropsAMarkerOnTheNearestSampleAndTheReadoutReadsTheSam
       child<QLabel>("markerReadout")->text().startsWith("A 4.00 ms  B 8.10 ms  Δt 4.10 ms"));
 }
 
+// As on the tool's other plots, the left button keeps its zoom: a plain click steps back a level.
+TEST_F(CurrentLoop, APlainClickStillStepsTheZoomBackAndDropsNoMarker) {
+  w->runOpening();
+  type("1500", "40", "1");
+  test();
+  drag({40, 2}, {120, -0.5});
+  ASSERT_EQ(w->zoom().level(), 1);
+  click({60, 1}, Qt::NoModifier);
+  EXPECT_EQ(w->zoom().level(), 0);
+  EXPECT_FALSE(w->markers().a || w->markers().b);
+  // Shift alone is no marker either.
+  drag({40, 2}, {120, -0.5});
+  click({60, 1}, Qt::ShiftModifier);
+  EXPECT_EQ(w->zoom().level(), 0);
+  EXPECT_FALSE(w->markers().a || w->markers().b);
+  // A Ctrl+drag still zooms.
+  mouse(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, {40, 2}, Qt::ControlModifier);
+  mouse(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, {120, -0.5}, Qt::ControlModifier);
+  mouse(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, {120, -0.5}, Qt::ControlModifier);
+  EXPECT_EQ(w->zoom().level(), 1);
+  EXPECT_FALSE(w->markers().a.has_value());
+}
+
 TEST_F(CurrentLoop, MarkersSurviveAZoomAndANewTestClearsThem) {
   w->runOpening();
   type("1500", "40", "1");
   test();
   click({30, 1});
-  click({81, 1}, Qt::ShiftModifier);
+  click({81, 1}, Qt::ControlModifier | Qt::ShiftModifier);
   // A drag still zooms, and moves no marker.
   drag({40, 2}, {120, -0.5});
   ASSERT_EQ(w->zoom().level(), 1);

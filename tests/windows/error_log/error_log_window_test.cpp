@@ -19,6 +19,7 @@
 #include "sim/sim_port.h"
 #include "tests/support/drive_rig.h"
 #include "tests/support/fake_dialogs.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/virtual_clock.h"
 #include "ui/widgets.h"
 
@@ -317,6 +318,27 @@ TEST_F(ErrorLog, TheHistoryIsCopiedAndSavedBeforeItIsErased) {
   EXPECT_EQ(b->dialogs.messages[0].text, "The fault history could not be saved.");
   EXPECT_TRUE(b->dialogs.messages[0].detail.contains("missing/history.csv"));
   EXPECT_FALSE(QFile::exists(dir.filePath("missing/history.csv")));
+}
+
+// A disk that fills up while the history is saved: the message, and the old file whole.
+TEST_F(ErrorLog, ASaveOnAFullDiskKeepsTheOldFile) {
+  open({0x0201});
+  QTemporaryDir dir;
+  const QString path = dir.filePath("history.csv");
+  QFile old(path);
+  ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+  old.write("keep me");
+  old.close();
+  b->dialogs.saveNames = {path};
+  {
+    test::FileSizeLimit disk(16);
+    button("saveHistory")->click();
+  }
+  ASSERT_EQ(b->dialogs.messages.size(), 1u);
+  EXPECT_EQ(b->dialogs.messages[0].text, "The fault history could not be saved.");
+  EXPECT_EQ(b->dialogs.messages[0].detail, path + ": " + qt_error_string(EFBIG));
+  EXPECT_EQ(test::fileBytes(path), "keep me");
+  EXPECT_EQ(test::folderEntries(dir.path()), QStringList{"history.csv"});
 }
 
 TEST_F(ErrorLog, TheHiddenEraseCurrentErrorDropsTheNewestEntry) {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <functional>
+#include <tuple>
 
 #include "windows/position_mode/position_mode_figures.h"
 #include "windows/position_mode/position_mode_inputs.h"
@@ -43,13 +44,18 @@ TEST(PositionModeBoxes, CarryTheirControlNames) {
 }
 
 TEST(PositionModeBoxes, GainRegistersAndEntries) {
-  // Register, entry: the thirteen gains of the window, the encoder resolution without a box.
-  const std::pair<int, int> expected[] = {{6, 5},   {33, 8},  {8, 7},   {31, 2},  {32, 3},
-                                          {13, 4},  {42, 15}, {43, 16}, {44, 17}, {46, 12},
-                                          {47, 13}, {45, 18}, {48, 14}};
-  for (const auto& [reg, entry] : expected) {
+  // Box, register, entry: the thirteen gains of the window, the encoder resolution without a
+  // box.
+  const std::tuple<PositionBox, int, int> expected[] = {
+      {PositionBox::Kp1, 6, 5},      {PositionBox::Kvff1, 33, 8}, {PositionBox::Kd1, 8, 7},
+      {PositionBox::Vp1, 31, 2},     {PositionBox::Vi1, 32, 3},   {PositionBox::Kaff1, 13, 4},
+      {PositionBox::Kp2, 42, 15},    {PositionBox::Ki2, 43, 16},  {PositionBox::Kd2, 44, 17},
+      {PositionBox::Vp2, 46, 12},    {PositionBox::Vi2, 47, 13},  {PositionBox::KvffLow, 45, 18},
+      {PositionBox::KaffLow, 48, 14}};
+  for (const auto& [box, reg, entry] : expected) {
     const GainBox* g = gainOfRegister(static_cast<uint16_t>(reg));
     ASSERT_NE(g, nullptr) << reg;
+    EXPECT_EQ(g->box, box) << reg;
     EXPECT_EQ(g->entry, entry) << reg;
   }
   EXPECT_EQ(gainOfRegister(19), nullptr);

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QImage>
 #include <QMouseEvent>
+#include <QShortcut>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <functional>
@@ -109,7 +110,6 @@ TEST_F(PositionMode, ControlsCarryTheirNamesAndTheWindowFitsALaptop) {
   }
   for (int i = 0; i <= 3; ++i)
     EXPECT_EQ(child<QPushButton>(QString("Command1(%1)").arg(i))->text(), "Start");
-  EXPECT_TRUE(startStop()->isDefault());
   EXPECT_EQ(child<QCheckBox>("Check1(1)")->text(), "Curent");
   for (int i : {0, 2, 3, 5})
     EXPECT_FALSE(child<QCheckBox>(QString("Check1(%1)").arg(i))->isEnabled());
@@ -132,6 +132,135 @@ TEST_F(PositionMode, ControlsCarryTheirNamesAndTheWindowFitsALaptop) {
   EXPECT_GE(w->height(), w->minimumSizeHint().height());
 }
 
+// Typing a gain and pressing Enter must not run the profile: no button of the window is its
+// default, and Enter in a box (on the main keys or the keypad) sends nothing to the drive.
+TEST_F(PositionMode, EnterInAnyBoxSendsNothingToTheDrive) {
+  open();
+  type(PositionBox::Kp1, "30");
+  for (QPushButton* b : w->findChildren<QPushButton*>()) {
+    EXPECT_FALSE(b->isDefault()) << b->objectName().toStdString();
+    EXPECT_FALSE(b->autoDefault()) << b->objectName().toStdString();
+  }
+  int boxes = 0;
+  for (QLineEdit* box : w->findChildren<QLineEdit*>()) {
+    if (!box->isEnabled()) continue;
+    ++boxes;
+    box->setFocus();
+    for (const auto& [key, modifiers] : {std::pair(Qt::Key_Return, Qt::NoModifier),
+                                         std::pair(Qt::Key_Enter, Qt::KeypadModifier)}) {
+      QKeyEvent enter(QEvent::KeyPress, key, modifiers, "\r");
+      QApplication::sendEvent(box, &enter);
+    }
+  }
+  EXPECT_GE(boxes, kPositionBoxCount);
+  EXPECT_TRUE(requestsSinceOpening().empty());
+  EXPECT_EQ(w->run().state(), PositionRunState::Idle);
+  EXPECT_EQ(caption(), "Start");
+  EXPECT_FALSE(w->isClosed());
+}
+
+// F5 starts and Shift+F5 stops, each only when the buttons offer it; the buttons' tooltip names
+// the key while their caption stays "Start"/"Stop".
+TEST_F(PositionMode, F5StartsAndShiftF5StopsTheMotion) {
+  auto* startKey = child<QShortcut>("startKey");
+  auto* stopKey = child<QShortcut>("stopKey");
+  ASSERT_TRUE(startKey && stopKey);
+  EXPECT_EQ(startKey->key(), QKeySequence(Qt::Key_F5));
+  EXPECT_EQ(stopKey->key(), QKeySequence(Qt::SHIFT | Qt::Key_F5));
+  open();
+  longRun();
+  EXPECT_TRUE(startStop()->toolTip().contains("F5"));
+  EXPECT_FALSE(startStop()->toolTip().contains("Shift"));
+  emit stopKey->activated();  // nothing runs: nothing to stop
+  EXPECT_TRUE(requestsSinceOpening().empty());
+  emit startKey->activated();
+  EXPECT_EQ(caption(), "Stop");
+  EXPECT_TRUE(startStop()->toolTip().contains("Shift+F5"));
+  EXPECT_TRUE(w->capturing());
+  const int stops = rig.count(6, 9);
+  emit startKey->activated();  // running: F5 does not stop it
+  EXPECT_EQ(caption(), "Stop");
+  EXPECT_EQ(rig.count(6, 9), stops);
+  emit stopKey->activated();
+  EXPECT_EQ(caption(), "Start");
+  EXPECT_EQ(w->run().state(), PositionRunState::Idle);
+  EXPECT_TRUE(wrote(reg::kMotionCommand, reg::kMotionStop));
+}
+
+TEST_F(PositionMode, ControlsNotOnThisDriveAreDisabledAndSaySo) {
+  std::vector<QWidget*> unavailable;
+  for (const char* name : {"Text2", "Text3", "Command2", "Command3"})
+    unavailable.push_back(child<QWidget>(name));
+  for (int i : {0, 2, 3, 5}) unavailable.push_back(child<QWidget>(QString("Check1(%1)").arg(i)));
+  for (QWidget* c : unavailable) {
+    EXPECT_FALSE(c->isEnabled()) << c->objectName().toStdString();
+    EXPECT_EQ(c->toolTip(), "Not available on this drive") << c->objectName().toStdString();
+  }
+}
+
+// The fault history is read once at the opening and once after each capture whose buffer was
+// read; a run that trips the drive (Kp 1 in Position Loop 1 without velocity feed-forward lags
+// far behind its reference on a long move) says so in red and on the main window's line, and
+// stops.
+TEST_F(PositionMode, TripDuringARunIsReportedAndStopsTheRun) {
+  std::vector<QString> notices;
+  w->setTripNotice([&](const QString& text) { notices.push_back(text); });
+  open();
+  type(PositionBox::Distance, "400000");
+  type(PositionBox::Kp1, "1");
+  type(PositionBox::Kvff1, "0");
+  click();
+  for (int i = 0; i < 20 && caption() == "Stop"; ++i) w->onCaptureTick();
+  EXPECT_EQ(notices, std::vector<QString>{"Drive tripped: Following Error"});
+  EXPECT_EQ(w->figures()->text(), "Drive tripped: Following Error");
+  EXPECT_EQ(w->figures()->palette().color(QPalette::WindowText), QColor(200, 0, 0));
+  EXPECT_EQ(caption(), "Start");
+  EXPECT_EQ(w->run().state(), PositionRunState::Idle);
+  EXPECT_FALSE(w->capturing());
+  EXPECT_EQ(rig.count(3, 0x10), 1 + blockReads());
+  // The stop went out after the read that found the trip.
+  const auto since = requestsSinceOpening();
+  const auto lastRead = std::find(since.rbegin(), since.rend(), Request{3, 0x10, 10});
+  ASSERT_NE(lastRead, since.rend());
+  EXPECT_TRUE(std::find(since.rbegin(), lastRead, Request{6, 9, 0}) != lastRead);
+  EXPECT_TRUE(dialogs.messages.empty());
+
+  // The next run's first capture shows its figures in the line's own colours again.
+  type(PositionBox::Kp1, "120");
+  type(PositionBox::Kvff1, "80");
+  click();
+  EXPECT_TRUE(w->figures()->text().startsWith("Following error: peak "));
+  EXPECT_NE(w->figures()->palette().color(QPalette::WindowText), QColor(200, 0, 0));
+}
+
+TEST_F(PositionMode, RunWithoutATripReadsTheHistoryOncePerCapture) {
+  std::vector<QString> notices;
+  w->setTripNotice([&](const QString& text) { notices.push_back(text); });
+  open();
+  EXPECT_EQ(rig.count(3, 0x10), 1);
+  longRun();
+  click();
+  for (int i = 0; i < 3; ++i) w->onCaptureTick();
+  EXPECT_EQ(caption(), "Stop");
+  EXPECT_EQ(blockReads(), 4);
+  EXPECT_EQ(rig.count(3, 0x10), 1 + blockReads());
+  EXPECT_TRUE(notices.empty());
+  EXPECT_TRUE(w->figures()->text().startsWith("Following error: peak "));
+
+  // A tick of the run's timer that falls in the read's wait starts no capture inside it.
+  int blocksInTheRead = -1;
+  const int reads = rig.count(3, 0x10);
+  when([&] { return rig.count(3, 0x10) > reads; },
+       [&] {
+         const int before = blockReads();
+         w->onCaptureTick();
+         blocksInTheRead = blockReads() - before;
+       });
+  w->onCaptureTick();
+  EXPECT_EQ(blocksInTheRead, 0);
+  EXPECT_EQ(rig.count(3, 0x10), reads + 1);
+}
+
 TEST_F(PositionMode, OpeningReadsFourteenRegistersInOrderAndStopsAnyMotion) {
   rig.drive.setReg(reg::kEncoderResolution, 5000);
   app.pulseGenerator = {450, 300, 80000, 250};
@@ -142,6 +271,8 @@ TEST_F(PositionMode, OpeningReadsFourteenRegistersInOrderAndStopsAnyMotion) {
   for (int reg : {6, 33, 8, 31, 32, 19, 42, 43, 44, 46, 47, 45, 48, 13})
     expected.push_back({3, reg, 1});
   expected.push_back({6, 9, 0});
+  // Then the fault history, which a trip during a run is found against.
+  expected.push_back({3, 0x10, 10});
   EXPECT_EQ(rig.requests(), expected);
 
   for (const GainBox& g : kGainBoxes) {
@@ -265,6 +396,66 @@ TEST_F(PositionMode, ChangedGainsAndALongerMoveGoOutInTheirOrder) {
   click();
   const auto again = rig.writes();
   EXPECT_EQ(again[before].first, 13);
+}
+
+// Every gain box holds a number of its own that the drive does not hold yet, so a Start writes
+// them all: each must reach its own register, in the order of the write, and be kept in its own
+// settings entry. Two boxes swapped, in the table or in the order, show here.
+TEST_F(PositionMode, EveryGainBoxChangedGoesToItsOwnRegisterInTheOrderOfTheWrite) {
+  struct Gain {
+    PositionBox box;
+    int reg;
+    Entry entry;
+  };
+  // Loop 1's position and velocity gains, then loop 2's, Kaff of loop 1 last.
+  const Gain written[] = {
+      {PositionBox::Kp1, 6, kEntryPositionHighKp},
+      {PositionBox::Kvff1, 33, kEntryVelocityFeedForwardHigh},
+      {PositionBox::Kd1, 8, kEntryPositionHighKd},
+      {PositionBox::Vp1, 31, kEntryVelocityHighKp},
+      {PositionBox::Vi1, 32, kEntryVelocityHighKi},
+      {PositionBox::Kp2, 42, kEntryPositionLowKp},
+      {PositionBox::Ki2, 43, kEntryPositionLowKi},
+      {PositionBox::Kd2, 44, kEntryPositionLowKd},
+      {PositionBox::Vp2, 46, kEntryVelocityLowKp},
+      {PositionBox::Vi2, 47, kEntryVelocityLowKi},
+      {PositionBox::Kaff1, 13, kEntryAccelFeedForwardHigh},
+  };
+  // The feed-forward boxes of loop 2 are shown, never written.
+  const Gain shownOnly[] = {{PositionBox::KvffLow, 45, kEntryVelocityFeedForwardLow},
+                            {PositionBox::KaffLow, 48, kEntryAccelFeedForwardLow}};
+  open();
+  const SettingsImage imageBefore = app.image;
+  std::vector<int> shownOnlyBefore;
+  for (const Gain& g : shownOnly) shownOnlyBefore.push_back(rig.drive.reg(g.reg));
+  std::vector<std::pair<int, int>> expected;
+  int value = 1001;
+  for (const Gain& g : written) {
+    ASSERT_NE(rig.drive.reg(g.reg), value) << g.reg;
+    type(g.box, QString::number(value));
+    expected.emplace_back(g.reg, value);
+    value += 111;
+  }
+  for (const Gain& g : shownOnly) type(g.box, QString::number(value++));
+  click();
+
+  const auto writes = writesSinceOpening();
+  ASSERT_GT(writes.size(), expected.size());
+  EXPECT_EQ(std::vector(writes.begin(), writes.begin() + static_cast<long>(expected.size())),
+            expected);
+  EXPECT_EQ(writes[expected.size()], std::pair(19, 4000));  // the profile follows the gains
+  for (size_t i = 0; i < std::size(written); ++i) {
+    EXPECT_EQ(rig.drive.reg(written[i].reg), expected[i].second) << written[i].reg;
+    EXPECT_EQ(app.image[written[i].entry], expected[i].second) << written[i].reg;
+  }
+  for (size_t i = 0; i < std::size(shownOnly); ++i) {
+    const Gain& g = shownOnly[i];
+    EXPECT_EQ(rig.count(6, g.reg), 0) << g.reg;
+    EXPECT_EQ(rig.drive.reg(g.reg), shownOnlyBefore[i]) << g.reg;
+    EXPECT_EQ(app.image[g.entry], imageBefore[g.entry]) << g.reg;
+  }
+  EXPECT_TRUE(dialogs.messages.empty());
+  EXPECT_EQ(caption(), "Stop");
 }
 
 TEST_F(PositionMode, KpOfLoopOneZeroIsRefusedAndOfLoopTwoAccepted) {
@@ -617,10 +808,12 @@ TEST_F(PositionMode, FiguresOfTheShownCaptureSitBesideTheReadout) {
   };
   EXPECT_TRUE(w->figures()->text().startsWith("Following error: peak "));
   EXPECT_EQ(w->figures()->text(), shownFigures());
-  const QString first = w->figures()->text();
+  // The next capture of the run writes its own figures over whatever the line holds.
+  w->figures()->setText("stale");
+  const int blocksBefore = blockReads();
   w->onCaptureTick();
+  EXPECT_GT(blockReads(), blocksBefore);
   EXPECT_EQ(w->figures()->text(), shownFigures());
-  EXPECT_NE(w->figures()->text(), first);
 
   // Its own place in the status bar: none of the window's own controls is covered, the panels keep
   // room.
@@ -680,6 +873,39 @@ TEST_F(PositionMode, KeptCaptureStaysFaintUnderLaterCapturesUntilUnticked) {
   EXPECT_GT(pixelsOf(app.curveColours.posErr), 0);
 }
 
+// A kept slow run stays at its own values when a faster run widens the velocity axis: its
+// curves follow the axes shown, in plot units (+400 the top edge) of the axis' full scale. It is
+// labelled with the gains it ran with.
+TEST_F(PositionMode, KeptRunIsDrawnInTheUnitsOfTheAxesShownNow) {
+  open();
+  type(PositionBox::Velocity, "300");
+  type(PositionBox::Kp1, "97");
+  click();
+  const Samples slowRpm = app.traces.velocityRpm;
+  const Samples slowErr = app.traces.posErr;
+  const float slowScale = app.traces.scale[kVelocity].fullScale;
+  child<QCheckBox>("keepReference")->click();
+  click();  // Stop
+  const QString label = child<QLabel>("lblReference")->text();
+  EXPECT_TRUE(label.startsWith("Reference: Kp 97  Kvff ")) << label.toStdString();
+
+  type(PositionBox::Velocity, "3000");
+  type(PositionBox::Distance, "200000");
+  click();
+  const float fastScale = app.traces.scale[kVelocity].fullScale;
+  ASSERT_GT(fastScale, 2 * slowScale);
+  const std::optional<ReferenceCurves>& kept = w->view()->reference();
+  ASSERT_TRUE(kept.has_value());
+  const float errScale = app.traces.scale[kPosErr].fullScale;
+  for (int i = 0; i < kSamples; i += 20) {
+    EXPECT_NEAR(kept->plot[kVelocity][i], slowRpm[i] * 400 / fastScale, 0.01) << i;
+    EXPECT_NEAR(kept->plot[kPosErr][i], slowErr[i] * 400 / errScale, 0.01) << i;
+  }
+  EXPECT_EQ(child<QLabel>("lblReference")->text(), label);
+  child<QCheckBox>("keepReference")->click();
+  EXPECT_EQ(child<QLabel>("lblReference")->text(), "");
+}
+
 // Under the Start button, it covers none of the window's own controls and leaves them where they
 // are, at the size the window opens at and at its smallest.
 TEST_F(PositionMode, KeepAsReferenceBoxCoversNoOtherControl) {
@@ -700,6 +926,31 @@ TEST_F(PositionMode, KeepAsReferenceBoxCoversNoOtherControl) {
     const QRect start(startStop()->mapTo(w.get(), QPoint(0, 0)), startStop()->size());
     EXPECT_GE(mine.top(), start.bottom());
   }
+}
+
+// The markers' readout sits above the status bar while a marker stands; the next Start clears
+// the markers, and the cursor readout keeps working beside them.
+TEST_F(PositionMode, MarkersShowTheirReadoutUntilTheNextStart) {
+  open();
+  click();
+  auto* readout = w->findChild<QLabel*>("markerReadout");
+  ASSERT_NE(readout, nullptr);
+  EXPECT_FALSE(readout->isVisibleTo(w.get()));
+  w->view()->dropMarker(Marker::A, 20);
+  w->view()->dropMarker(Marker::B, 120);
+  EXPECT_TRUE(readout->isVisibleTo(w.get()));
+  const double periodMs = app.traces.traceTimeCode * 0.5;
+  EXPECT_TRUE(readout->text().startsWith(QStringLiteral("A %1 ms  B %2 ms")
+                                             .arg(20 * periodMs, 0, 'f', 2)
+                                             .arg(120 * periodMs, 0, 'f', 2)))
+      << readout->text().toStdString();
+  EXPECT_TRUE(readout->text().contains("Position Error A ")) << readout->text().toStdString();
+  ASSERT_EQ(caption(), "Stop");
+  click();
+  EXPECT_EQ(w->view()->markers().a, 20) << "a Stop keeps them";
+  click();
+  EXPECT_FALSE(w->view()->markers().a);
+  EXPECT_FALSE(readout->isVisibleTo(w.get()));
 }
 
 TEST_F(PositionMode, PlotAndSamplesOfTheShownCaptureExport) {

@@ -8,12 +8,16 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
 #include <QPainter>
 #include <QShortcut>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <limits>
 #include <memory>
 
+#include "common/numeric_text.h"
 #include "link/registers.h"
 #include "plot/trace_painter.h"
 #include "sim/sim_drive.h"
@@ -269,6 +273,104 @@ TEST_F(Scope, SavesTheCaptureAsCsvAndCopiesThePlot) {
   const QImage copied = QGuiApplication::clipboard()->image();
   EXPECT_GT(copied.height(), w->view()->height());
   EXPECT_GE(copied.width(), w->view()->width());
+  EXPECT_TRUE(dialogs.messages.empty());
+}
+
+// The markers' readout under the plot, from the samples; kept through the repeated captures of
+// one time base, cleared by another trace time and by the frequency view.
+TEST_F(Scope, MarkersStayThroughCapturesOfOneTimeBase) {
+  w->runOpening();
+  start(" 500ms");
+  w->onCaptureTick();
+  TraceView* view = w->view();
+  view->dropMarker(Marker::A, 40);
+  view->dropMarker(Marker::B, 60);
+  const auto amps = [&](int i) { return formatFixed(app.traces.currentMa[i] / 1000.0, 2); };
+  const QString readout = w->markerReadout()->text();
+  EXPECT_TRUE(readout.startsWith("A 100.00 ms  B 150.00 ms  Δt 50.00 ms (20.0 Hz)"))
+      << readout.toStdString();
+  EXPECT_TRUE(readout.contains("Current A " + amps(40).replace('-', QString::fromUtf8("−"))))
+      << readout.toStdString();
+
+  w->onCaptureTick();
+  EXPECT_EQ(view->markers().a, 40);
+  EXPECT_EQ(view->markers().b, 60);
+  EXPECT_EQ(w->markerReadout()->text(), view->markerText());
+  clickStop();
+  start(" 500ms");
+  EXPECT_EQ(view->markers().a, 40) << "the same trace time keeps the markers";
+  clickStop();
+  start(" 1000ms");
+  EXPECT_FALSE(view->markers().a);
+  EXPECT_TRUE(w->markerReadout()->text().isEmpty());
+
+  w->onCaptureTick();
+  clickStop();
+  view->dropMarker(Marker::A, 40);
+  child<QCheckBox>("Check2")->click();
+  ASSERT_TRUE(view->showsSpectrum());
+  EXPECT_FALSE(view->markers().a) << "the frequency view starts without markers";
+  view->dropMarker(Marker::A, 10);
+  EXPECT_TRUE(w->markerReadout()->text().startsWith("A 15.6 Hz"))  // 1.5625 Hz a bin
+      << w->markerReadout()->text().toStdString();
+  child<QCheckBox>("Check2")->click();
+  EXPECT_FALSE(view->markers().a);
+}
+
+// The Export button's commands: the picture at twice the plot's size with its legend and footer,
+// the spectrum's CSV in the frequency view, and Copy with both the picture and the samples.
+TEST_F(Scope, ExportButtonSavesReportPicturesAndTheShownSamples) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  w->runOpening();
+  auto* button = w->findChild<QToolButton*>("exportButton");
+  ASSERT_NE(button, nullptr);
+  QStringList offered;
+  for (QAction* a : button->menu()->actions()) offered << a->text();
+  EXPECT_EQ(offered, QStringList({"Save Plot as PNG...", "Save Samples as CSV...", "Copy"}));
+  start(" 1000ms");
+  w->onCaptureTick();
+  clickStop();
+
+  const PlotSnapshot shot = w->plotExport()->snapshot();
+  ASSERT_EQ(shot.legend.size(), 3u);
+  EXPECT_EQ(shot.legend[0].first, "Position Error");
+  ASSERT_FALSE(shot.footer.isEmpty());
+  EXPECT_TRUE(shot.footer[0].startsWith("Trace time 1000 ms - ")) << shot.footer[0].toStdString();
+  EXPECT_TRUE(shot.footer[0].endsWith(QDate::currentDate().toString(Qt::ISODate)));
+  w->view()->zoom().release(app.traces, {20, 300}, {60, -300}, 0);
+  EXPECT_TRUE(w->plotExport()->snapshot().footer.contains("Zoomed to 100 ms - 300 ms"));
+
+  dialogs.saveNames = {folder.filePath("scope.png")};
+  ASSERT_TRUE(w->plotExport()->savePlotPng());
+  ASSERT_EQ(dialogs.proposedNames.size(), 1u);
+  EXPECT_TRUE(dialogs.proposedNames[0].startsWith("scope-"))
+      << dialogs.proposedNames[0].toStdString();
+  EXPECT_TRUE(dialogs.proposedNames[0].endsWith(".png"));
+  const QImage picture(folder.filePath("scope.png"));
+  EXPECT_EQ(picture.width(), 2 * w->view()->width());
+  EXPECT_GT(picture.height(), 2 * w->view()->height());
+
+  child<QCheckBox>("Check2")->click();
+  dialogs.saveNames = {folder.filePath("spectrum.csv")};
+  ASSERT_TRUE(w->plotExport()->saveSamplesCsv());
+  QFile file(folder.filePath("spectrum.csv"));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 1 + 65);
+  EXPECT_EQ(lines[0], "Frequency (Hz),Magnitude");
+  const QStringList bin10 = lines[11].split(',');
+  ASSERT_EQ(bin10.size(), 2);
+  EXPECT_DOUBLE_EQ(bin10[0].toDouble(), 15.625);  // 1000 ms: 200 Hz sampling, 128 points
+  EXPECT_NEAR(bin10[1].toDouble(), app.traces.spectrumMagnitude[10], 0.05);
+
+  QGuiApplication::clipboard()->clear();
+  w->plotExport()->copyPlot();
+  const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
+  ASSERT_NE(copied, nullptr);
+  EXPECT_TRUE(copied->hasImage());
+  EXPECT_TRUE(copied->text().startsWith("Frequency (Hz)\tMagnitude\n"))
+      << copied->text().left(40).toStdString();
   EXPECT_TRUE(dialogs.messages.empty());
 }
 

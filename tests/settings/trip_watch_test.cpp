@@ -1,7 +1,7 @@
 // The watch on the drive's fault history around the Current Loop's Tests, against the simulated
 // drive: one read of the ten entries each time, the faults of the entries added between two
 // reads, and a read that fails leaving the earlier history to compare with.
-#include "windows/current_loop/trip_watch.h"
+#include "settings/trip_watch.h"
 
 #include <gtest/gtest.h>
 

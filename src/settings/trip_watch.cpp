@@ -1,4 +1,4 @@
-#include "windows/current_loop/trip_watch.h"
+#include "settings/trip_watch.h"
 
 #include "settings/fault_report.h"
 

@@ -1,6 +1,7 @@
 #pragma once
-// Whether the drive tripped during a Current Loop Test: the window reads the drive's fault
-// history once as it opens and again after each Test, and a new entry is a trip of that Test.
+// Whether the drive tripped during a test: a tuning window reads the drive's fault history once
+// as it opens and again after each test (the Current Loop's Test, each capture of a Position
+// Mode run), and a new entry is a trip of that test.
 
 #include <cstdint>
 #include <optional>

@@ -1,0 +1,46 @@
+#include "plot/trace_markers.h"
+
+#include "plot/plot_painter.h"
+#include "traces/trace_channels.h"
+
+namespace kestrune {
+
+MarkerSubject markerSubject(const TraceState& traces, bool spectrum) {
+  if (spectrum) return {spectrumMarkerAxis(traces.traceTimeCode), {spectrumMarkerChannel(traces)}};
+  const std::vector<Channel> shown = shownChannels(traces);
+  return {captureMarkerAxis(traces), captureMarkerChannels(traces, shown)};
+}
+
+namespace {
+
+void paintMarker(QPainter& p, QSize size, const PlotWindow& view, const MarkerAxis& axis,
+                 const std::optional<int>& sample, const QString& letter, const QColor& colour) {
+  if (!sample) return;
+  const std::optional<double> x = markerX(axis, *sample, view);
+  if (!x) return;
+  const QRect inside = plotInterior(size);
+  const double px = toPixels(view, size, {*x, view.top}).x();
+  p.setPen(QPen(colour, 1, Qt::DashLine));
+  p.drawLine(QPointF(px, inside.top()), QPointF(px, inside.bottom()));
+  const QFontMetrics fm = p.fontMetrics();
+  const int w = fm.horizontalAdvance(letter) + 6;
+  // The letter sits right of its line, or left of it at the right edge.
+  const double left = px + w + 2 > inside.right() ? px - w - 2 : px + 2;
+  const QRectF box(left, inside.top() + 2, w, fm.height());
+  p.fillRect(box, kPlotBackground);
+  p.setPen(colour);
+  p.drawText(box, Qt::AlignCenter, letter);
+}
+
+}  // namespace
+
+void paintMarkers(QPainter& p, QSize size, const PlotWindow& view, const MarkerAxis& axis,
+                  const PlotMarkers& markers) {
+  p.save();
+  p.setClipRect(plotInterior(size));
+  paintMarker(p, size, view, axis, markers.a, QStringLiteral("A"), kMarkerAColour);
+  paintMarker(p, size, view, axis, markers.b, QStringLiteral("B"), kMarkerBColour);
+  p.restore();
+}
+
+}  // namespace kestrune
