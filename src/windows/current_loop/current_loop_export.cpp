@@ -52,12 +52,16 @@ QString stepExportTitle(const QDateTime& when, const StepView& view, bool zoomed
 }
 
 QString stepExportFooter(const std::optional<CurrentLoopValues>& gains, const QString& figures,
-                         QChar sep) {
-  if (!gains) return figures;
-  const QString setup = QStringLiteral("Kp %1, Ki %2, test current %3 A")
-                            .arg(formatShortest(gains->kp, sep), formatShortest(gains->ki, sep),
-                                 formatShortest(gains->testCurrent, sep));
-  return figures.isEmpty() ? setup : setup + QStringLiteral(" - ") + figures;
+                         const QString& markers, QChar sep) {
+  QString footer = figures;
+  if (gains) {
+    footer = QStringLiteral("Kp %1, Ki %2, test current %3 A")
+                 .arg(formatShortest(gains->kp, sep), formatShortest(gains->ki, sep),
+                      formatShortest(gains->testCurrent, sep));
+    if (!figures.isEmpty()) footer += QStringLiteral(" - ") + figures;
+  }
+  if (!markers.isEmpty()) footer += '\n' + markers;
+  return footer;
 }
 
 StepPicture stepPicture(StepPlot frame, QSize plotSize, const QString& title, const QString& footer,
@@ -116,7 +120,7 @@ StepPicture StepExporter::picture() const {
   const QChar sep = v.frame.separator;
   return stepPicture(v.frame, v.plotSize,
                      stepExportTitle(now(), v.frame.view, v.zoomed, v.frame.samplePeriodMs, sep),
-                     stepExportFooter(v.gains, v.figures, sep), window_->font());
+                     stepExportFooter(v.gains, v.figures, v.markers, sep), window_->font());
 }
 
 QString StepExporter::proposedName(const QString& suffix) const {

@@ -30,6 +30,7 @@ struct StepExportView {
   bool zoomed = false;
   std::optional<CurrentLoopValues> gains;  // of the response shown; none before the first Test
   QString figures;                         // the line of figures under the plot
+  QString markers;                         // the markers' readout; empty without markers
   std::vector<ExportColumn> columns;       // empty while there is no response
 };
 
@@ -37,9 +38,10 @@ struct StepExportView {
 // "... - samples 40 to 120 (2.00 to 6.00 ms), -0.50 to 2.00 A".
 QString stepExportTitle(const QDateTime& when, const StepView& view, bool zoomed,
                         double samplePeriodMs, QChar separator = '.');
-// "Kp 1500, Ki 40, test current 1 A - Rise 10-90 %: ..."; the figures alone before a Test.
+// "Kp 1500, Ki 40, test current 1 A - Rise 10-90 %: ..."; the figures alone before a Test; the
+// markers' readout on a line of its own when markers stand.
 QString stepExportFooter(const std::optional<CurrentLoopValues>& gains, const QString& figures,
-                         QChar separator = '.');
+                         const QString& markers = {}, QChar separator = '.');
 
 struct StepPicture {
   QImage image;

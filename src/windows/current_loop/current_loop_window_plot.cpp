@@ -227,6 +227,7 @@ StepExportView CurrentLoopWindow::exportView() const {
   v.zoomed = zoom_.level() > 0;
   if (responseShown_) v.gains = responseGains_;
   v.figures = figuresLine_->text();
+  v.markers = markerLine_->text();
   v.columns = sampleColumns();
   return v;
 }

@@ -421,6 +421,11 @@ TEST_F(CurrentLoop, ThePictureIsTwiceThePlotWithATitleAndAFooter) {
     for (int x = 0; x < picture.image.width(); ++x)
       curve += picture.image.pixelColor(x, y) == kStepResponseColour;
   EXPECT_GT(curve, 400);
+  // With markers, their readout is a line of its own, and the footer grows to hold it.
+  click({30, 1});
+  const StepPicture marked = w->plotExport()->picture();
+  EXPECT_EQ(marked.footerText, picture.footerText + '\n' + child<QLabel>("markerReadout")->text());
+  EXPECT_GT(marked.footer.height(), picture.footer.height());
   drag({40, 2}, {120, -0.5});
   EXPECT_EQ(w->plotExport()->picture().titleText,
             "Current Loop - 2026-12-18 19:02:05 - samples 40 to 120 (2.00 to 6.00 ms), -0.50 to "
