@@ -75,6 +75,17 @@ bool PositionModeController::mayOpen() {
 }
 
 PositionModeController::OpeningEnd PositionModeController::open() {
+  closeAfterOpening_ = false;
+  const OpeningEnd end = openingSequence();
+  // Once the opening's sequence is over, so that the drive shows idle for the close.
+  if (end == OpeningEnd::Opened && closeAfterOpening_) {
+    closeAfterOpening_ = false;
+    emit closeDue();
+  }
+  return end;
+}
+
+PositionModeController::OpeningEnd PositionModeController::openingSequence() {
   const Presence presence(this);
   DriveSequence sequence(app_.link);
   setState(PositionRunState::Opening);
@@ -150,6 +161,7 @@ void PositionModeController::runStart(const PositionTest& test) {
   emit stopOffered(true);
   if (!writeProfile(test)) return;
   motionStartedAt_ = app_.link.clock().nowMs();
+  emit firstCaptureAwaited();
   if (!firstCapture()) return;
   beginCaptures();
 }
@@ -162,7 +174,6 @@ bool PositionModeController::writeGains(const PositionBoxValues& values) {
     lastGains_[static_cast<size_t>(w.gain)] = w.value;
     app_.image[gain.entry] = w.value;
   }
-  app_.pulseGenerator = pulseSettingsOf(values);
   return true;
 }
 
@@ -175,6 +186,7 @@ bool PositionModeController::writeProfile(const PositionTest& test) {
     if (w.reg == reg::kMotionCommand) setState(PositionRunState::Running);
     if (!talk(Exchange::write(w.reg, w.value))) return false;
     noteProfileWrite(w.reg, w.value);
+    keepBoxValue(w.reg, test.boxes);
     // A Stop clicked meanwhile: end the motion that may have begun.
     if (state_ == PositionRunState::Stopping) {
       endStoppedStart();
@@ -208,6 +220,29 @@ void PositionModeController::noteProfileWrite(uint16_t reg, float value) {
     case reg::kTraceTimeCode:
       t.traceTimeCode = static_cast<int>(value);
       t.zoom[0].timeDivision = value * 10;
+      break;
+    default:
+      break;
+  }
+}
+
+// A box of the move is kept for the next opening once the drive has its register: the distance
+// once both of its words are written.
+void PositionModeController::keepBoxValue(uint16_t reg, const PositionBoxValues& boxes) {
+  PulseGeneratorSettings& kept = app_.pulseGenerator;
+  const PulseGeneratorSettings typed = pulseSettingsOf(boxes);
+  switch (reg) {
+    case reg::kPulseVelocity:
+      kept.velocityRpm = typed.velocityRpm;
+      break;
+    case reg::kPulseAcceleration:
+      kept.accelerationRps2 = typed.accelerationRps2;
+      break;
+    case reg::kPulseDistanceLow:
+      kept.distancePulses = typed.distancePulses;
+      break;
+    case reg::kPulseDwell:
+      kept.intervalMs = typed.intervalMs;
       break;
     default:
       break;
@@ -303,8 +338,10 @@ void PositionModeController::captureEnded(CaptureOutcome outcome) {
     case CaptureOutcome::Dropped:
       if (state_ == PositionRunState::Running) {
         // The run is over: the last capture is not shown, the button keeps "Stop" and the
-        // engineer ends the run with it.
+        // engineer ends the run with it. No capture runs any more, so the drive shows idle.
         loop_->stop();
+        runBusy_.reset();
+        emit runOver();
       } else {
         stopRun();
       }
@@ -391,7 +428,7 @@ bool PositionModeController::mayClose() {
   app_.link.delay(kClosingWaitMs);
   if (presence.gone()) return false;
   emit closeAsked();
-  if (app_.DriveIdle()) return true;
+  // While the caption reads "Stop", also once the run time is over and the drive shows idle.
   if (state_ == PositionRunState::Starting || state_ == PositionRunState::Running) {
     dialogs_.message({"Please click Stop button first before you can close it",
                       MessageIcon::Information, kProgramTitle});
@@ -399,9 +436,15 @@ bool PositionModeController::mayClose() {
     setClosingMark(false);
     return false;
   }
-  // The opening reads or a stopped run's last sequence are still unwinding: they see the mark
-  // and end, and the window closes at the next request. When nothing runs, DriveIdle was only
-  // left clear by a failed opening whose report is still due.
+  if (app_.DriveIdle()) return true;
+  // The opening reads go to their end, and the window closes then.
+  if (state_ == PositionRunState::Opening) {
+    closeAfterOpening_ = true;
+    return false;
+  }
+  // A stopped run's last sequence is still unwinding: it sees the mark and ends, and the window
+  // closes at the next request. When nothing runs, DriveIdle was only left clear by a failed
+  // opening whose report is still due.
   return state_ == PositionRunState::Idle;
 }
 

@@ -54,7 +54,8 @@ class PositionModeController final : public QObject {
   // False when the window is created again while its closing mark stands: it closes at once.
   bool mayOpen();
   // Reads the gains and the encoder resolution, then stops any motion. After a failure the
-  // drive stays marked busy until the window's deferred report.
+  // drive stays marked busy until the window's deferred report. A close asked for meanwhile is
+  // due once the opening has gone through: `closeDue`.
   OpeningEnd open();
   // A click on Start: the boxes are checked first, a refused box gets its message. Taken only
   // while nothing runs.
@@ -63,7 +64,8 @@ class PositionModeController final : public QObject {
   // sequence the click came in ends at its next check.
   void stop();
   // The engineer closes the window: true when it may close now. Waits 200 ms with the closing
-  // mark set, so that a capture below ends; refused with a message while the run is on.
+  // mark set, so that a capture below ends; refused with a message while the run is on, and
+  // put off until their end during the opening reads.
   bool mayClose();
   // One tick of the run's timer: a capture, or the end of a run stopped meanwhile.
   void tick() { loop_->tick(); }
@@ -83,6 +85,11 @@ class PositionModeController final : public QObject {
   // True once the run can be stopped (the gains are written): the buttons say Stop and the
   // test's boxes are locked; false again at Stop.
   void stopOffered(bool offered);
+  // The motion is started and its first capture is awaited.
+  void firstCaptureAwaited();
+  // The run time is over: the timer has stopped, the drive shows idle again, and the run waits
+  // for the engineer's Stop.
+  void runOver();
   // A capture is decoded into TraceState: the window draws it.
   void captureShown();
   // An exchange failed, `captureLost` when it was one of a capture: the window reports the
@@ -90,6 +97,8 @@ class PositionModeController final : public QObject {
   void failed(bool captureLost);
   // A close request has waited its 200 ms, whether it is granted or not.
   void closeAsked();
+  // The opening reads have ended and a close was asked for during them: the window closes now.
+  void closeDue();
   // The fault history read after a capture holds a new entry: "Drive tripped: Following
   // Error". A run still going has been stopped as Stop stops it.
   void tripped(const QString& text);
@@ -99,12 +108,14 @@ class PositionModeController final : public QObject {
 
   void setState(PositionRunState state);
   void setClosingMark(bool closing);
+  OpeningEnd openingSequence();
   bool readOpeningRegisters();
   bool inputsAccepted(const PositionBoxValues& values);
   void runStart(const PositionTest& test);
   bool writeGains(const PositionBoxValues& values);
   bool writeProfile(const PositionTest& test);
   void noteProfileWrite(uint16_t reg, float value);
+  void keepBoxValue(uint16_t reg, const PositionBoxValues& boxes);
   void endStoppedStart();
   bool motionStartGoingOut() const;
   bool firstCapture();
@@ -123,15 +134,16 @@ class PositionModeController final : public QObject {
   Dialogs& dialogs_;
   CaptureLoop* loop_;
   PositionRunState state_ = PositionRunState::Idle;
-  GainValues lastGains_{};  // what the drive holds, as read or last written
+  bool closeAfterOpening_ = false;  // a close was asked for during the opening reads
+  GainValues lastGains_{};          // what the drive holds, as read or last written
   // The fault history as the window opened and as read after each capture since.
   TripWatch tripWatch_;
   bool readingHistory_ = false;  // the read after a capture is out
   float runTimeMs_ = 0;
   // When the drive answered the motion's start; unknown while that write is still out.
   std::optional<int64_t> motionStartedAt_;
-  // From the first tick's capture to the Stop the run counts as one sequence: the drive shows
-  // busy while its motion runs, and the plot's mouse waits.
+  // From the first tick's capture to the end of the run time (or the Stop) the run counts as one
+  // sequence: the drive shows busy while its motion runs, and the plot's mouse waits.
   std::optional<DriveSequence> runBusy_;
 };
 

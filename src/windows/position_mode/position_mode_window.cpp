@@ -14,6 +14,9 @@ namespace {
 // The figures line after a capture that tripped the drive, as the Current Loop shows it.
 const QColor kTripTextColour{200, 0, 0};
 
+const char* const kAwaitingFirstCaptureNote = "Waiting for the first capture…";
+const char* const kRunOverNote = "Run finished – press Stop";
+
 }  // namespace
 
 PositionModeWindow::PositionModeWindow(AppState& app, Dialogs& dialogs, QWidget* parent)
@@ -81,8 +84,16 @@ void PositionModeWindow::showRun() {
   });
   connect(run, &PositionModeController::stopOffered, this, [this](bool offered) {
     form_->showStopOffered(offered);
-    if (offered) plot_->clearForRun();
+    if (offered) {
+      plot_->clearForRun();
+      shownFigures_.clear();
+    } else {
+      showRunNote({});
+    }
   });
+  connect(run, &PositionModeController::firstCaptureAwaited, this,
+          [this] { showRunNote(kAwaitingFirstCaptureNote); });
+  connect(run, &PositionModeController::runOver, this, [this] { showRunNote(kRunOverNote); });
   connect(run, &PositionModeController::captureShown, this, &PositionModeWindow::showCapture);
   connect(run, &PositionModeController::failed, this, [this](bool captureLost) {
     if (captureLost) plot_->forgetCurves();
@@ -91,6 +102,7 @@ void PositionModeWindow::showRun() {
   connect(run, &PositionModeController::tripped, this, &PositionModeWindow::showTrip);
   connect(run, &PositionModeController::closeAsked, this,
           [this] { form_->colourButtons().restoreDefaults(); });
+  connect(run, &PositionModeController::closeDue, this, [this] { close(); });
 }
 
 void PositionModeWindow::onStartStopClicked() {
@@ -115,6 +127,8 @@ void PositionModeWindow::opening() {
   move(place_);
   raiseMarks();
   plot_->reset();
+  shownFigures_.clear();
+  runNote_.clear();
   form_->resetForOpening();
   // Reported a second later, once the window is on screen.
   if (run_->open() == PositionModeController::OpeningEnd::Failed) deferFailureReport();
@@ -140,6 +154,8 @@ void PositionModeWindow::showCapture() {
   form_->tickPositionErrorOnly();
   plot_->showCapture(form_->ticked(1), form_->ticked(4));
   plot_->figures()->setPalette(figuresPalette_);
+  shownFigures_ = plot_->figures()->text();
+  runNote_.clear();
   form_->keepReferenceBox()->setEnabled(true);
 }
 
@@ -150,7 +166,17 @@ void PositionModeWindow::showTrip(const QString& text) {
   QPalette red = figuresPalette_;
   red.setColor(QPalette::WindowText, kTripTextColour);
   line->setPalette(red);
+  runNote_.clear();
   if (tripNotice_) tripNotice_(text);
+}
+
+// The run's state in place of the figures of the capture shown, which come back with an empty
+// note; a trip's text stands until the next capture. In place, not beside them, so that the
+// line never asks for more width than the figures do and the plot keeps its size.
+void PositionModeWindow::showRunNote(const QString& note) {
+  if (note.isEmpty() && runNote_.isEmpty()) return;
+  runNote_ = note;
+  plot_->figures()->setText(note.isEmpty() ? shownFigures_ : note);
 }
 
 void PositionModeWindow::channelClicked(int index) {

@@ -75,6 +75,7 @@ class PositionModeWindow final : public ToolDialog {
   void showCapture();
   void channelClicked(int index);
   void showTrip(const QString& text);
+  void showRunNote(const QString& note);
 
   std::unique_ptr<PositionModeForm> form_;
   std::unique_ptr<PositionModePlot> plot_;
@@ -82,6 +83,10 @@ class PositionModeWindow final : public ToolDialog {
   std::function<void(const QString&)> tripNotice_;
   PositionTest startedTest_;  // the boxes of the last Start: the gains of the captures shown
   QPalette figuresPalette_;   // the figures line's own colours, red only after a trip
+  // The figures line holds the figures of the capture shown or, while it has one, the run's
+  // state.
+  QString shownFigures_;
+  QString runNote_;
   QPoint place_;  // where the window opens: left 3000, top 2000 twips, kept on the screen
 };
 

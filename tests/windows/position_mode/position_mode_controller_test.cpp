@@ -45,6 +45,7 @@ struct RunBench {
     QObject::connect(&run, &PositionModeController::failed,
                      [this](bool captureLost) { failures.push_back(captureLost); });
     QObject::connect(&run, &PositionModeController::closeAsked, [this] { ++closeAsks; });
+    QObject::connect(&run, &PositionModeController::closeDue, [this] { ++closesDue; });
   }
 
   void open() {
@@ -110,6 +111,7 @@ struct RunBench {
   int shown = 0;
   std::vector<bool> failures;
   int closeAsks = 0;
+  int closesDue = 0;  // closes put off during the opening, due at its end
 };
 
 class PositionRun : public ::testing::Test {
@@ -211,7 +213,9 @@ TEST_F(PositionRun, RunOverKeepsTheRunUntilTheEngineersStop) {
   EXPECT_EQ(b.shown, 1);
   EXPECT_EQ(b.run.state(), State::Running);
   EXPECT_FALSE(b.run.loop().active());
-  EXPECT_FALSE(b.app.DriveIdle());
+  // No capture runs any more: the drive shows idle, the run waits for the Stop.
+  EXPECT_TRUE(b.app.DriveIdle());
+  EXPECT_EQ(b.app.link.state().SequenceDepth, 0);
 
   EXPECT_FALSE(b.run.mayClose());
   ASSERT_EQ(b.dialogs.messages.size(), 1u);
@@ -310,7 +314,7 @@ TEST_F(PositionRun, RefusedBoxGetsItsMessageAndNothingGoesOut) {
 }
 
 // A close request at each state: granted, refused with the message (the mark taken back so the
-// run's captures go on), or refused quietly with the mark left for the sequence below.
+// run's captures go on), or put off quietly until the opening's end, the mark left standing.
 TEST(PositionRunClose, AtEachState) {
   enum class When { Idle, DuringTheOpening, DuringTheGains, Running };
   struct Case {
@@ -319,12 +323,13 @@ TEST(PositionRunClose, AtEachState) {
     bool granted;
     bool message;
     bool markAfter;
+    int dueAfter;  // closes carried out once the opening has ended
   };
   const Case cases[] = {
-      {"nothing runs", When::Idle, true, false, true},
-      {"the opening reads", When::DuringTheOpening, false, false, true},
-      {"the Start writes its gains", When::DuringTheGains, false, true, false},
-      {"the run is on", When::Running, false, true, false},
+      {"nothing runs", When::Idle, true, false, true, 0},
+      {"the opening reads", When::DuringTheOpening, false, false, true, 1},
+      {"the Start writes its gains", When::DuringTheGains, false, true, false, 0},
+      {"the run is on", When::Running, false, true, false, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -344,6 +349,7 @@ TEST(PositionRunClose, AtEachState) {
     EXPECT_EQ(b.closeAsks, 1);
     EXPECT_EQ(b.dialogs.messages.size(), c.message ? 1u : 0u);
     EXPECT_EQ(b.app.positionModeClosing, c.markAfter);
+    EXPECT_EQ(b.closesDue, c.dueAfter);
     EXPECT_EQ(b.openings, 1);  // an opening asked to close goes to its end
   }
 }
@@ -397,6 +403,44 @@ TEST_F(PositionRun, WriteFailureInTheStartLosesNoCapture) {
   EXPECT_EQ(b.shown, 0);
   EXPECT_EQ(b.rig.count(6, reg::kPulseVelocity), 12);
   EXPECT_FALSE(b.busy());
+}
+
+// The move's boxes are kept for the next opening one by one, each once the drive has taken its
+// register: a Start that fails in its profile keeps the boxes written before the failure.
+TEST(PositionRunRestore, EachBoxIsKeptAsItsWriteGoesThrough) {
+  const PulseGeneratorSettings before{};
+  const PulseGeneratorSettings typed{450, 300, 80000, 250};
+  struct Case {
+    const char* name;
+    int answered;  // requests of the Start the drive answers: Kaff, the resolution, the move's
+    PulseGeneratorSettings kept;
+  };
+  const Case cases[] = {
+      {"velocity refused", 2, before},
+      {"acceleration refused", 3, {450, 200, 40000, 100}},
+      {"distance high word refused", 4, {450, 300, 40000, 100}},
+      {"distance low word refused", 5, {450, 300, 40000, 100}},
+      {"interval refused", 6, {450, 300, 80000, 100}},
+      {"repeats refused", 7, typed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunBench b;
+    b.open();
+    PositionTest t = b.test();
+    valueOf(t.boxes, PositionBox::Velocity) = typed.velocityRpm;
+    valueOf(t.boxes, PositionBox::Acceleration) = typed.accelerationRps2;
+    valueOf(t.boxes, PositionBox::Distance) = typed.distancePulses;
+    valueOf(t.boxes, PositionBox::Interval) = typed.intervalMs;
+    b.rig.drive.faults().stopAfterRequests = c.answered;
+    b.run.start(t);
+    EXPECT_EQ(b.failures, std::vector{false});
+    const PulseGeneratorSettings& kept = b.app.pulseGenerator;
+    EXPECT_EQ(kept.velocityRpm, c.kept.velocityRpm);
+    EXPECT_EQ(kept.accelerationRps2, c.kept.accelerationRps2);
+    EXPECT_EQ(kept.distancePulses, c.kept.distancePulses);
+    EXPECT_EQ(kept.intervalMs, c.kept.intervalMs);
+  }
 }
 
 }  // namespace

@@ -507,6 +507,8 @@ TEST_F(PositionMode, DefaultRunLasts4250msAndTheFirstCaptureAfterItIsNeitherDeco
   EXPECT_FLOAT_EQ(w->runTime(), 4250);
   const auto shownWords = app.traces.captureWords;
   const QImage shownImage = w->view()->image();
+  const QString shownFigures = w->figures()->text();
+  ASSERT_FALSE(shownFigures.isEmpty());
 
   w->onCaptureTick();
 
@@ -519,7 +521,10 @@ TEST_F(PositionMode, DefaultRunLasts4250msAndTheFirstCaptureAfterItIsNeitherDeco
   EXPECT_EQ(w->view()->image(), shownImage);
   EXPECT_FALSE(w->capturing());
   EXPECT_EQ(caption(), "Stop");
-  EXPECT_FALSE(app.DriveIdle());
+  // The run time is over: the drive shows idle, and the figures line asks for the Stop; the
+  // figures of the capture shown come back with it.
+  EXPECT_TRUE(app.DriveIdle());
+  EXPECT_EQ(w->figures()->text(), "Run finished – press Stop");
   EXPECT_EQ(writesSinceOpening().back(), std::pair(20, 200));  // the tick's arm, no stop
   EXPECT_TRUE(dialogs.messages.empty());
 
@@ -529,8 +534,25 @@ TEST_F(PositionMode, DefaultRunLasts4250msAndTheFirstCaptureAfterItIsNeitherDeco
   EXPECT_EQ(writesSinceOpening().back(), std::pair(9, 0));
   EXPECT_EQ(blockReads(), 2);
   EXPECT_TRUE(app.DriveIdle());
+  EXPECT_EQ(w->figures()->text(), shownFigures);
   EXPECT_TRUE(box(PositionBox::Kp1)->isEnabled());
   EXPECT_EQ(startStop()->palette().color(QPalette::Button), QColor(0, 255, 0));
+}
+
+TEST_F(PositionMode, FiguresLineSaysTheFirstCaptureIsAwaitedUntilItIsShown) {
+  open();
+  longRun();
+  QString whileAwaited;
+  when([&] { return rig.count(3, reg::kCaptureStatus) > 0; },
+       [&] { whileAwaited = w->figures()->text(); });
+  click();
+  EXPECT_EQ(whileAwaited, "Waiting for the first capture…");
+  EXPECT_FALSE(w->figures()->text().isEmpty());
+  EXPECT_FALSE(w->figures()->text().contains("Waiting"));
+  // Inside the run time the drive shows busy.
+  w->onCaptureTick();
+  EXPECT_TRUE(w->capturing());
+  EXPECT_FALSE(app.DriveIdle());
 }
 
 TEST_F(PositionMode, TicksInsideTheRunDrawEachCaptureWithThePositionErrorOnly) {
@@ -665,18 +687,18 @@ TEST_F(PositionMode, StartWaitsForTheOpeningReads) {
   EXPECT_FALSE(w->started());
 }
 
+// The close waits for the opening's end and is then carried out without a second request.
 TEST_F(PositionMode, CloseDuringTheOpeningReadsWaitsForTheirEnd) {
-  bool refused = false;
+  bool putOff = false;
   when([&] { return rig.count(3, 31) > 0; },
        [&] {
          w->close();
-         refused = !w->isClosed();
+         putOff = !w->isClosed();
        });
   open();
-  EXPECT_TRUE(refused);
+  EXPECT_TRUE(putOff);
   EXPECT_EQ(rig.count(6, 9), 1);  // the opening went to its end
   EXPECT_TRUE(app.DriveIdle());
-  w->close();
   EXPECT_TRUE(w->isClosed());
   EXPECT_FALSE(app.openWindowMarks[kMarkPositionMode]);
   EXPECT_FALSE(app.ToolWindowOpen);
