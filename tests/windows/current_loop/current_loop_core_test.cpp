@@ -358,8 +358,7 @@ TEST_F(StepPainting, TheLegendNamesEachCurveInItsColour) {
   EXPECT_GT(dark(corner), 30);
   EXPECT_EQ(count(kStepReferenceColour, corner), 0);
   StepResponse earlier{};
-  plot.reference = &earlier;
-  plot.referenceLabel = "Kp 300, Ki 40, 0.5 A";
+  plot.kept = {{earlier, kStepReferenceColour, "Run 1: Kp 300, Ki 40, 0.5 A"}};
   paintStepResponse(image, plot);
   EXPECT_GT(count(kStepReferenceColour, corner), 10);
 }
@@ -383,7 +382,7 @@ TEST_F(StepPainting, BackgroundOnlyBeforeTheFirstTestAndAReferenceWhenKept) {
   StepResponse earlier{};
   earlier.fill(2);
   plot.response = &response;
-  plot.reference = &earlier;
+  plot.kept = {{earlier, kStepReferenceColour, {}}};
   paintStepResponse(image, plot);
   EXPECT_EQ(pixel(125, 2), kStepReferenceColour);
 }
