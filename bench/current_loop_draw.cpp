@@ -57,8 +57,7 @@ void PaintFrame(benchmark::State& state) {
   plot.samplePeriodMs = kDefaultStepSamplePeriodMs;
   plot.responseLabel = stepGainsText(w.responseGains());
   const StepResponse reference = w.response();
-  plot.reference = &reference;
-  plot.referenceLabel = plot.responseLabel;
+  plot.kept = {{reference, kStepReferenceColour, "Run 1: " + plot.responseLabel}};
   QImage image(w.plot()->drawingSize(), QImage::Format_RGB32);
   for (auto _ : state) {
     paintStepResponse(image, plot);

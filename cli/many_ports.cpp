@@ -1,7 +1,8 @@
 #include "cli/many_ports.h"
 
-#include <QDeadlineTimer>
 #include <QThread>
+#include <chrono>
+#include <future>
 #include <memory>
 
 #include "platform/qt_clock.h"
@@ -13,19 +14,24 @@ std::vector<PortResult> runOnPorts(const std::vector<PortTarget>& targets, const
                                    QChar separator, const ProgressTick& tick, int tickMs,
                                    const PortFinished& finished) {
   const size_t n = targets.size();
-  std::vector<PortResult> results(n);
   std::vector<std::unique_ptr<PortProgress>> progress;
+  std::vector<std::future<PortResult>> results;
   std::vector<std::unique_ptr<QThread>> threads;
   for (size_t i = 0; i < n; ++i) progress.push_back(std::make_unique<PortProgress>());
   for (size_t i = 0; i < n; ++i) {
     // The port and the clock belong to the thread that waits on them: the port's notifier and
-    // the clock's nested event loop run in that thread's own event dispatcher.
-    threads.emplace_back(QThread::create([&, i] {
+    // the clock's nested event loop run in that thread's own event dispatcher. The result
+    // comes back through a future rather than through QThread::wait, whose synchronisation
+    // lies inside Qt, where ThreadSanitizer cannot follow it.
+    std::packaged_task<PortResult()> run([&, i] {
       QtSerialPort port;
       QtClock clock;
-      results[i] = runOnDrive(port, clock, targets[i], request, *progress[i], separator);
-      if (finished) finished(results[i]);
-    }));
+      PortResult result = runOnDrive(port, clock, targets[i], request, *progress[i], separator);
+      if (finished) finished(result);
+      return result;
+    });
+    results.push_back(run.get_future());
+    threads.emplace_back(QThread::create(std::move(run)));
     threads.back()->start();
   }
   auto snapshots = [&] {
@@ -33,12 +39,15 @@ std::vector<PortResult> runOnPorts(const std::vector<PortTarget>& targets, const
     for (size_t i = 0; i < n; ++i) s.push_back(progress[i]->snapshot(portLabel(targets[i].port)));
     return s;
   };
-  for (auto& t : threads) {
-    while (!t->wait(QDeadlineTimer(tickMs)))
+  for (std::future<PortResult>& r : results) {
+    while (r.wait_for(std::chrono::milliseconds(tickMs)) != std::future_status::ready)
       if (tick) tick(snapshots());
   }
   if (tick) tick(snapshots());
-  return results;
+  std::vector<PortResult> out;
+  for (std::future<PortResult>& r : results) out.push_back(r.get());
+  for (auto& t : threads) t->wait();
+  return out;
 }
 
 }  // namespace kestrune::cli

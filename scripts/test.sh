@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds Kestrune and runs every test: once in a normal build, whose Debian package is then made
 # and checked, and once under AddressSanitizer and UndefinedBehaviorSanitizer, since every wait is
-# a nested event loop in which a window may close; then each fuzz target for 30 s under
-# libFuzzer (all four at once).
+# a nested event loop in which a window may close; the command-line tests once more under
+# ThreadSanitizer, since kestrune-cli runs one thread per port; then each fuzz target for 30 s
+# under libFuzzer (all four at once).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -16,6 +17,12 @@ scripts/check_package.sh build
 scripts/setup.sh build-asan -DKESTRUNE_SANITIZE=ON -DKESTRUNE_BENCH=OFF
 ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j"$jobs"
+
+# The ThreadSanitizer build defines only kestrune-cli, kd440-sim and the command-line tests, so
+# building all of it builds just those, and a command-line test added later is built too.
+scripts/setup.sh --configure-only build-tsan -DKESTRUNE_TSAN=ON
+cmake --build build-tsan -j"$jobs"
+ctest --test-dir build-tsan --output-on-failure -j"$jobs"
 
 CC=clang CXX=clang++ scripts/setup.sh build-fuzz -DKESTRUNE_FUZZ=ON
 tests/fuzz/run_fuzzers.sh build-fuzz 30

@@ -19,7 +19,7 @@ class PlotSurface final : public QWidget {
   PlotSurface(QSize initial, QWidget* parent);
 
   // The mouse in the drawing's pixels (the bezel taken off). `button` is the button that went
-  // down or up (Qt::NoButton for a move), `buttons` those held.
+  // down or up (Qt::NoButton for a move), `buttons` those held, `modifiers` the keys held.
   struct Mouse {
     Qt::MouseButton button = Qt::NoButton;
     Qt::MouseButtons buttons;

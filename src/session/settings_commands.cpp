@@ -312,7 +312,7 @@ void SettingsCommands::download() {
 void SettingsCommands::reportReadBack() {
   view_.showWaiting(kReadingText);
   SettingsImage back = state_.image;
-  float flags = state_.DriveFlags;
+  uint16_t flags = state_.DriveFlags;
   const ReadAllResult read = readAllSettings(state_.link, back, flags, separator_);
   view_.hideWaiting();
   if (!read.ok) {

@@ -7,18 +7,18 @@ namespace kestrune {
 
 namespace {
 
-void storeWord(const ReadStep& step, uint16_t word, SettingsImage& image, float& driveFlags,
+void storeWord(const ReadStep& step, uint16_t word, SettingsImage& image, uint16_t& driveFlags,
                QChar separator) {
   for (int index : step.entries) {
     const Parameter& p = parameter(index);
-    if (p.conversion == Conversion::FlagsWord) driveFlags = static_cast<float>(word);
+    if (p.conversion == Conversion::FlagsWord) driveFlags = word;
     image[index] = entryFromWord(p, word, image[index], separator);
   }
 }
 
 }  // namespace
 
-ReadAllResult readAllSettings(DriveLink& link, SettingsImage& image, float& driveFlags,
+ReadAllResult readAllSettings(DriveLink& link, SettingsImage& image, uint16_t& driveFlags,
                               QChar separator, const StepProgress& progress) {
   const auto& steps = readSteps();
   for (const ReadStep& step : steps) {

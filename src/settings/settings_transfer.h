@@ -26,7 +26,7 @@ struct ReadAllResult {
 // Reads the 44 registers one by one, each with its own 12-attempt exchange, into the image;
 // the flags word also into driveFlags. Stops at the first register that does not answer: the
 // entries of earlier steps keep their new values, the rest their old ones.
-ReadAllResult readAllSettings(DriveLink& link, SettingsImage& image, float& driveFlags,
+ReadAllResult readAllSettings(DriveLink& link, SettingsImage& image, uint16_t& driveFlags,
                               QChar separator, const StepProgress& progress = {});
 
 struct WriteSequenceResult {

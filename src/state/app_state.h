@@ -30,7 +30,7 @@ struct AppState {
 
   DriveLink link;
   SettingsImage image;
-  float DriveFlags = 0;
+  uint16_t DriveFlags = 0;  // the flags word of register 0xFF as the drive last gave it
   // The drive's settings as the last read of all settings that went through found them, kept
   // apart from the image the engineer changes: what a backup saves and what the download's
   // question compares with. Empty until such a read, and again from the next connection on.

@@ -220,6 +220,24 @@ TEST(CliProcess, AProgressLineOnATerminalOnly) {
   EXPECT_EQ(terminal, "");
 }
 
+TEST(CliProcess, SeveralPortsShareOneProgressLine) {
+  // Each port's thread counts its own progress while the main thread draws the line for all.
+  CliBench bench;
+  const QString a = bench.startDrive("kdA");
+  const QString b = bench.startDrive("kdB");
+  const QString silent = bench.startDrive("kdC", {"--fault", "silent"});
+  ASSERT_FALSE(a.isEmpty() || b.isEmpty() || silent.isEmpty());
+  const auto [terminal, status] =
+      runOnTerminal(bench, {"--ports", a + "," + b + "," + silent, "capture", "--time", "100"});
+  EXPECT_EQ(status, 1) << terminal;
+  EXPECT_NE(terminal.find(" failed, slowest kd"), std::string::npos) << terminal;
+  // The last line, once every port has finished, then wiped before the messages.
+  EXPECT_NE(terminal.find("\r3 drives: 2 done, 1 failed\x1b[K\r\x1b[Kkestrune-cli: " +
+                          silent.toStdString() + ": no drive answers"),
+            std::string::npos)
+      << terminal;
+}
+
 TEST(CliProcess, ADumpIntoAMissingFolderIsRefusedAtOnce) {
   CliBench bench;
   const QString drive = bench.startDrive("kd440");

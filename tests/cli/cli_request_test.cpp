@@ -31,6 +31,20 @@ TEST(CliCommandLine, EachCommandWithItsArguments) {
   EXPECT_EQ(o.request.reg, 255);
   EXPECT_EQ(o.request.count, 1);
 
+  // A read may end on the last register, 65535, and no further (see the refused forms).
+  const struct {
+    QStringList args;
+    int reg, count;
+  } lastRegister[] = {{{"read", "65535"}, 65535, 1},
+                      {{"read", "65535", "1"}, 65535, 1},
+                      {{"read", "0xFFFE", "2"}, 65534, 2},
+                      {{"read", "65409", "127"}, 65409, 127}};
+  for (const auto& c : lastRegister) {
+    o = parsed(c.args);
+    EXPECT_EQ(o.request.reg, c.reg) << c.args.join(' ').toStdString();
+    EXPECT_EQ(o.request.count, c.count) << c.args.join(' ').toStdString();
+  }
+
   o = parsed({"write", "31", "0xFFFF"});
   EXPECT_EQ(o.request.kind, CommandKind::Write);
   EXPECT_EQ(o.request.reg, 31);
@@ -101,6 +115,9 @@ TEST(CliCommandLine, RefusedFormsSayWhatIsWrong) {
       {{"read", "10", "0"}, "COUNT must be 1 to 127"},
       {{"read", "10", "128"}, "COUNT must be 1 to 127"},
       {{"read", "65500", "100"}, "registers 65500 to 65599 go past 65535"},
+      {{"read", "65535", "2"}, "registers 65535 to 65536 go past 65535"},
+      {{"read", "0xFFFF", "2"}, "registers 65535 to 65536 go past 65535"},
+      {{"read", "65410", "127"}, "registers 65410 to 65536 go past 65535"},
       {{"write", "31"}, "write REG VALUE"},
       {{"write", "31", "-1"}, "VALUE must be 0 to 65535"},
       {{"write", "31", "70000"}, "VALUE must be 0 to 65535"},

@@ -216,6 +216,42 @@ TEST_F(PtyTest, Kd440SimSilentAfterN) {
   EXPECT_EQ(link.state().LinkErrorCount, 12);
 }
 
+TEST_F(PtyTest, Kd440SimFaultsReachTheLineAsNamed) {
+  // Each --fault of kd440-sim as the tool's link meets it on the line, in one attempt (the sound
+  // drive may take another, should a busy machine make a reply late).
+  const struct {
+    const char* fault;  // nullptr: a sound drive
+    Exchange exchange;
+    LinkFault seen;
+  } cases[] = {
+      {nullptr, Exchange::read(253), LinkFault::None},
+      {"silent", Exchange::read(253), LinkFault::NoReply},
+      {"bad-crc", Exchange::read(253), LinkFault::BadCrc},
+      {"extra-byte", Exchange::read(253), LinkFault::StrayByte},
+      {"stray-byte", Exchange::read(253), LinkFault::StrayByte},
+      {"wrong-echo", Exchange::write(31, 1500), LinkFault::WrongEcho},
+      {"wrong-byte-count", Exchange::read(253), LinkFault::WrongCount},
+      {"wrong-station", Exchange::read(253), LinkFault::WrongStation},
+      {"late-last-byte=300", Exchange::read(253), LinkFault::LateReply},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fault ? c.fault : "none");
+    SimProcess sim;
+    const std::string path = linkPath(("kd" + std::to_string(++n)).c_str());
+    std::vector<std::string> args{path};
+    if (c.fault) args.insert(args.end(), {"--fault", c.fault});
+    ASSERT_TRUE(sim.start(args));
+    ASSERT_TRUE(openLink(path));
+    Exchange once = c.exchange;
+    if (c.fault) once.maxAttempts = 1;
+    const LinkOutcome got = link.exchange(once);
+    EXPECT_EQ(got.ok, c.seen == LinkFault::None);
+    EXPECT_EQ(got.fault, c.seen) << linkFaultText(got).toStdString();
+    port.close();
+  }
+}
+
 TEST_F(PtyTest, Kd440SimLinkPathHandling) {
   const std::string path = linkPath("stale");
   ASSERT_EQ(symlink("/dev/does-not-exist", path.c_str()), 0);

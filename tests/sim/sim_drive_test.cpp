@@ -233,6 +233,15 @@ TEST_F(SimDriveTest, WrongEchoAndWrongByteCountKeepAValidCrc) {
     const uint16_t c = crc16(r.data(), r.size() - 2);
     return r[r.size() - 2] == (c & 0xFF) && r.back() == (c >> 8);
   };
+  // Each spoils only the replies of its own function: the other kind comes back as it would.
+  const Bytes blockRead = ask(readFrame(0, 4));
+  drive.faults().wrongEcho = true;
+  EXPECT_EQ(ask(readFrame(0, 4)), blockRead);
+  drive.faults() = Faults{};
+  drive.faults().wrongByteCount = true;
+  EXPECT_EQ(ask(writeFrame(31, 1500)), writeFrame(31, 1500));
+  drive.faults() = Faults{};
+
   drive.faults().wrongEcho = true;
   Bytes echo = ask(writeFrame(31, 1500));
   EXPECT_TRUE(crcOk(echo));

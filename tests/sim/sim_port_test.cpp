@@ -103,6 +103,22 @@ TEST_F(SimPortTest, LineFaultsFailTheAttempt) {
   EXPECT_EQ(drive.requests().size(), 4u);
 }
 
+TEST_F(SimPortTest, ALateLastByteFollowsTheRestOfTheReply) {
+  // The rest of the reply is on time, so a last byte later than every wait is a short reply
+  // from a drive that is there, not the silence of one that has gone.
+  drive.faults().lateLastByteMs = 80;
+  send(readFrame(0, 1));
+  clock.delay(10);
+  EXPECT_EQ(port.bytesAvailable(), 6);
+  clock.delay(80);
+  EXPECT_EQ(port.bytesAvailable(), 7);
+  port.clear();
+  drive.faults().lateLastByteMs = 2000;
+  EXPECT_FALSE(link.readRegistersWithRetries(0, 1));
+  EXPECT_EQ(link.state().lastFault, LinkFault::ShortReply);
+  EXPECT_FALSE(link.driveLost());
+}
+
 TEST_F(SimPortTest, ClearDropsAPartialRequest) {
   const Bytes frame = readFrame(0, 1);
   port.writeByte(frame[0]);

@@ -9,6 +9,7 @@
 
 #include "tests/support/drive_rig.h"
 #include "tests/support/fake_dialogs.h"
+#include "windows/current_loop/current_loop_window.h"
 #include "windows/error_log/error_log_window.h"
 #include "windows/position_mode/position_mode_window.h"
 #include "windows/properties/properties_window.h"
@@ -56,6 +57,26 @@ TEST(LaptopScreen, PositionModeOpensWhollyOnTheScreenWithEveryControlAtFullSize)
   for (QLineEdit* box : w.findChildren<QLineEdit*>())
     EXPECT_TRUE(w.rect().contains(QRect(box->mapTo(&w, QPoint(0, 0)), box->size())))
         << box->objectName().toStdString();
+}
+
+// The history beside the plot and the sweep's line under it make the window wider than the drive
+// tools had it; on the laptop it still opens whole, every control at its full size.
+TEST(LaptopScreen, CurrentLoopOpensWhollyOnTheScreenWithEveryControlAtFullSize) {
+  test::DriveRig rig;
+  AppState app{rig.port, rig.clock};
+  test::FakeDialogs dialogs;
+  CurrentLoopWindow w(app, dialogs);
+  expectOnScreen(w);
+  EXPECT_GE(w.width(), w.minimumSizeHint().width());
+  EXPECT_GE(w.height(), w.minimumSizeHint().height());
+  for (QWidget* control : w.findChildren<QWidget*>()) {
+    if (!control->isVisible() || control->isWindow()) continue;
+    EXPECT_TRUE(w.rect().contains(QRect(control->mapTo(&w, QPoint(0, 0)), control->size())))
+        << control->objectName().toStdString();
+  }
+  // The plot keeps the larger share; the history is as wide as its columns.
+  EXPECT_GT(w.plot()->width(), w.historyList()->width());
+  EXPECT_GE(w.historyList()->width(), w.historyList()->sizeHint().width());
 }
 
 }  // namespace

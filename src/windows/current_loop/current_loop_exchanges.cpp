@@ -1,5 +1,10 @@
 #include "windows/current_loop/current_loop_exchanges.h"
 
+#include <algorithm>
+
+#include "settings/fault_history.h"
+#include "windows/current_loop/current_loop_inputs.h"
+
 namespace kestrune::current_loop {
 
 Exchange openingRead(uint16_t reg) {
@@ -27,6 +32,51 @@ Exchange unpaced(Exchange e, Wait before) {
   e.beforeReceive = before;
   e.afterSuccess = std::nullopt;
   return e;
+}
+
+namespace {
+
+constexpr int kRequestBytes = 8;
+
+int replyLength(const Exchange& e) {
+  return e.function == reg::kFunctionRead ? 2 * static_cast<int>(e.countOrValue) + 5 : 8;
+}
+
+int waitFor(const std::optional<Wait>& wait, int length, int factor) {
+  return wait ? length * wait->lengthFactor / factor + wait->constantMs : 0;
+}
+
+}  // namespace
+
+int nominalExchangeMs(const Exchange& e, int baudFactor) {
+  const int factor = std::max(1, baudFactor);
+  const int length = replyLength(e);
+  return kRequestBytes + e.extraBeforeEachAttemptMs + waitFor(e.beforeReceive, length, factor) +
+         e.extraBeforeReceiveMs + length / factor + 50 + e.afterReceiveMs +
+         waitFor(e.afterSuccess, length, factor);
+}
+
+int nominalTestMs(int baudFactor) {
+  // The fault history is read as the Error Log reads it: the reply time before its reply,
+  // nothing after it.
+  const Exchange exchanges[] = {
+      gainWrite(reg::kCurrentKp, 0),
+      gainWrite(reg::kCurrentKi, 0),
+      testCurrentWrite(0),
+      unpaced(Exchange::write(reg::kCurrentStepTest, 1), kLongWrite),
+      unpaced(Exchange::read(stepBlockStart(0), kStepBlockWords), kLongWrite),
+      unpaced(Exchange::read(stepBlockStart(1), kStepBlockWords), kLongWrite),
+      unpaced(Exchange::read(stepBlockStart(2), kStepBlockWords), kLongWrite),
+      unpaced(Exchange::read(stepBlockStart(3), kStepBlockWords), kLongWrite),
+      unpaced(Exchange::read(kFaultHistoryRegister, kFaultHistoryEntries), Wait::replyTime()),
+  };
+  int total = 0;
+  for (const Exchange& e : exchanges) total += nominalExchangeMs(e, baudFactor);
+  return total;
+}
+
+int nominalGainWriteMs(int baudFactor) {
+  return nominalExchangeMs(gainWrite(reg::kCurrentKp, 0), baudFactor);
 }
 
 }  // namespace kestrune::current_loop

@@ -3,8 +3,9 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPolygonF>
-#include <QStringList>
 #include <algorithm>
+#include <iterator>
+#include <optional>
 #include <vector>
 
 #include "plot/plot_painter.h"
@@ -14,18 +15,22 @@ namespace kestrune {
 
 namespace {
 
-constexpr int kTick = 3;            // length of a scale's tick mark, in pixels
+// Lengths in pixels at scale 1.
+constexpr int kTick = 3;            // length of a scale's tick mark
 constexpr int kLabelGap = 2;        // between a tick mark and its label
-constexpr int kSampleSpacing = 56;  // the least room a time label gets, in pixels
+constexpr int kSampleSpacing = 56;  // the least room a time label gets
 constexpr int kAmpereSpacing = 28;
+constexpr int kFontPixels = 11;
 
-const QFont& scaleFont() {
-  static const QFont font = [] {
-    QFont f = QGuiApplication::font();
-    f.setPixelSize(11);
-    return f;
-  }();
-  return font;
+QFont makeScaleFont(int scale) {
+  QFont f = QGuiApplication::font();
+  f.setPixelSize(kFontPixels * scale);
+  return f;
+}
+
+const QFont& scaleFont(int scale) {
+  static const QFont once = makeScaleFont(1), twice = makeScaleFont(2);
+  return scale == 2 ? twice : once;
 }
 
 // The margin around the screen: room for the widest ampere label on the left, for the two
@@ -34,14 +39,16 @@ const QFont& scaleFont() {
 struct Margins {
   int left, top, right, bottom, line;
 };
-const Margins& margins() {
-  static const Margins m = [] {
-    const QFontMetrics fm(scaleFont());
-    const int labels = std::max(fm.horizontalAdvance("-00.000"), fm.horizontalAdvance("sample"));
-    return Margins{labels + kTick + 2 * kLabelGap, fm.height(), fm.horizontalAdvance("000") / 2,
-                   2 * fm.height() + kTick + kLabelGap, fm.height()};
-  }();
-  return m;
+Margins makeMargins(int scale) {
+  const QFontMetrics fm(scaleFont(scale));
+  const int labels = std::max(fm.horizontalAdvance("-00.000"), fm.horizontalAdvance("sample"));
+  return Margins{labels + (kTick + 2 * kLabelGap) * scale, fm.height(),
+                 fm.horizontalAdvance("000") / 2, 2 * fm.height() + (kTick + kLabelGap) * scale,
+                 fm.height()};
+}
+const Margins& margins(int scale) {
+  static const Margins once = makeMargins(1), twice = makeMargins(2);
+  return scale == 2 ? twice : once;
 }
 
 PlotWindow windowOf(const StepView& v) {
@@ -50,23 +57,27 @@ PlotWindow windowOf(const StepView& v) {
 
 // Segments from sample i to i + 1 for i from the view's left edge over its width. A view that
 // rounding has pushed one sample past the end stops at the last sample.
-QPolygonF responseLine(const StepResponse& r, const StepView& v, QSize size) {
-  const int first = std::clamp<int>(v.left, 0, kStepSamples - 1);
-  const int last = std::clamp<int>(v.left + v.width, first, kStepSamples - 1);
+QPolygonF responseLine(std::span<const float> r, const StepPlot& plot, QSize size) {
+  const StepView& v = plot.view;
+  const int end = std::min<int>(kStepSamples, static_cast<int>(r.size())) - 1;
+  if (end < 0) return {};
+  const int first = std::clamp<int>(v.left, 0, end);
+  const int last = std::clamp<int>(v.left + v.width, first, end);
   QPolygonF line;
   line.reserve(last - first + 1);
-  for (int i = first; i <= last; ++i) line << stepToPixels(v, size, {double(i), r[i]});
+  for (int i = first; i <= last; ++i)
+    line << stepToPixels(v, size, {double(i), r[size_t(i)]}, plot.scale);
   return line;
 }
 
-QPolygonF levelLine(double y, const StepView& v, QSize size) {
-  return QPolygonF({stepToPixels(v, size, {double(v.left), y}),
-                    stepToPixels(v, size, {double(v.left) + v.width, y})});
+QPolygonF levelLine(double y, const StepPlot& plot, QSize size) {
+  const StepView& v = plot.view;
+  return QPolygonF({stepToPixels(v, size, {double(v.left), y}, plot.scale),
+                    stepToPixels(v, size, {double(v.left) + v.width, y}, plot.scale)});
 }
 
 // The margin around the screen.
-void fillMargin(QImage& image, const QColor& margin) {
-  const QRect screen = stepScreen(image.size());
+void fillMargin(QImage& image, const QRect& screen, const QColor& margin) {
   const QRect all = image.rect();
   QPainter p(&image);
   p.fillRect(QRect(all.left(), all.top(), all.width(), screen.top()), margin);
@@ -76,7 +87,8 @@ void fillMargin(QImage& image, const QColor& margin) {
              margin);
 }
 
-// The pixel rows of the ampere ticks' grid lines and the pixel columns of the sample ticks'.
+// The first pixel row of each ampere tick's grid line and the first pixel column of each sample
+// tick's; a line is `scale` pixels thick.
 struct GridLines {
   std::vector<int> rows, columns;
 };
@@ -84,23 +96,25 @@ struct GridLines {
 GridLines gridLines(QSize size, const StepPlot& plot, const StepAxes& axes) {
   GridLines g;
   for (const AxisTick& t : axes.amperes)
-    g.rows.push_back(int(stepToPixels(plot.view, size, {0, t.value}).y()));
+    g.rows.push_back(int(stepToPixels(plot.view, size, {0, t.value}, plot.scale).y()));
   for (const AxisTick& t : axes.samples)
-    g.columns.push_back(int(stepToPixels(plot.view, size, {t.value, 0}).x()));
+    g.columns.push_back(int(stepToPixels(plot.view, size, {t.value, 0}, plot.scale).x()));
   return g;
 }
 
 // The screen's colour crossed by the grid lines, written row by row from two patterns (a row of
 // the screen's colour with the grid's columns, a row of the grid's colour): the same pixels as
 // filling the screen and then each line, at the cost of one fill.
-void writeScreen(QImage& image, const QRect& screen, const GridLines& g) {
+void writeScreen(QImage& image, const QRect& screen, const GridLines& g, int scale) {
   std::vector<QRgb> plain(size_t(screen.width()), kStepScreenColour.rgba());
   const std::vector<QRgb> across(size_t(screen.width()), kStepGridColour.rgba());
   for (int x : g.columns)
-    if (x >= screen.left() && x <= screen.right()) plain[size_t(x - screen.left())] = across[0];
+    for (int c = x; c < x + scale; ++c)
+      if (c >= screen.left() && c <= screen.right()) plain[size_t(c - screen.left())] = across[0];
   std::vector<const std::vector<QRgb>*> rows(size_t(screen.height()), &plain);
   for (int y : g.rows)
-    if (y >= screen.top() && y <= screen.bottom()) rows[size_t(y - screen.top())] = &across;
+    for (int r = y; r < y + scale; ++r)
+      if (r >= screen.top() && r <= screen.bottom()) rows[size_t(r - screen.top())] = &across;
   uchar* bits = image.bits();
   for (int y = screen.top(); y <= screen.bottom(); ++y)
     std::copy(rows[size_t(y - screen.top())]->begin(), rows[size_t(y - screen.top())]->end(),
@@ -108,56 +122,63 @@ void writeScreen(QImage& image, const QRect& screen, const GridLines& g) {
 }
 
 // The screen with its grid, the scales' tick marks in the margin and the frame. A grid line on
-// the view's very edge falls just outside the screen; it and the ticks are painted in the order
-// in which the bottom ticks cover the bottom one.
+// the view's very edge reaches just outside the screen; that part and the ticks are painted in
+// the order in which the bottom ticks cover the bottom line.
 void paintScreen(QImage& image, const StepPlot& plot, const StepAxes& axes) {
   const QSize size = image.size();
-  const QRect screen = stepScreen(size);
+  const int s = plot.scale;
+  const QRect screen = stepScreen(size, s);
   const GridLines g = gridLines(size, plot, axes);
-  writeScreen(image, screen, g);
+  writeScreen(image, screen, g, s);
   QPainter p(&image);
   for (int y : g.rows) {
-    if (y < screen.top() || y > screen.bottom())
-      p.fillRect(QRect(screen.left(), y, screen.width(), 1), kStepGridColour);
-    p.fillRect(QRect(screen.left() - kTick, y, kTick, 1), kStepFrameColour);
+    for (int r = y; r < y + s; ++r)
+      if (r < screen.top() || r > screen.bottom())
+        p.fillRect(QRect(screen.left(), r, screen.width(), 1), kStepGridColour);
+    p.fillRect(QRect(screen.left() - kTick * s, y, kTick * s, s), kStepFrameColour);
   }
   for (int x : g.columns) {
-    if (x < screen.left() || x > screen.right())
-      p.fillRect(QRect(x, screen.top(), 1, screen.height()), kStepGridColour);
-    p.fillRect(QRect(x, screen.bottom() + 1, 1, kTick), kStepFrameColour);
+    for (int c = x; c < x + s; ++c)
+      if (c < screen.left() || c > screen.right())
+        p.fillRect(QRect(c, screen.top(), 1, screen.height()), kStepGridColour);
+    p.fillRect(QRect(x, screen.bottom() + 1, s, kTick * s), kStepFrameColour);
   }
-  p.setPen(kStepFrameColour);
-  p.drawRect(screen.adjusted(0, 0, -1, -1));
+  p.setPen(QPen(kStepFrameColour, s));
+  p.setBrush(Qt::NoBrush);
+  const int half = s / 2;
+  p.drawRect(screen.adjusted(half, half, -1 - half, -1 - half));
 }
 
 // The ampere labels right-aligned beside their ticks, the time labels centred under theirs,
 // each kept inside the margin; the units where the labels begin.
 void paintScales(QImage& image, const StepPlot& plot, const StepAxes& axes) {
   const QSize size = image.size();
-  const QRect screen = stepScreen(size);
-  const Margins& m = margins();
+  const int s = plot.scale;
+  const QRect screen = stepScreen(size, s);
+  const Margins& m = margins(s);
   QPainter p(&image);
-  p.setFont(scaleFont());
+  p.setFont(scaleFont(s));
   p.setPen(kStepScaleTextColour);
-  const int labelRight = screen.left() - kTick - kLabelGap;
+  const int gap = kLabelGap * s;
+  const int labelRight = screen.left() - kTick * s - gap;
   for (const AxisTick& t : axes.amperes) {
-    const int y = int(stepToPixels(plot.view, size, {0, t.value}).y());
+    const int y = int(stepToPixels(plot.view, size, {0, t.value}, s).y());
     const int top = std::clamp(y - m.line / 2, 0, screen.bottom() + 1 - m.line);
     p.drawText(QRect(0, top, labelRight, m.line), Qt::AlignRight | Qt::AlignVCenter, t.text);
   }
-  p.drawText(QRect(kLabelGap, 0, labelRight, m.line), Qt::AlignLeft | Qt::AlignVCenter, "A");
-  const int row = screen.bottom() + 1 + kTick;
+  p.drawText(QRect(gap, 0, labelRight, m.line), Qt::AlignLeft | Qt::AlignVCenter, "A");
+  const int row = screen.bottom() + 1 + kTick * s;
   for (size_t i = 0; i < axes.samples.size(); ++i) {
-    const int x = int(stepToPixels(plot.view, size, {axes.samples[i].value, 0}).x());
+    const int x = int(stepToPixels(plot.view, size, {axes.samples[i].value, 0}, s).x());
     const QString ms = i < axes.milliseconds.size() ? axes.milliseconds[i] : QString();
     const std::pair<QString, int> labels[] = {{axes.samples[i].text, row}, {ms, row + m.line}};
     for (const auto& [text, y] : labels) {
       const int w = p.fontMetrics().horizontalAdvance(text);
-      const int left = std::clamp(x - w / 2, screen.left() - kTick, size.width() - w);
+      const int left = std::clamp(x - w / 2, screen.left() - kTick * s, size.width() - w);
       p.drawText(QRect(left, y, w, m.line), Qt::AlignCenter, text);
     }
   }
-  const QRect units(kLabelGap, row, labelRight - kLabelGap, m.line);
+  const QRect units(gap, row, labelRight - gap, m.line);
   p.drawText(units, Qt::AlignRight | Qt::AlignVCenter, "sample");
   p.drawText(units.translated(0, m.line), Qt::AlignRight | Qt::AlignVCenter, "ms");
 }
@@ -172,105 +193,190 @@ std::vector<LegendRow> legendRows(const StepPlot& plot) {
   if (!plot.responseLabel.isEmpty())
     rows.push_back(
         {kStepResponseColour, kStepResponseEdgeColour, "Response: " + plot.responseLabel});
-  if (plot.reference && !plot.referenceLabel.isEmpty())
-    rows.push_back({kStepReferenceColour, kStepScreenColour, "Reference: " + plot.referenceLabel});
+  const int kept = static_cast<int>(plot.kept.size());
+  for (int i = 0; i < std::min(kept, kLegendKeptRows); ++i)
+    rows.push_back({plot.kept[size_t(i)].colour, kStepScreenColour, plot.kept[size_t(i)].label});
+  if (kept > kLegendKeptRows)
+    rows.push_back(
+        {kStepScreenColour, kStepScreenColour, QString("+ %1 more").arg(kept - kLegendKeptRows)});
   return rows;
 }
 
-constexpr int kLegendPad = 4;
-
-// The legend's box: a short stroke of each curve's colour, drawn as the curve is, and the gains
-// it was recorded with.
-QImage legendBox(const std::vector<LegendRow>& rows, QImage::Format format) {
-  const QFontMetrics fm(scaleFont());
-  constexpr int kStroke = 18, kPad = kLegendPad;
-  int textWidth = 0;
-  for (const LegendRow& row : rows) textWidth = std::max(textWidth, fm.horizontalAdvance(row.text));
-  QImage box(QSize(kPad * 3 + kStroke + textWidth, kPad * 2 + fm.height() * int(rows.size())),
-             format);
-  QPainter p(&box);
-  p.setFont(scaleFont());
-  p.fillRect(box.rect(), kStepScreenColour);
-  p.setPen(kStepGridColour);
-  p.drawRect(box.rect().adjusted(0, 0, -1, -1));
-  p.setPen(kStepScaleTextColour);
-  for (size_t i = 0; i < rows.size(); ++i) {
-    const int y = kPad + int(i) * fm.height();
-    const int mid = y + fm.height() / 2;
-    p.fillRect(QRect(kPad, mid - 2, kStroke, 4), rows[i].edge);
-    p.fillRect(QRect(kPad, mid - 1, kStroke, 2), rows[i].colour);
-    p.drawText(QRect(2 * kPad + kStroke, y, textWidth, fm.height()),
-               Qt::AlignLeft | Qt::AlignVCenter, rows[i].text);
-  }
-  return box;
+int legendTextWidth(const std::vector<LegendRow>& rows, const QFontMetrics& fm) {
+  int width = 0;
+  for (const LegendRow& row : rows) width = std::max(width, fm.horizontalAdvance(row.text));
+  return width;
 }
 
-// Where the legend stands: in the screen's top right corner, where a step's curves seldom run.
-// Its box is painted once for its texts and kept; empty when there is nothing to name.
+QSize legendSize(const std::vector<LegendRow>& rows, int s) {
+  const QFontMetrics fm(scaleFont(s));
+  return QSize(4 * s * 3 + 18 * s + legendTextWidth(rows, fm),
+               4 * s * 2 + fm.height() * int(rows.size()));
+}
+
+// The legend in `frame`: a short stroke of each curve's colour, drawn as the curve is, and the
+// gains it was recorded with.
+void drawLegend(QPainter& p, const QRect& frame, const std::vector<LegendRow>& rows, int s) {
+  p.setFont(scaleFont(s));
+  const QFontMetrics fm = p.fontMetrics();
+  const int stroke = 18 * s, pad = 4 * s, textWidth = legendTextWidth(rows, fm);
+  p.fillRect(frame, kStepScreenColour);
+  p.setPen(QPen(kStepGridColour, s));
+  p.drawRect(frame.adjusted(0, 0, -1, -1));
+  p.setPen(kStepScaleTextColour);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const int y = frame.top() + pad + int(i) * fm.height();
+    const int mid = y + fm.height() / 2;
+    p.fillRect(QRect(frame.left() + pad, mid - 2 * s, stroke, 4 * s), rows[i].edge);
+    p.fillRect(QRect(frame.left() + pad, mid - s, stroke, 2 * s), rows[i].colour);
+    p.drawText(QRect(frame.left() + 2 * pad + stroke, y, textWidth, fm.height()),
+               Qt::AlignLeft | Qt::AlignVCenter, rows[i].text);
+  }
+}
+
+// Where the legend stands: in the screen's top right corner, where a step's curves seldom run;
+// empty when there is nothing to name. At scale 1 its box is painted once for its rows and
+// kept; the wider frame line of a larger scale reaches past the box, so it is drawn in place.
 QRect placeLegend(QSize size, QImage::Format format, const StepPlot& plot,
                   StepFrameParts::Legend& kept) {
   const std::vector<LegendRow> rows = plot.response ? legendRows(plot) : std::vector<LegendRow>{};
   if (rows.empty()) return {};
-  QStringList texts;
-  for (const LegendRow& row : rows) texts << row.text;
-  if (kept.texts != texts || kept.box.format() != format) {
-    kept.box = legendBox(rows, format);
-    kept.texts = texts;
+  const int s = plot.scale;
+  const QSize box = legendSize(rows, s);
+  const QRect screen = stepScreen(size, s);
+  const QRect frame(QPoint(screen.right() - 4 * s - box.width(), screen.top() + 4 * s + s), box);
+  std::vector<StepFrameParts::Legend::Row> key;
+  for (const LegendRow& row : rows) key.push_back({row.colour.rgba(), row.edge.rgba(), row.text});
+  if (s == 1 && (kept.rows != key || kept.box.format() != format)) {
+    kept.box = QImage(box, format);
+    QPainter p(&kept.box);
+    drawLegend(p, kept.box.rect(), rows, s);
+    kept.rows = key;
   }
-  const QRect screen = stepScreen(size);
-  const QPoint at(screen.right() - kLegendPad - kept.box.width(), screen.top() + kLegendPad + 1);
-  return QRect(at, kept.box.size());
+  return frame;
 }
 
-// The kept box copied onto every frame that shows the same texts.
-void paintLegend(QImage& image, const QRect& at, const StepFrameParts::Legend& kept) {
-  if (at.isEmpty()) return;
+void paintLegend(QImage& image, const QRect& frame, const StepPlot& plot,
+                 const StepFrameParts::Legend& kept) {
+  if (frame.isEmpty()) return;
   QPainter p(&image);
+  if (plot.scale != 1) {
+    drawLegend(p, frame, legendRows(plot), plot.scale);
+    return;
+  }
   p.setCompositionMode(QPainter::CompositionMode_Source);
-  p.drawImage(at.topLeft(), kept.box);
+  p.drawImage(frame.topLeft(), kept.box);
+}
+
+// The box of a marker's letter at the top of the screen, beside the other marker's when both
+// stand on one sample; empty for a marker outside the view.
+QRect markerLabel(QSize size, const StepPlot& plot, int sample, const QString& letter, int slot) {
+  const StepView& v = plot.view;
+  if (sample < v.left || sample > v.left + v.width) return {};
+  const int s = plot.scale;
+  const QRect screen = stepScreen(size, s);
+  const int x = int(stepToPixels(v, size, {double(sample), 0}, s).x());
+  const QFontMetrics fm(scaleFont(s));
+  const QSize box(fm.horizontalAdvance(letter) + 4 * s, fm.height());
+  int left = x + s + slot * box.width();
+  if (left + box.width() > screen.right()) left = x - box.width() * (1 + slot);
+  return QRect(QPoint(left, screen.top() + s), box);
+}
+
+struct MarkerMark {
+  std::optional<int> sample;
+  QString letter;
+  QColor colour;
+  int slot;
+};
+
+std::vector<MarkerMark> markerMarks(const StepPlot& plot) {
+  const int slot = plot.markerA && plot.markerB && *plot.markerA == *plot.markerB ? 1 : 0;
+  return {{plot.markerA, "A", kMarkerAColour, 0}, {plot.markerB, "B", kMarkerBColour, slot}};
+}
+
+// A marker: a vertical line over the screen's height at its sample, its letter in its box.
+void paintMarkers(QImage& image, const StepPlot& plot) {
+  const int s = plot.scale;
+  const QRect screen = stepScreen(image.size(), s);
+  for (const MarkerMark& m : markerMarks(plot)) {
+    if (!m.sample) continue;
+    const QRect label = markerLabel(image.size(), plot, *m.sample, m.letter, m.slot);
+    if (label.isEmpty()) continue;
+    const int x = int(stepToPixels(plot.view, image.size(), {double(*m.sample), 0}, s).x());
+    QPainter p(&image);
+    p.fillRect(QRect(x, screen.top() + s, s, screen.height() - 2 * s), m.colour);
+    p.setFont(scaleFont(s));
+    p.fillRect(label, m.colour);
+    p.setPen(kStepScreenColour);
+    p.drawText(label, Qt::AlignCenter, m.letter);
+  }
+}
+
+// True when everything a frame draws over its screen (legend, marker letters) stays on it, so
+// that the margin around it is the background's alone.
+bool staysOnScreen(QSize size, const StepPlot& plot, const QRect& legend) {
+  const QRect screen = stepScreen(size, plot.scale);
+  if (!legend.isEmpty() && !screen.contains(legend)) return false;
+  for (const MarkerMark& m : markerMarks(plot)) {
+    if (!m.sample) continue;
+    const QRect label = markerLabel(size, plot, *m.sample, m.letter, m.slot);
+    if (!label.isEmpty() && !screen.contains(label)) return false;
+  }
+  return true;
 }
 
 StepAxes axesOf(const StepPlot& plot, QSize size) {
-  const QRect screen = stepScreen(size);
   if (!plot.response) return {};
-  return stepAxes(plot.view, plot.samplePeriodMs, std::max(2, screen.height() / kAmpereSpacing),
-                  std::max(2, screen.width() / kSampleSpacing), plot.separator);
+  const int s = plot.scale;
+  const QRect screen = stepScreen(size, s);
+  return stepAxes(plot.view, plot.samplePeriodMs,
+                  std::max(2, screen.height() / (kAmpereSpacing * s)),
+                  std::max(2, screen.width() / (kSampleSpacing * s)), plot.separator);
 }
 
 // The margin, the screen with its grid, ticks and frame, and the scales once there is a
 // response: everything of a frame that follows only the view, the size and the scales'
 // settings.
 void paintBackground(QImage& image, const StepPlot& plot, const StepAxes& axes) {
-  fillMargin(image, plot.margin);
+  fillMargin(image, stepScreen(image.size(), plot.scale), plot.margin);
   paintScreen(image, plot, axes);
   if (plot.response) paintScales(image, plot, axes);
 }
 
-// The curves and the level lines over the background.
+// The kept runs, the response and the level lines over the background.
 void paintCurves(QImage& image, const StepPlot& plot) {
   const QSize size = image.size();
-  const QRect interior = stepScreen(size).adjusted(1, 1, -1, -1);
-  if (plot.reference)
-    paintPolyline(image, responseLine(*plot.reference, plot.view, size), kStepReferenceColour,
-                  interior);
-  const QPolygonF response = responseLine(*plot.response, plot.view, size);
-  paintPolyline(image, response, kStepResponseEdgeColour, interior, plot.lineWidth + 2);
-  paintPolyline(image, response, kStepResponseColour, interior, plot.lineWidth);
-  paintPolyline(image, levelLine(0, plot.view, size), kZeroLineColour, interior);
-  paintPolyline(image, levelLine(plot.testCurrent, plot.view, size), kTestCurrentLineColour,
-                interior);
+  const int s = plot.scale;
+  const QRect interior = stepScreen(size, s).adjusted(s, s, -s, -s);
+  for (const KeptCurve& k : plot.kept)
+    paintPolyline(image, responseLine(k.samples, plot, size), k.colour, interior, s);
+  const QPolygonF response = responseLine(*plot.response, plot, size);
+  paintPolyline(image, response, kStepResponseEdgeColour, interior, (plot.lineWidth + 2) * s);
+  paintPolyline(image, response, kStepResponseColour, interior, plot.lineWidth * s);
+  paintPolyline(image, levelLine(0, plot, size), kZeroLineColour, interior, s);
+  paintPolyline(image, levelLine(plot.testCurrent, plot, size), kTestCurrentLineColour, interior,
+                s);
 }
 
 }  // namespace
 
-QRect stepScreen(QSize size) {
-  const Margins& m = margins();
+QColor keptRunColour(int run) {
+  static const QColor colours[] = {kStepReferenceColour, {214, 150, 80},  {150, 120, 200},
+                                   {80, 170, 200},       {200, 120, 140}, {150, 160, 80},
+                                   {110, 140, 220},      {180, 140, 100}};
+  constexpr int count = static_cast<int>(std::size(colours));
+  return colours[((run - 1) % count + count) % count];
+}
+
+QRect stepScreen(QSize size, int scale) {
+  const Margins& m = margins(scale);
   return QRect(m.left, m.top, std::max(2, size.width() - m.left - m.right),
                std::max(2, size.height() - m.top - m.bottom));
 }
 
-QPointF stepToPixels(const StepView& view, QSize size, PlotPoint p) {
-  const QRect screen = stepScreen(size);
+QPointF stepToPixels(const StepView& view, QSize size, PlotPoint p, int scale) {
+  const QRect screen = stepScreen(size, scale);
   return toPixels(windowOf(view), screen.size(), p) + screen.topLeft();
 }
 
@@ -287,31 +393,30 @@ void paintStepResponse(QImage& image, const StepPlot& plot) {
 }
 
 void paintStepResponse(QImage& image, const StepPlot& plot, StepFrameParts& kept) {
-  const StepFrameParts::MarginKey key{image.size(),
-                                      image.format(),
-                                      plot.view,
-                                      plot.samplePeriodMs,
-                                      plot.separator,
-                                      plot.margin.rgba(),
-                                      plot.response != nullptr,
-                                      image.cacheKey()};
+  const StepFrameParts::MarginKey key{
+      image.size(),        image.format(),           plot.view,
+      plot.samplePeriodMs, plot.separator,           plot.margin.rgba(),
+      plot.scale,          plot.response != nullptr, image.cacheKey()};
   const StepAxes axes = axesOf(plot, image.size());
   const QRect legend = placeLegend(image.size(), image.format(), plot, kept.legend);
-  // A legend wider than a small screen reaches into the margin: that frame is painted whole,
-  // and so is the next.
-  const bool legendInside = stepScreen(image.size()).contains(legend) || legend.isEmpty();
-  if (kept.margin == key && legendInside) {
-    // The image is as the last frame left it, margin and scales included: the curves and the
-    // legend lie inside the screen, so the screen is painted anew and the scales' texts, which
-    // nothing of the screen, its ticks or its frame touches, stay.
+  // A legend or a marker's letter wider than a small screen reaches into the margin: that frame
+  // is painted whole, and so is the next.
+  const bool onScreen = staysOnScreen(image.size(), plot, legend);
+  if (kept.margin == key && onScreen) {
+    // The image is as the last frame left it, margin and scales included: what the frame draws
+    // stays on the screen, so the screen is painted anew and the scales' texts, which nothing
+    // of the screen, its ticks or its frame touches, stay.
     paintScreen(image, plot, axes);
   } else {
     paintBackground(image, plot, axes);
   }
-  if (plot.response) paintCurves(image, plot);
-  paintLegend(image, legend, kept.legend);
+  if (plot.response) {
+    paintCurves(image, plot);
+    paintMarkers(image, plot);
+    paintLegend(image, legend, plot, kept.legend);
+  }
   kept.margin.reset();
-  if (legendInside) {
+  if (onScreen) {
     kept.margin = key;
     kept.margin->image = image.cacheKey();
   }

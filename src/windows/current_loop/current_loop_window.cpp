@@ -4,10 +4,10 @@
 #include <QFocusEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QPainter>
+#include <QKeyEvent>
+#include <QShortcut>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <cmath>
 
 #include "common/numeric_text.h"
 #include "link/drive_sequence.h"
@@ -58,23 +58,69 @@ CurrentLoopWindow::CurrentLoopWindow(AppState& app, Dialogs& dialogs, QWidget* p
     : ToolDialog(app, dialogs, {kMarkCurrentLoop, 1000, false}, parent) {
   setObjectName("Form1");
   setWindowTitle("Current Loop");
+  runner_ = new CurrentLoopRunner(app_.link, app_.image, app_.tuningHistory, this);
+  runner_->gone = [presence = presence()] { return presence.gone(); };
+  askSweep = [this](const SweepDialogSetup& setup) -> std::optional<SweepRequest> {
+    SweepDialog dialog(setup, this);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.request();
+  };
   buildControls();
+  connectRunner();
   // The size given in twips, grown only if the font needs more room, on the screen whatever
-  // its scaling.
-  placeOnScreen(this, twipsPoint(3000, 2000), twipsSize(12000, 6800));
+  // its scaling; wider than the drive tools had it, for the history beside the plot.
+  placeOnScreen(this, twipsPoint(3000, 2000), twipsSize(15000, 6800));
+  // The history as wide as its columns, the plot the rest, at whatever size the screen allowed.
+  layout()->activate();
+  const int history = historyList_->sizeHint().width();
+  splitter_->setSizes({std::max(plot_->minimumWidth(), splitter_->width() - history), history});
 }
 
 void CurrentLoopWindow::buildControls() {
-  auto* boxColumn = new QVBoxLayout;
+  // The boxes on the left, the plot, the history on the right; the lines of figures and of the
+  // markers' values run under the plot and the history, where the longest of them fits.
+  auto* layout = new QGridLayout(this);
+  layout->setContentsMargins(8, 8, 8, 8);
+  layout->setHorizontalSpacing(10);
+  layout->setVerticalSpacing(10);
+  layout->addLayout(buildBoxColumn(), 0, 0, 2, 1);
+  QLayout* lines = buildPlot();
+  splitter_ = new QSplitter(Qt::Horizontal, this);
+  splitter_->setObjectName("plotAndHistory");
+  splitter_->setChildrenCollapsible(false);
+  splitter_->addWidget(plot_);
+  splitter_->addWidget(buildHistoryPanel());
+  splitter_->setStretchFactor(0, 1);
+  splitter_->setStretchFactor(1, 0);
+  layout->addWidget(splitter_, 0, 1);
+  layout->addLayout(lines, 1, 1);
+  layout->setColumnStretch(1, 1);
+  layout->setRowStretch(0, 1);
+  buildExportMenu();
+
+  redrawTimer_ = new QTimer(this);
+  redrawTimer_->setObjectName("DataSource");
+  redrawTimer_->setInterval(100);
+  connect(redrawTimer_, &QTimer::timeout, this, &CurrentLoopWindow::onRedrawTick);
+  // M and Shift+M drop a marker where the pointer is over the plot (a box keeps its letters).
+  auto* a = new QShortcut(Qt::Key_M, this);
+  connect(a, &QShortcut::activated, this, [this] { markerKey(Marker::A); });
+  auto* b = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_M), this);
+  connect(b, &QShortcut::activated, this, [this] { markerKey(Marker::B); });
+  redraw();
+}
+
+QLayout* CurrentLoopWindow::buildBoxColumn() {
+  auto* column = new QVBoxLayout;
   const char* captions[] = {"Kp", "Ki", "Test Current"};
   for (int i = 0; i < 3; ++i) {
-    boxColumn->addWidget(new QLabel(captions[i], this));
+    column->addWidget(new QLabel(captions[i], this));
     boxes_[i] = new QLineEdit(this);
     boxes_[i]->setObjectName(QString("Text1(%1)").arg(i));
     boxes_[i]->setFixedWidth(twips(1200));
     boxes_[i]->installEventFilter(this);
-    boxColumn->addWidget(boxes_[i]);
-    boxColumn->addSpacing(6);
+    column->addWidget(boxes_[i]);
+    column->addSpacing(6);
   }
   boxes_[2]->setText("0.5");
   addUnit(boxes_[2], "testCurrentUnit", "A");
@@ -82,62 +128,21 @@ void CurrentLoopWindow::buildControls() {
   testButton_->setObjectName("cmdTest");
   testButton_->setDefault(true);
   connect(testButton_, &QPushButton::clicked, this, &CurrentLoopWindow::onTestClicked);
-  boxColumn->addWidget(testButton_);
-  boxColumn->addStretch();
-
-  plot_ = new PlotSurface(twipsSize(8000, 5400), this);
-  plot_->setObjectName("Picture1");
-  plot_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-  plot_->setMinimumSize(240, 160);
-  plot_->onResize = [this] { redraw(); };
-  plot_->onPress = [this](const PlotSurface::Mouse& m) { mousePressed(m); };
-  plot_->onMove = [this](const PlotSurface::Mouse& m) { mouseMoved(m); };
-  plot_->onRelease = [this](const PlotSurface::Mouse& m) { mouseReleased(m); };
-  plot_->overlay = [this](QPainter& p) { paintDrag(p); };
-
-  auto* readoutRow = new QHBoxLayout;
-  const char* readoutTexts[] = {"value(A):", "TimeValue(sample):", "", ""};
-  for (int i = 0; i < 4; ++i) {
-    readouts_[i] =
-        namedLabel(this, QString("Label3(%1)").arg(i).toLatin1().constData(), readoutTexts[i]);
-    readouts_[i]->hide();
-    readoutRow->addWidget(readouts_[i]);
-  }
-  figuresLine_ = new QLabel(this);
-  figuresLine_->setObjectName("stepFigures");
-  figuresLine_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  // A long line of figures must not widen the window, and so move the plot, after a Test.
-  figuresLine_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  figuresLine_->setToolTip("Right-click to save the plot or its samples; Ctrl+C copies the plot");
-  figuresPalette_ = figuresLine_->palette();
-  plotExport_ = new PlotExporter(
-      plot_, dialogs_, [this] { return plotSnapshot(); }, figuresLine_);
-  plotExport_->addCopyShortcut(this);
-  readoutRow->addWidget(figuresLine_, 1);
-  keepReferenceBox_ = new QCheckBox("Keep as reference", this);
-  keepReferenceBox_->setObjectName("keepReference");
-  keepReferenceBox_->setEnabled(false);
-  connect(keepReferenceBox_, &QCheckBox::clicked, this, &CurrentLoopWindow::keepReferenceClicked);
-  auto* referenceRow = new QHBoxLayout;
-  referenceRow->addWidget(keepReferenceBox_);
-  referenceRow->addStretch();
-
-  auto* plotColumn = new QVBoxLayout;
-  plotColumn->addWidget(plot_, 1);
-  plotColumn->addLayout(readoutRow);
-  plotColumn->addLayout(referenceRow);
-
-  auto* layout = new QHBoxLayout(this);
-  layout->setContentsMargins(8, 8, 8, 8);
-  layout->setSpacing(10);
-  layout->addLayout(boxColumn);
-  layout->addLayout(plotColumn, 1);
-
-  redrawTimer_ = new QTimer(this);
-  redrawTimer_->setObjectName("DataSource");
-  redrawTimer_->setInterval(100);
-  connect(redrawTimer_, &QTimer::timeout, this, &CurrentLoopWindow::onRedrawTick);
-  redraw();
+  column->addWidget(testButton_);
+  column->addSpacing(12);
+  // Neither presses on Enter: only the Test button is the window's default.
+  sweepButton_ = new QPushButton("Sweep...", this);
+  sweepButton_->setObjectName("sweepButton");
+  sweepButton_->setAutoDefault(false);
+  sweepButton_->setToolTip("Run the Test for a range of Kp or Ki and find the fastest step");
+  connect(sweepButton_, &QPushButton::clicked, this, &CurrentLoopWindow::onSweepClicked);
+  column->addWidget(sweepButton_);
+  exportButton_ = new QPushButton("Export", this);
+  exportButton_->setObjectName("exportButton");
+  exportButton_->setAutoDefault(false);
+  column->addWidget(exportButton_);
+  column->addStretch();
+  return column;
 }
 
 CurrentLoopTexts CurrentLoopWindow::texts() const {
@@ -174,11 +179,13 @@ bool CurrentLoopWindow::checkInputs() {
 void CurrentLoopWindow::opening() {
   raiseMarks();
   DriveSequence sequence(app_.link);
-  if (!readGain(reg::kCurrentKp, boxes_[0], lastKp_, kEntryCurrentKp)) return;
-  if (!readGain(reg::kCurrentKi, boxes_[1], lastKi_, kEntryCurrentKi)) return;
+  StepTest& test = runner_->stepTest();
+  if (!readGain(reg::kCurrentKp, boxes_[0], test.last.kp, kEntryCurrentKp)) return;
+  if (!readGain(reg::kCurrentKi, boxes_[1], test.last.ki, kEntryCurrentKi)) return;
+  test.gainsKnown = true;
   // The history the first Test's trip is found against.
   const Presence presence = this->presence();
-  const bool read = tripWatch_.start(app_.link);
+  const bool read = test.watchTrips();
   if (!read && !presence.gone()) communicationFailure();
 }
 
@@ -196,93 +203,59 @@ bool CurrentLoopWindow::readGain(uint16_t reg, QLineEdit* box, float& last, int 
   return true;
 }
 
-bool CurrentLoopWindow::paced(const Exchange& exchange) {
-  const bool ok = app_.link.exchange(exchange);
-  if (!ok && !isClosed()) communicationFailure();
-  return ok;
-}
-
 void CurrentLoopWindow::communicationFailure() {
   redrawTimer_->stop();
   showCommFailure(dialogs_, app_.link);
 }
 
+void CurrentLoopWindow::connectRunner() {
+  connect(runner_, &CurrentLoopRunner::exchangeFailed, this, &CurrentLoopWindow::runnerFailed);
+  connect(runner_, &CurrentLoopRunner::responseRead, this, &CurrentLoopWindow::responseRead);
+  connect(runner_, &CurrentLoopRunner::tripChecked, this, &CurrentLoopWindow::tripChecked);
+  connect(runner_, &CurrentLoopRunner::stateChanged, this, &CurrentLoopWindow::runnerStateChanged);
+  connect(runner_, &CurrentLoopRunner::sweepProgress, this, &CurrentLoopWindow::sweepProgressed);
+  connect(runner_, &CurrentLoopRunner::sweepEnded, this, &CurrentLoopWindow::sweepEnded);
+}
+
+void CurrentLoopWindow::setSamplePeriodMs(double ms) {
+  samplePeriodMs_ = ms;
+  runner_->samplePeriodMs = ms;
+}
+
 void CurrentLoopWindow::onTestClicked() {
-  if (!testButton_->isEnabled()) return;
+  if (!testButton_->isEnabled() || runner_->busy()) return;
   const Presence presence = this->presence();
   testButton_->setEnabled(false);
   WaitCursor hourglass;
-  if (checkInputs() && writeAndStart() && !presence.gone()) {
-    const BlockReads blocks = readResponse();
-    if (presence.gone()) return;
-    showResponse();
-    if (blocks != BlockReads::DriveGone) checkForTrip(blocks == BlockReads::SomeFailed);
-  }
+  if (checkInputs()) runner_->test(currentLoopValues(texts(), systemDecimalSeparator()));
   if (presence.gone()) return;
-  testButton_->setEnabled(true);
+  testButton_->setEnabled(!runner_->busy());
 }
 
-bool CurrentLoopWindow::writeAndStart() {
-  DriveSequence sequence(app_.link);
-  const Presence presence = this->presence();
-  const CurrentLoopValues v = currentLoopValues(texts(), systemDecimalSeparator());
-  lastKp_ = v.kp;
-  app_.image[kEntryCurrentKp] = v.kp;
-  if (!paced(gainWrite(reg::kCurrentKp, v.kp)) || presence.gone()) return false;
-  lastKi_ = v.ki;
-  app_.image[kEntryCurrentKi] = v.ki;
-  if (!paced(gainWrite(reg::kCurrentKi, v.ki)) || presence.gone()) return false;
-  lastTestCurrent_ = v.testCurrent;
-  if (!paced(testCurrentWrite(testCurrentWord(v.testCurrent))) || presence.gone()) return false;
-  return paced(unpaced(Exchange::write(reg::kCurrentStepTest, 1), kLongWrite)) && !presence.gone();
+// The Test's own exchanges stop the drawing while they are reported; the fault history read
+// after the response, and a gain put back after a sweep, leave the response on screen.
+void CurrentLoopWindow::runnerFailed(CurrentLoopRunner::Failure failure) {
+  if (failure == CurrentLoopRunner::Failure::TestExchange)
+    communicationFailure();
+  else
+    showCommFailure(dialogs_, app_.link);
 }
 
-CurrentLoopWindow::BlockReads CurrentLoopWindow::readResponse() {
-  DriveSequence sequence(app_.link);
-  const Presence presence = this->presence();
-  StepRawBuffer raw{};
-  BlockReads outcome = BlockReads::AllRead;
-  for (int b = 0; b < kStepBlocks && outcome != BlockReads::DriveGone; ++b) {
-    const int start = stepBlockStart(b);
-    const bool ok = app_.link.exchange(unpaced(Exchange::read(start, kStepBlockWords), kLongWrite));
-    if (presence.gone()) return BlockReads::DriveGone;
-    if (!ok) {
-      // A block that fails keeps its zeros and is reported as it fails, and the blocks after it
-      // are still read while the drive answers. A drive that has gone would only make each
-      // further block wait out its attempts and report again, so the reading stops there.
-      communicationFailure();
-      outcome = app_.link.driveLost() ? BlockReads::DriveGone : BlockReads::SomeFailed;
-      continue;
-    }
-    for (int j = 0; j < kStepBlockWords; ++j)
-      raw[stepRawIndex(start, j)] = static_cast<int16_t>(app_.link.replyWord(j).value_or(0));
-  }
-  response_ = stepResponseFromRaw(raw);
-  responseGains_ = {lastKp_, lastKi_, lastTestCurrent_};
-  return outcome;
-}
-
-void CurrentLoopWindow::showResponse() {
-  zoom_.reset(stepFullScale(lastTestCurrent_));
+void CurrentLoopWindow::responseRead(const StepTest::Result& result, int /*run*/) {
+  response_ = result.response;
+  responseGains_ = result.values;
+  zoom_.reset(stepFullScale(result.values.testCurrent));
   responseShown_ = true;
   trip_.reset();
-  keepReferenceBox_->setEnabled(true);
+  markers_.clear();
+  showMarkerReadout();
   showFigures();
+  refreshHistory();
   redrawTimer_->start();
 }
 
-void CurrentLoopWindow::checkForTrip(bool reported) {
-  DriveSequence sequence(app_.link);
-  const Presence presence = this->presence();
-  const TripWatch::Check check = tripWatch_.afterTest(app_.link);
-  if (presence.gone()) return;
-  // The response is on screen and drawn whatever this read does, so the redraw timer keeps
-  // running; a Test whose blocks were already reported is not reported twice.
-  if (!check.read) {
-    if (!reported) showCommFailure(dialogs_, app_.link);
-    return;
-  }
-  trip_ = check.newFaults;
+void CurrentLoopWindow::tripChecked(std::optional<uint16_t> newFaults) {
+  trip_ = newFaults;
   if (!trip_) return;
   showFigures();
   if (tripNotice_) tripNotice_(tripText(*trip_));
@@ -300,104 +273,21 @@ void CurrentLoopWindow::showFigures() {
   figuresLine_->setPalette(palette);
 }
 
-// Ticked, the response shown now stays as a faint curve under the responses of later Tests, so
-// a gain change is judged before and after on one plot.
-void CurrentLoopWindow::keepReferenceClicked(bool keep) {
-  if (keep && responseShown_) {
-    reference_ = response_;
-    referenceGains_ = responseGains_;
-  } else {
-    reference_.reset();
+void CurrentLoopWindow::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && (markers_.a || markers_.b)) {
+    clearMarkers();
+    event->accept();
+    return;
   }
-  redraw();
-}
-
-void CurrentLoopWindow::onRedrawTick() {
-  if (isMinimized() || isClosed()) return;
-  // The tick repaints only a frame that would look different: a window left open with its
-  // response on screen then costs next to nothing.
-  const DrawnFrame frame = currentFrame();
-  if (!drawn_ || !(*drawn_ == frame)) redraw();
-  const StepViewTexts t = stepViewTexts(zoom_.current(), systemDecimalSeparator());
-  readouts_[2]->setText(t.height);
-  readouts_[3]->setText(t.width);
-  // The first frame after a Test is drawn one pixel wide, every later one two.
-  lineWidth_ = 2;
-}
-
-CurrentLoopWindow::DrawnFrame CurrentLoopWindow::currentFrame() const {
-  DrawnFrame f;
-  f.responseShown = responseShown_;
-  if (responseShown_) f.response = response_;
-  f.reference = reference_;
-  f.responseGains = responseGains_;
-  f.referenceGains = referenceGains_;
-  f.samplePeriodMs = samplePeriodMs_;
-  f.view = zoom_.current();
-  f.testCurrent = lastTestCurrent_;
-  f.lineWidth = lineWidth_;
-  f.size = plot_->drawingSize();
-  return f;
-}
-
-void CurrentLoopWindow::redraw() {
-  drawn_ = currentFrame();
-  paintStepResponse(plot_->canvas(), plotFrame(), kept_);
-  plot_->updateDrawing();
-}
-
-StepPlot CurrentLoopWindow::plotFrame() const {
-  const QChar separator = systemDecimalSeparator();
-  StepPlot frame;
-  if (responseShown_) {
-    frame.response = &response_;
-    frame.responseLabel = stepGainsText(responseGains_, separator);
-  }
-  if (reference_) {
-    frame.reference = &*reference_;
-    frame.referenceLabel = stepGainsText(referenceGains_, separator);
-  }
-  frame.view = zoom_.current();
-  frame.testCurrent = lastTestCurrent_;
-  frame.lineWidth = lineWidth_;
-  frame.samplePeriodMs = samplePeriodMs_;
-  frame.margin = palette().color(QPalette::Window);
-  frame.separator = separator;
-  return frame;
-}
-
-// A press in the scales' margin counts at the nearest edge of the screen.
-PlotPoint CurrentLoopWindow::plotPoint(QPointF px) const {
-  return stepFromPixels(zoom_.current(), plot_->drawingSize(), px);
-}
-
-void CurrentLoopWindow::mousePressed(const PlotSurface::Mouse& m) {
-  if (!app_.DriveIdle()) return;
-  if (m.button == Qt::LeftButton) zoom_.leftDown(plotPoint(m.at));
-  if (m.button == Qt::RightButton) zoom_.rightDown();
-}
-
-void CurrentLoopWindow::mouseMoved(const PlotSurface::Mouse& m) {
-  if (!app_.DriveIdle()) return;
-  const bool wasDragging = zoom_.dragging();
-  zoom_.moved(plotPoint(m.at), m.buttons);
-  if (zoom_.dragging() || wasDragging) plot_->updateDrawing();
-}
-
-void CurrentLoopWindow::mouseReleased(const PlotSurface::Mouse& m) {
-  if (!app_.DriveIdle() || m.button != Qt::LeftButton) return;
-  zoom_.leftUp(plotPoint(m.at));
-  plot_->updateDrawing();
-}
-
-// The dragged rectangle, dotted in its dark olive on the light screen.
-void CurrentLoopWindow::paintDrag(QPainter& p) {
-  if (zoom_.dragging())
-    paintDragRectangle(p, plot_->drawingSize(), zoom_.current(), zoom_.dragStart(),
-                       zoom_.dragEnd());
+  ToolDialog::keyPressEvent(event);
 }
 
 bool CurrentLoopWindow::mayClose() {
+  // Closing during a sweep stops it; the window closes once the drive has its gains back.
+  if (runner_->state() == CurrentLoopRunner::State::Sweeping) {
+    runner_->stop();
+    closeAfterSweep_ = true;
+  }
   return app_.DriveIdle();
 }
 
@@ -407,25 +297,6 @@ void CurrentLoopWindow::closing() {
   // The window closes whether or not the drive heard it.
   if (!app_.link.exchange(unpaced(Exchange::write(reg::kCurrentStepTest, 0), kShortWrite)))
     showCommFailure(dialogs_, app_.link);
-}
-
-PlotSnapshot CurrentLoopWindow::plotSnapshot() const {
-  PlotSnapshot shot{windowTitle(), 0, {}};
-  shot.traceTimeMs = static_cast<int>(std::lround(kStepSamples * samplePeriodMs_));
-  if (!responseShown_) return shot;
-  ExportColumn time{"Time", "ms", 3, {}};
-  ExportColumn current{"Current", "A", 4, {}};
-  for (int i = 0; i < kStepSamples; ++i) {
-    time.values.push_back(i * samplePeriodMs_);
-    current.values.push_back(response_[i]);
-  }
-  shot.columns = {time, current};
-  if (reference_) {
-    ExportColumn kept{"Reference current", "A", 4, {}};
-    kept.values.assign(reference_->begin(), reference_->end());
-    shot.columns.push_back(kept);
-  }
-  return shot;
 }
 
 }  // namespace kestrune

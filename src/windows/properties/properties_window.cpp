@@ -340,7 +340,7 @@ void PropertiesWindow::writeChanges(const PropertiesInput& input) {
   int attempts = 0;
   for (const PropertiesWrite& w : okWrites(input, recorded_, chosenOptions())) {
     app_.image[w.entry] = w.entryValue;
-    if (w.entry == kEntryFlags) app_.DriveFlags = w.entryValue;
+    if (w.entry == kEntryFlags) app_.DriveFlags = static_cast<uint16_t>(w.entryValue);
     const uint16_t address = parameter(w.entry).reg;
     const bool ok = w.committed ? link.exchange(Exchange::write(address, w.word), attempts)
                                 : link.writeRegisterWithRetries(address, w.word);

@@ -359,8 +359,7 @@ TEST_F(StepPainting, TheLegendNamesEachCurveInItsColour) {
   EXPECT_GT(dark(corner), 30);
   EXPECT_EQ(count(kStepReferenceColour, corner), 0);
   StepResponse earlier{};
-  plot.reference = &earlier;
-  plot.referenceLabel = "Kp 300, Ki 40, 0.5 A";
+  plot.kept = {{earlier, kStepReferenceColour, "Run 1: Kp 300, Ki 40, 0.5 A"}};
   paintStepResponse(image, plot);
   EXPECT_GT(count(kStepReferenceColour, corner), 10);
 }
@@ -384,7 +383,7 @@ TEST_F(StepPainting, BackgroundOnlyBeforeTheFirstTestAndAReferenceWhenKept) {
   StepResponse earlier{};
   earlier.fill(2);
   plot.response = &response;
-  plot.reference = &earlier;
+  plot.kept = {{earlier, kStepReferenceColour, {}}};
   paintStepResponse(image, plot);
   EXPECT_EQ(pixel(125, 2), kStepReferenceColour);
 }
@@ -427,7 +426,12 @@ TEST_F(StepPainting, KeptPartsGiveTheFrameAWholePaintGives) {
   } cases[] = {
       {"nothing", [](StepPlot&, QImage&) {}},
       {"a new response", [&](StepPlot& p, QImage&) { p.response = &later; }},
-      {"a kept reference", [&](StepPlot& p, QImage&) { p.reference = &later; }},
+      {"a ticked run",
+       [&](StepPlot& p, QImage&) {
+         p.kept = {{later, keptRunColour(1), "Run 1: Kp 700, Ki 60, 1 A"}};
+       }},
+      {"a marker dropped", [](StepPlot& p, QImage&) { p.markerA = 60; }},
+      {"both markers on one sample", [](StepPlot& p, QImage&) { p.markerA = p.markerB = 190; }},
       {"the view zoomed",
        [](StepPlot& p, QImage&) {
          p.view = {20, 80, 2, -2.5f};

@@ -16,8 +16,7 @@
 
 #include "link/registers.h"
 #include "plot/plot_painter.h"
-#include "tests/support/drive_rig.h"
-#include "tests/support/fake_dialogs.h"
+#include "tests/windows/current_loop/current_loop_rig.h"
 #include "ui/widgets.h"
 #include "windows/current_loop/current_loop_figures.h"
 #include "windows/current_loop/current_loop_painter.h"
@@ -25,70 +24,10 @@
 namespace kestrune {
 namespace {
 
+using test::CurrentLoop;
+using test::kPeakCurrentLimit;
+using test::kTripRed;
 using test::Request;
-
-// The drive's peak current limit, in 1/100 A: a step that passes it trips the drive with an
-// over-current, which the drive adds to its fault history.
-constexpr int kPeakCurrentLimit = 0xF5;
-const QColor kTripRed{200, 0, 0};
-
-class CurrentLoop : public ::testing::Test {
- protected:
-  void SetUp() override {
-    app.link.state().DriveAddress = 1;
-    app.link.state().BaudFactor = 38;
-    rig.drive.setReg(reg::kCurrentKp, 1500);
-    rig.drive.setReg(reg::kCurrentKi, 40);
-    w = std::make_unique<CurrentLoopWindow>(app, dialogs);
-    w->show();
-  }
-  template <class T>
-  T* child(const QString& name) {
-    T* c = w->findChild<T*>(name);
-    EXPECT_NE(c, nullptr) << name.toStdString();
-    return c;
-  }
-  QLineEdit* box(int i) { return child<QLineEdit>(QString("Text1(%1)").arg(i)); }
-  void type(const QString& kp, const QString& ki, const QString& current) {
-    box(0)->setText(kp);
-    box(1)->setText(ki);
-    box(2)->setText(current);
-  }
-  void test() { child<QPushButton>("cmdTest")->click(); }
-  // Runs `action` during the first wait after `condition` holds.
-  void when(std::function<bool()> condition, std::function<void()> action) {
-    watch_ = [this, condition, action] {
-      if (condition())
-        action();
-      else
-        rig.clock.after(1, watch_);
-    };
-    rig.clock.after(1, watch_);
-  }
-  std::vector<Request> requestsSince(size_t first) const {
-    const auto all = rig.requests();
-    return {all.begin() + std::min(first, all.size()), all.end()};
-  }
-  // A mouse event on Picture1 at a point of the plot's coordinates.
-  void mouse(QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held, PlotPoint at) {
-    PlotSurface* plot = w->plot();
-    const QPointF px = stepToPixels(w->zoom().current(), plot->drawingSize(), at) +
-                       QPointF(PlotSurface::kBezel, PlotSurface::kBezel);
-    QMouseEvent e(type, px, plot->mapToGlobal(px), button, held, Qt::NoModifier);
-    QApplication::sendEvent(plot, &e);
-  }
-  void drag(PlotPoint from, PlotPoint to) {
-    mouse(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, from);
-    mouse(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, to);
-    mouse(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, to);
-  }
-
-  test::DriveRig rig;
-  AppState app{rig.port, rig.clock};
-  test::FakeDialogs dialogs;
-  std::unique_ptr<CurrentLoopWindow> w;
-  std::function<void()> watch_;
-};
 
 TEST_F(CurrentLoop, ControlsCarryTheirNames) {
   EXPECT_EQ(w->objectName(), "Form1");
@@ -479,7 +418,8 @@ TEST_F(CurrentLoop, TickRepaintsOnlyAFrameThatChanged) {
   w->plot()->canvas().setPixelColor(1, 1, Qt::yellow);
   w->onRedrawTick();
   EXPECT_EQ(w->plot()->image().pixelColor(1, 1), QColor(Qt::yellow));
-  child<QCheckBox>("keepReference")->click();
+  // A run ticked in the history (by the list or another window) is a change of the frame.
+  ASSERT_TRUE(app.tuningHistory.setTicked(1, true));
   w->onRedrawTick();
   EXPECT_NE(w->plot()->image().pixelColor(1, 1), QColor(Qt::yellow));
 }
@@ -584,19 +524,20 @@ TEST_F(CurrentLoop, FiguresOfTheResponseUnderThePlot) {
 
 TEST_F(CurrentLoop, KeptResponseStaysAsAFaintReferenceUnderLaterTests) {
   w->runOpening();
-  auto* keep = child<QCheckBox>("keepReference");
-  EXPECT_FALSE(keep->isEnabled());
+  EXPECT_EQ(w->historyList()->topLevelItemCount(), 0);
   type("300", "40", "1");
   test();
   const StepResponse first = w->response();
-  ASSERT_TRUE(keep->isEnabled());
-  keep->click();
-  ASSERT_TRUE(w->reference().has_value());
-  EXPECT_EQ(*w->reference(), first);
+  ASSERT_EQ(w->historyList()->topLevelItemCount(), 1);
+  tick(1);
+  ASSERT_EQ(w->keptRuns().size(), 1u);
+  EXPECT_TRUE(
+      std::equal(first.begin(), first.end(), w->keptRuns()[0]->currentLoop()->responseA.begin()));
   type("3000", "40", "1");
   test();
   EXPECT_NE(w->response(), first);
-  EXPECT_EQ(*w->reference(), first);
+  ASSERT_EQ(w->keptRuns().size(), 1u);
+  EXPECT_EQ(w->keptRuns()[0]->number, 1);
   w->onRedrawTick();
   const QImage& image = w->plot()->image();
   int faint = 0;
@@ -604,10 +545,11 @@ TEST_F(CurrentLoop, KeptResponseStaysAsAFaintReferenceUnderLaterTests) {
     for (int x = 0; x < image.width(); ++x) faint += image.pixelColor(x, y) == kStepReferenceColour;
   EXPECT_GT(faint, 100);
   // Each curve keeps the gains it was recorded with, for the legend.
-  EXPECT_EQ(w->referenceGains(), (CurrentLoopValues{300, 40, 1}));
+  EXPECT_EQ(w->keptRuns()[0]->gain("Kp"), 300);
+  EXPECT_EQ(w->keptRuns()[0]->gain("Ki"), 40);
   EXPECT_EQ(w->responseGains(), (CurrentLoopValues{3000, 40, 1}));
-  keep->click();
-  EXPECT_FALSE(w->reference().has_value());
+  tick(1, false);
+  EXPECT_TRUE(w->keptRuns().empty());
 }
 
 TEST_F(CurrentLoop, DragRectangleIsDottedInItsDarkOliveOnTheLightScreen) {
@@ -741,12 +683,23 @@ TEST_F(CurrentLoop, ExtraControlsSitBelowThePlotAndCoverNothing) {
   // The figures' line does not make room for itself by moving the plot.
   EXPECT_EQ(w->size(), windowBefore);
   EXPECT_EQ(w->plot()->geometry(), plotBefore);
-  QWidget* extras[] = {child<QLabel>("stepFigures"), child<QCheckBox>("keepReference")};
+  QWidget* below[] = {child<QLabel>("stepFigures"), child<QLabel>("markerReadout")};
+  QWidget* beside[] = {child<QPushButton>("sweepButton"), child<QPushButton>("exportButton"),
+                       w->historyList(), child<QLabel>("sweepStatus"),
+                       child<QPushButton>("useSweepGains")};
   QWidget* named[] = {box(0), box(1), box(2), child<QPushButton>("cmdTest"), w->plot()};
+  // Where each lies in the window, whatever holds it.
+  const auto inWindow = [this](QWidget* c) {
+    return QRect(c->mapTo(w.get(), QPoint(0, 0)), c->size());
+  };
+  for (QWidget* e : below)
+    EXPECT_GE(inWindow(e).top(), inWindow(w->plot()).bottom()) << e->objectName().toStdString();
+  std::vector<QWidget*> extras(std::begin(below), std::end(below));
+  extras.insert(extras.end(), std::begin(beside), std::end(beside));
   for (QWidget* e : extras) {
-    EXPECT_GE(e->geometry().top(), w->plot()->geometry().bottom()) << e->objectName().toStdString();
+    EXPECT_TRUE(e->isVisible()) << e->objectName().toStdString();
     for (QWidget* s : named)
-      EXPECT_FALSE(e->geometry().intersects(s->geometry()))
+      EXPECT_FALSE(inWindow(e).intersects(inWindow(s)))
           << e->objectName().toStdString() << " " << s->objectName().toStdString();
   }
 }

@@ -1,0 +1,77 @@
+// The Current Loop's gain sweep against kd440-sim on a pseudo-terminal at 38400 baud, in real
+// time: one Test, the two gain writes that put the gains back, and a five-step sweep of Kp from
+// the window's Sweep button. The sweep should cost five Tests and the two writes: its wall time
+// against that sum of the parts measured alone, and against the nominal time of its waits.
+#include <QApplication>
+#include <QLineEdit>
+#include <cstdio>
+
+#include "bench/support/bench_support.h"
+#include "bench/support/printed_dialogs.h"
+#include "windows/current_loop/current_loop_window.h"
+
+using namespace kestrune;
+
+namespace {
+
+struct Timed {
+  double wall = 0, nominal = 0;
+};
+
+// Runs `run` as bench::measure does and keeps its wall and nominal time.
+template <typename Run>
+Timed timed(const char* name, bench::CountingClock& clock, Run run) {
+  clock.reset();
+  const double wall0 = bench::wallMs(), cpu0 = bench::processCpuMs();
+  run();
+  const Timed t{bench::wallMs() - wall0, static_cast<double>(clock.requestedMs())};
+  bench::printFigures(name, t.wall, t.nominal, bench::processCpuMs() - cpu0);
+  return t;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  bench::SimLine line;
+  if (!line.ok()) return 1;
+  AppState state(line.port, line.clock);
+  state.link.state().DriveAddress = 1;
+  state.link.state().BaudFactor = 38;
+  state.tuningHistory.open({1, 1});
+  bench::PrintedDialogs dialogs;
+  CurrentLoopWindow window(state, dialogs);
+  window.show();
+  window.runOpening();
+  if (dialogs.messages > 0) return 1;
+  window.findChild<QLineEdit*>("Text1(2)")->setText("1");
+  const CurrentLoopValues before{window.lastKp(), window.lastKi(), 0};
+
+  Timed test, back;
+  for (int run = 0; run < 3; ++run) {
+    test = timed("current_loop_test", line.clock, [&] { window.onTestClicked(); });
+    back = timed("current_loop_gains_back", line.clock, [&] {
+      if (!window.runner()->stepTest().writeGains(before.kp, before.ki, {})) ++dialogs.messages;
+    });
+    if (dialogs.messages > 0) return 1;
+  }
+
+  window.askSweep = [](const SweepDialogSetup& s) {
+    return checkSweepForm(defaultSweepForm(SweptGain::Kp, s.kp)).request;
+  };
+  const Timed sweep = timed("current_loop_sweep_5", line.clock, [&] { window.onSweepClicked(); });
+  if (dialogs.messages > 0 || !window.lastSweep() || window.lastSweep()->written.size() != 5 ||
+      !window.lastSweep()->writtenBack)
+    return 1;
+  const double parts = 5 * test.wall + back.wall;
+  std::printf(
+      "current_loop_sweep_5: wall %.0f ms against five Tests and the gains back measured alone "
+      "%.0f ms (%+.2f%%); nominal of its waits %.0f ms (%+.2f%%)\n",
+      sweep.wall, parts, 100 * (sweep.wall - parts) / parts, sweep.nominal,
+      100 * (sweep.wall - sweep.nominal) / sweep.nominal);
+  std::printf("current_loop_sweep_5: %s\n",
+              qPrintable(sweepSummaryText(*window.lastSweep(), kDefaultStepSamplePeriodMs)));
+  window.close();
+  return 0;
+}
