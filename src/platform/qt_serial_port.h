@@ -7,7 +7,7 @@
 
 namespace kestrune {
 
-// QSerialPort in raw 8N2. It pulls pending input in before counting, flushes every byte and
+// QSerialPort in raw 8N2. It pulls pending input in before counting, sends every byte at once and
 // closes itself once when the other end of the line goes away (adapter pulled, pty closed).
 class QtSerialPort final : public SerialPort {
  public:
@@ -28,6 +28,8 @@ class QtSerialPort final : public SerialPort {
 
  private:
   void onError(QSerialPort::SerialPortError error);
+  // Closes the port after the line went away and tells onLost, once.
+  void lose(const QString& reason);
   std::unique_ptr<QSerialPort> port_;
   QString lostReason_;
 };
