@@ -9,6 +9,7 @@
 #include "cli/cli_request.h"
 #include "cli/many_ports.h"
 #include "common/numeric_text.h"
+#include "platform/open_file_limit.h"
 #include "platform/qt_app_settings.h"
 #include "platform/qt_serial_port.h"
 #include "settings/config_file.h"
@@ -71,6 +72,8 @@ int main(int argc, char** argv) {
       !refused.isEmpty())
     return print(printRefusal(refused, options));
 
+  // Many ports at once need many open files; a port that still cannot open says so.
+  raiseOpenFileLimit();
   QtAppSettings settings;
   const QStringList systemPorts = namesComPort(options.ports) ? systemSerialPorts() : QStringList();
   const std::vector<PortTarget> targets = resolveTargets(options, settings, systemPorts);

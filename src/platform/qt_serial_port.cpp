@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/open_file_limit.h"
+
 namespace kestrune {
 
 QtSerialPort::QtSerialPort() : port_(std::make_unique<QSerialPort>()) {
@@ -27,8 +29,11 @@ bool QtSerialPort::open(const QString& device, int baud, QString* error) {
       const QByteArray path = QFile::encodeName(device);
       const bool exists = QFileInfo::exists(device);
       const bool readWritable = exists && ::access(path.constData(), R_OK | W_OK) == 0;
-      *error = openFailureText(device, classifyOpenFailure(port_->error(), exists, readWritable),
-                               port_->errorString());
+      // Qt words a lock file it could not create for lack of files as a permission error.
+      const PortOpenFault fault = outOfOpenFiles()
+                                      ? PortOpenFault::TooManyOpenFiles
+                                      : classifyOpenFailure(port_->error(), exists, readWritable);
+      *error = openFailureText(device, fault, port_->errorString(), openFileLimit());
     }
     return false;
   }
@@ -119,8 +124,15 @@ PortOpenFault classifyOpenFailure(QSerialPort::SerialPortError error, bool exist
   return PortOpenFault::Other;
 }
 
-QString openFailureText(const QString& device, PortOpenFault fault, const QString& systemText) {
+QString openFailureText(const QString& device, PortOpenFault fault, const QString& systemText,
+                        long openFileLimit) {
   switch (fault) {
+    case PortOpenFault::TooManyOpenFiles:
+      return QStringLiteral(
+                 "%1 cannot be opened: the program already has as many files open as it may "
+                 "(%2, see \"ulimit -n\"); raise that limit, or use fewer ports at once.")
+          .arg(device)
+          .arg(openFileLimit);
     case PortOpenFault::Missing:
       return QStringLiteral(
                  "%1 is missing: no such device is connected (is the adapter plugged "

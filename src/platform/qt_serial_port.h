@@ -36,9 +36,10 @@ class QtSerialPort final : public SerialPort {
 
 // Why a serial device would not open, in the terms the engineer can act on.
 enum class PortOpenFault {
-  Missing,       // no such device: nothing plugged in there, or a wrong name
-  Busy,          // another program has it open (Qt's lock file or the device's exclusive mode)
-  NotPermitted,  // this user may not open it
+  Missing,           // no such device: nothing plugged in there, or a wrong name
+  Busy,              // another program has it open (Qt's lock file or the device's exclusive mode)
+  NotPermitted,      // this user may not open it
+  TooManyOpenFiles,  // this program (or the system) has as many files open as it may
   Other,
 };
 
@@ -47,7 +48,9 @@ enum class PortOpenFault {
 PortOpenFault classifyOpenFailure(QSerialPort::SerialPortError error, bool exists,
                                   bool readWritable);
 // "/dev/ttyUSB0 is busy: another program is using it (close it, or choose another port)."
-QString openFailureText(const QString& device, PortOpenFault fault, const QString& systemText);
+// TooManyOpenFiles names the limit, openFileLimit.
+QString openFailureText(const QString& device, PortOpenFault fault, const QString& systemText,
+                        long openFileLimit = 0);
 
 // Serial devices the system lists, by their system path ("/dev/ttyUSB0").
 QStringList systemSerialPorts();
