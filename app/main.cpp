@@ -1,17 +1,36 @@
 // Orvane Kestrune for KD440: builds the state that lives for the whole run, the seams to the
 // serial port, clock, dialogs and preferences, and the main window.
 #include <QApplication>
+#include <cstdio>
+#include <cstring>
 
 #include "platform/qt_app_settings.h"
 #include "platform/qt_clock.h"
 #include "platform/qt_dialogs.h"
 #include "platform/qt_serial_port.h"
+#include "session/settings_commands.h"
+#include "session/startup.h"
 #include "shell/main_window.h"
-#include "shell/settings_commands.h"
-#include "shell/startup.h"
 #include "state/app_state.h"
 
+namespace {
+
+bool asksForVersion(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "--version") == 0) return true;
+  return false;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  // Answered before the application object exists, which needs a display: --version works on a
+  // plain terminal and opens neither a window nor a port.
+  if (asksForVersion(argc, argv)) {
+    std::printf("kestrune %s\n", KESTRUNE_VERSION);
+    return 0;
+  }
+
   QApplication app(argc, argv);
   QApplication::setApplicationName("Kestrune");
   QApplication::setOrganizationName("Orvane");

@@ -13,8 +13,8 @@
 #include "platform/qt_clock.h"
 #include "sim/sim_drive.h"
 #include "sim/sim_port.h"
-#include "windows/current_loop_painter.h"
-#include "windows/current_loop_window.h"
+#include "windows/current_loop/current_loop_painter.h"
+#include "windows/current_loop/current_loop_window.h"
 
 using namespace kestrune;
 

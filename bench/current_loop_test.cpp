@@ -12,7 +12,7 @@
 #include "bench/support/bench_support.h"
 #include "bench/support/printed_dialogs.h"
 #include "platform/dialogs.h"
-#include "windows/current_loop_window.h"
+#include "windows/current_loop/current_loop_window.h"
 
 using namespace kestrune;
 

@@ -8,7 +8,7 @@
 #include "bench/support/bench_support.h"
 #include "bench/support/printed_dialogs.h"
 #include "platform/dialogs.h"
-#include "windows/position_mode_window.h"
+#include "windows/position_mode/position_mode_window.h"
 
 using namespace kestrune;
 

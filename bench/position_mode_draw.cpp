@@ -12,8 +12,8 @@
 #include "platform/qt_clock.h"
 #include "platform/qt_serial_port.h"
 #include "traces/trace_decoding.h"
-#include "windows/position_mode_figures.h"
-#include "windows/position_mode_window.h"
+#include "windows/position_mode/position_mode_figures.h"
+#include "windows/position_mode/position_mode_window.h"
 
 using namespace kestrune;
 

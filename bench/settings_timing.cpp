@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "bench/support/bench_support.h"
-#include "shell/settings_commands.h"
+#include "session/settings_commands.h"
 
 using namespace kestrune;
 
@@ -31,7 +31,7 @@ class YesDialogs final : public Dialogs {
   std::optional<QString> openFileName(const QString&) override { return std::nullopt; }
   std::optional<QString> saveFileName(const QString&) override { return std::nullopt; }
   std::optional<QColor> chooseColour(const QColor&) override { return std::nullopt; }
-  void openUrl(const QString&) override {}
+  bool openUrl(const QString&) override { return true; }
   QString last;
 };
 

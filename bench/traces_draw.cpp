@@ -7,8 +7,8 @@
 #include <QPainter>
 #include <cmath>
 
+#include "plot/trace_painter.h"
 #include "traces/trace_decoding.h"
-#include "traces/trace_painter.h"
 #include "traces/trace_zoom.h"
 
 using namespace kestrune;

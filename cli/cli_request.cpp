@@ -85,7 +85,7 @@ class Parser {
     for (int i = 0; i < args_.size(); ++i) {
       if (!take(i)) return fail();
     }
-    if (options_.help) return ok();
+    if (options_.help || options_.version) return ok();
     if (!command_) {
       if (!commandWord_) error_ = QStringLiteral("no command given");
       return fail();
@@ -108,6 +108,10 @@ class Parser {
     }
     if (arg == QLatin1String("-h") || arg == QLatin1String("--help")) {
       options_.help = true;
+      return true;
+    }
+    if (arg == QLatin1String("--version")) {
+      options_.version = true;
       return true;
     }
     if (arg == QLatin1String("-q") || arg == QLatin1String("--quiet")) {
@@ -322,6 +326,7 @@ QString usageText() {
   QString text = QStringLiteral(
       "usage: kestrune-cli [--port NAME|PATH]... [--ports NAME,NAME,...] [--quiet] [--json]\n"
       "                    COMMAND [ARGUMENTS]\n"
+      "       kestrune-cli --help | --version\n"
       "\n"
       "Commands:\n");
   for (const CommandRow& c : kCommands)
@@ -337,6 +342,7 @@ QString usageText() {
               "write one file per port, the port's name before the extension (line-COM1.ovd).\n"
               "--time takes %1 (ms).\n"
               "--quiet prints only data and failures; --json prints one JSON object per port.\n"
+              "--help prints this text, --version the program's version.\n"
               "Exit status: 0 when the command succeeded on every port, 1 when it failed on any,\n"
               "2 when the command line is wrong.\n")
               .arg(traceTimeChoicesText());

@@ -46,6 +46,7 @@ struct Options {
   bool quiet = false;
   bool json = false;
   bool help = false;
+  bool version = false;  // --version: print the program's version and touch no drive
   Request request;
 };
 

@@ -4,15 +4,18 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QMap>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <algorithm>
 
 #include "cli/watched_port.h"
+#include "link/link_fault.h"
 #include "link/registers.h"
+#include "platform/bounded_read.h"
+#include "session/connect_sequence.h"
 #include "settings/fault_history.h"
 #include "settings/parameter_table.h"
 #include "settings/settings_transfer.h"
-#include "shell/connect_sequence.h"
 #include "traces/capture_cycle.h"
 
 namespace kestrune::cli {
@@ -37,7 +40,7 @@ class NoDialogs final : public Dialogs {
   std::optional<QString> openFileName(const QString&) override { return std::nullopt; }
   std::optional<QString> saveFileName(const QString&) override { return std::nullopt; }
   std::optional<QColor> chooseColour(const QColor&) override { return std::nullopt; }
-  void openUrl(const QString&) override {}
+  bool openUrl(const QString&) override { return false; }
 };
 
 QString fileLineText(const QString& path, int line) {
@@ -102,10 +105,17 @@ class Session {
     const QString device = *target_.device == target_.port ? QString() : " " + *target_.device;
     if (!watched_.openError().isEmpty())
       return fail(QStringLiteral("cannot open%1: %2").arg(device, watched_.openError()));
-    return fail(QStringLiteral("no drive answers%1 (station 1, 38400 baud): register %2 gave %3; "
-                               "check the cable and the port")
-                    .arg(device.isEmpty() ? QString() : " on" + device,
-                         registerText(watched_.lastRegister()), linkFault()));
+    const QString on = device.isEmpty() ? QString() : " on" + device;
+    // A device that refuses the identification is there and heard the request: not a cable
+    // fault, but not the drive the tool expects either.
+    if (link().lastOutcome().fault == LinkFault::Refused)
+      return fail(QStringLiteral("the drive%1 (station 1, 38400 baud) answers, but not as a KD440 "
+                                 "does: %2")
+                      .arg(on, linkFault(FaultWording::RequestAndFault)));
+    return fail(
+        QStringLiteral("no drive answers%1 (station 1, 38400 baud): register %2 gave %3; "
+                       "check the cable and the port")
+            .arg(on, registerText(watched_.lastRegister()), linkFault(FaultWording::Fault)));
   }
 
   void command() {
@@ -129,19 +139,9 @@ class Session {
     }
   }
 
-  // Why the last exchange failed, in the drive's terms, and after how many attempts (0: not
-  // said).
-  QString linkFault(int attempts = 0) {
-    const LinkState& s = link().state();
-    if (watched_.lineLost()) return QStringLiteral("no reply: the line went away");
-    QString fault;
-    if (s.LinkErrorCount >= 12)
-      fault = QStringLiteral("no reply");
-    else if (s.CountMismatch)
-      fault = QStringLiteral("a reply with the wrong byte count");
-    else
-      fault = QStringLiteral("a late or damaged reply (station, function, CRC or echo wrong)");
-    return attempts > 0 ? fault + QStringLiteral(" after %1 attempts").arg(attempts) : fault;
+  // Why the last exchange failed, in the drive's terms.
+  QString linkFault(FaultWording wording = FaultWording::FaultAndAttempts) {
+    return linkFaultText(link().lastOutcome(), wording);
   }
 
   QString lastRequestText() { return registerText(watched_.lastRegister()); }
@@ -159,11 +159,7 @@ class Session {
   void read() {
     const auto& r = request_;
     if (!link().readRegistersWithRetries(r.reg, r.count)) {
-      const QString which = r.count == 1
-                                ? QStringLiteral("register %1").arg(registerText(r.reg))
-                                : QStringLiteral("registers %1 to %2")
-                                      .arg(registerText(r.reg), registerText(r.reg + r.count - 1));
-      fail(QStringLiteral("reading %1: %2").arg(which, linkFault(4)));
+      fail(linkFault(FaultWording::RequestAndFault));
       return;
     }
     std::vector<uint16_t> values;
@@ -184,10 +180,7 @@ class Session {
     // plain write's timing its echo would come too late, and every retry would store again.
     const bool store = r.reg == reg::kStoreToEeprom && r.value == 1;
     if (store ? !storeSettings(link()) : !link().writeRegisterWithRetries(r.reg, r.value)) {
-      fail(QStringLiteral("writing %1 = %2: %3")
-               .arg(registerText(r.reg))
-               .arg(r.value)
-               .arg(linkFault(store ? 12 : 4)));
+      fail(linkFault(FaultWording::RequestAndFault));
       return;
     }
     succeed(QStringLiteral("%1 = %2 written%3")
@@ -206,7 +199,7 @@ class Session {
       fail(QStringLiteral("reading the settings stopped at step %1 of 44, register %2: %3; no "
                           "file written")
                .arg(read.failedStep)
-               .arg(registerText(read.failedRegister), linkFault(12)));
+               .arg(registerText(read.failedRegister), linkFault()));
       return;
     }
     if (!saveConfigFile(target_.outputFile, image, separator_)) {
@@ -222,13 +215,16 @@ class Session {
     progress_.begin(Phase::WritingSettings, writeStepRegisters());
     const WriteSequenceResult written = runWriteSequence(link(), *request_.image);
     if (written.driveLost) {
-      fail(QStringLiteral("%1 at write %2 of 44 (register %3); the remaining %4 writes were not "
-                          "tried%5")
+      const QString remaining =
+          written.notTried == 1
+              ? QStringLiteral("the remaining write was")
+              : QStringLiteral("the remaining %1 writes were").arg(written.notTried);
+      fail(QStringLiteral("%1 at write %2 of 44 (register %3); %4 not tried%5")
                .arg(written.portClosed ? QStringLiteral("the serial port closed")
                                        : QStringLiteral("the drive stopped answering"))
                .arg(written.stoppedAtStep)
                .arg(registerText(written.failedRegisters.back()))
-               .arg(written.notTried)
+               .arg(remaining)
                .arg(store ? QStringLiteral("; nothing stored permanently") : QString()));
       return;
     }
@@ -251,7 +247,7 @@ class Session {
     if (!storeSettings(link())) {
       fail(QStringLiteral("the drive did not confirm the permanent store, register %1: %2; its "
                           "working settings hold %3")
-               .arg(registerText(reg::kStoreToEeprom), linkFault(12), request_.file));
+               .arg(registerText(reg::kStoreToEeprom), linkFault(), request_.file));
       return;
     }
     succeed(
@@ -266,7 +262,7 @@ class Session {
       return fail(QStringLiteral("reading the fault history, registers %1 to %2: %3")
                       .arg(registerText(kFaultHistoryRegister),
                            registerText(kFaultHistoryRegister + kFaultHistoryEntries - 1),
-                           linkFault(kFaultHistoryAttempts)));
+                           linkFault()));
     *history = *h;
     return true;
   }
@@ -282,7 +278,7 @@ class Session {
   void eraseErrors() {
     if (!eraseFaultHistory(link(), FaultErase::All)) {
       fail(QStringLiteral("erasing the fault history, register %1 = 1: %2")
-               .arg(registerText(kFaultHistoryRegister), linkFault(kFaultHistoryAttempts)));
+               .arg(registerText(kFaultHistoryRegister), linkFault()));
       return;
     }
     // Read back what the drive holds now: a fault that is still present is recorded again.
@@ -297,7 +293,7 @@ class Session {
   bool prepareCapture(TraceState& traces) {
     if (!link().exchange(Exchange::read(reg::kEncoderResolution)))
       return fail(QStringLiteral("reading the encoder resolution, register %1: %2")
-                      .arg(registerText(reg::kEncoderResolution), linkFault(12)));
+                      .arg(registerText(reg::kEncoderResolution), linkFault()));
     traces.encoderResolution = static_cast<float>(link().replyWord(0).value_or(0));
     if (traces.encoderResolution <= 0)
       return fail(QStringLiteral("the encoder resolution, register %1, reads 0: the velocity "
@@ -308,7 +304,7 @@ class Session {
           {reg::kTraceTimeCode, traces.traceTimeCode}}) {
       if (!link().exchange(Exchange::write(r, static_cast<float>(v))))
         return fail(
-            QStringLiteral("writing %1 = %2: %3").arg(registerText(r)).arg(v).arg(linkFault(12)));
+            QStringLiteral("writing %1 = %2: %3").arg(registerText(r)).arg(v).arg(linkFault()));
     }
     link().delay(link().replyTime());
     return true;
@@ -327,10 +323,10 @@ class Session {
                  .arg(registerText(reg::kCaptureStatus)));
       else
         fail(QStringLiteral("capture failed at register %1: %2")
-                 .arg(lastRequestText(), linkFault(12)));
+                 .arg(lastRequestText(), linkFault()));
       return;
     }
-    const int traceMs = traces.traceTimeCode * 100;
+    const int traceMs = traceLengthMs(traces.traceTimeCode);
     const QString what = QStringLiteral("capture of %1 ms (%2 samples, %3 ms apart)")
                              .arg(traceMs)
                              .arg(kSamples)
@@ -402,7 +398,8 @@ std::vector<PortTarget> resolveTargets(const Options& options, const AppSettings
 QString configFaultText(const ConfigRead& read, const QString& path) {
   if (read.fault == ConfigFault::CannotOpen)
     return QStringLiteral("%1: cannot be opened").arg(path);
-  const QString text = fileLineText(path, read.line);
+  // A pipe is read once: opening it again to show the line would find it empty, or wait.
+  const QString text = isRegularFile(path) ? fileLineText(path, read.line) : QString();
   const QString where =
       QStringLiteral("%1 line %2%3")
           .arg(path)
@@ -417,6 +414,11 @@ QString configFaultText(const ConfigRead& read, const QString& path) {
       return where + QStringLiteral(": no \"&\" between the key and the value");
     case ConfigFault::NotANumber:
       return where + QStringLiteral(": the value is not a number");
+    // The size refusals have no line to show: the tool's own words say what is wrong.
+    case ConfigFault::TooLarge:
+    case ConfigFault::LineTooLong:
+      return QStringLiteral("%1: %2").arg(path,
+                                          QString(read.detail).remove(QRegularExpression("\\.$")));
     case ConfigFault::DoesNotFit: {
       const Parameter& p = parameter(read.line);
       return where + QStringLiteral(": \"%1\" does not fit register %2 (0 to 65535 after scaling)")

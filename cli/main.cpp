@@ -12,8 +12,8 @@
 #include "platform/open_file_limit.h"
 #include "platform/qt_app_settings.h"
 #include "platform/qt_serial_port.h"
+#include "session/startup.h"
 #include "settings/config_file.h"
-#include "shell/startup.h"
 
 using namespace kestrune;
 using namespace kestrune::cli;
@@ -60,6 +60,10 @@ int main(int argc, char** argv) {
   Options options = *parsed.options;
   if (options.help) {
     std::fputs(usageText().toLocal8Bit().constData(), stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::printf("kestrune-cli %s\n", KESTRUNE_VERSION);
     return 0;
   }
 

@@ -4,6 +4,8 @@
 #include <QJsonDocument>
 #include <algorithm>
 
+#include "link/link_fault.h"
+
 namespace kestrune::cli {
 
 namespace {
@@ -22,7 +24,7 @@ bool printsData(CommandKind kind, const Request& r) {
 }  // namespace
 
 QString registerText(int reg) {
-  return QStringLiteral("%1 (0x%2)").arg(reg).arg(QString::number(reg, 16).toUpper());
+  return kestrune::registerText(reg);
 }
 
 QStringList registerLines(uint16_t first, const std::vector<uint16_t>& values) {

@@ -7,9 +7,6 @@ bool WatchedPort::open(const QString& device, int baud, QString* error) {
   filled_ = 0;
   QString reason;
   const bool ok = inner_.open(device, baud, &reason);
-  opened_ = ok;
-  closedByCaller_ = false;
-  lost_ = false;
   if (!ok) openError_ = reason.isEmpty() ? QStringLiteral("cannot be opened") : reason;
   if (error) *error = reason;
   return ok;

@@ -19,11 +19,7 @@ class WatchedPort final : public SerialPort {
       : inner_(inner), observer_(std::move(observer)) {}
 
   bool open(const QString& device, int baud, QString* error) override;
-  void close() override {
-    lost_ = lineLost();
-    closedByCaller_ = true;
-    inner_.close();
-  }
+  void close() override { inner_.close(); }
   bool isOpen() const override { return inner_.isOpen(); }
   int bytesAvailable() override { return inner_.bytesAvailable(); }
   std::vector<uint8_t> readAll() override { return inner_.readAll(); }
@@ -32,8 +28,6 @@ class WatchedPort final : public SerialPort {
 
   // The system's reason when the last open failed, empty otherwise.
   const QString& openError() const { return openError_; }
-  // The port closed itself after it had opened (the line went away), rather than being closed.
-  bool lineLost() const { return lost_ || (opened_ && !closedByCaller_ && !inner_.isOpen()); }
   // Function code and register of the last request sent (0, -1 before the first).
   int lastFunction() const { return lastFunction_; }
   int lastRegister() const { return lastRegister_; }
@@ -44,9 +38,6 @@ class WatchedPort final : public SerialPort {
   QString openError_;
   uint8_t frame_[8] = {};
   int filled_ = 0;
-  bool opened_ = false;
-  bool closedByCaller_ = false;
-  bool lost_ = false;
   int lastFunction_ = 0;
   int lastRegister_ = -1;
 };

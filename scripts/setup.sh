@@ -11,7 +11,8 @@ if [ "${1:-}" = "--configure-only" ]; then
 fi
 
 packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-serialport-dev libgl-dev
-  clang-format libgtest-dev libgmock-dev libbenchmark-dev libmodbus-dev libfftw3-dev locales clang)
+  clang-format libgtest-dev libgmock-dev libbenchmark-dev libmodbus-dev libfftw3-dev locales clang
+  dpkg-dev desktop-file-utils man-db groff-base)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

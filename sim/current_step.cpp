@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "sim/register_map.h"
+
 namespace kestrune::sim {
 
 namespace {
@@ -22,11 +24,11 @@ int16_t toWord(double v) {
 
 CurrentLoopSettings CurrentLoopSettings::fromRegisters(const std::array<uint16_t, 256>& regs) {
   CurrentLoopSettings s;
-  s.kp = regs[0] * kKpVoltsPerAmp;
-  s.ki = regs[1] * kKiVoltsPerAmpSecond;
-  s.resistance = std::max(0.01, regs[247] / 100.0);
-  s.inductance = std::max(1e-4, regs[248] / 100.0 / 1000.0);  // register in 1/100 mH
-  s.peakLimit = regs[245] / 100.0;
+  s.kp = regs[kRegCurrentKp] * kKpVoltsPerAmp;
+  s.ki = regs[kRegCurrentKi] * kKiVoltsPerAmpSecond;
+  s.resistance = std::max(0.01, regs[kRegPhaseResistance] / 100.0);
+  s.inductance = std::max(1e-4, regs[kRegPhaseInductance] / 100.0 / 1000.0);
+  s.peakLimit = regs[kRegMaxCurrent] / 100.0;
   return s;
 }
 

@@ -23,7 +23,7 @@ void usage() {
                "usage: kd440-sim LINKPATH [--station N] [--silent-after N] [--seed N]\n"
                "                 [--fault silent|bad-crc|extra-byte|wrong-echo|"
                "wrong-byte-count|wrong-station|\n"
-               "                          stray-byte|late-last-byte=MS]\n"
+               "                          stray-byte|late-last-byte=MS|refuse=CODE]\n"
                "Serves a simulated KD440 drive on a pseudo-terminal linked at LINKPATH\n"
                "(38400 8N2). SIGTERM or SIGINT removes the link and ends it.\n");
 }
@@ -53,7 +53,12 @@ bool applyFault(const std::string& name, kestrune::sim::Faults& f) {
     f.strayByteBefore = true;
   else if (name.rfind("late-last-byte=", 0) == 0)
     return parseInt(name.c_str() + 15, &f.lateLastByteMs);
-  else
+  else if (name.rfind("refuse=", 0) == 0) {
+    // Every request is answered with this Modbus exception code.
+    int code = 0;
+    if (!parseInt(name.c_str() + 7, &code) || code < 1 || code > 255) return false;
+    f.refuseWith = static_cast<uint8_t>(code);
+  } else
     return false;
   return true;
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "sim/current_step.h"
+#include "sim/register_map.h"
 
 namespace kestrune::sim {
 
@@ -55,30 +56,28 @@ MotorModel::MotorModel(const std::array<uint16_t, 256>& regs, uint32_t seed)
 
 MotorModel::Plant MotorModel::plant() const {
   Plant p;
-  p.pulsesPerRev = std::max(100.0, word(regs_, 19));
-  p.inertia = std::max(1e-6, word(regs_, 251) * 1e-5) * (1.0 + kLoadToRotorInertia);
-  p.torqueConstant = std::max(0.01, word(regs_, 250) / 1000.0);
-  p.maxCurrent = regs_[245] > 0 ? word(regs_, 245) / 100.0 : kDefaultPeakAmps;
-  p.maxSpeed = std::max(100.0, word(regs_, 39)) * 2 * kPi / 60.0;
-  p.polePairs = word(regs_, 34);
-  p.velocityFilter = lowPass(word(regs_, 52));
-  p.currentReferenceFilter = lowPass(word(regs_, 53));
-  p.speedReferenceFilter = lowPass(word(regs_, 54));
+  p.pulsesPerRev = std::max(100.0, word(regs_, kRegEncoderResolution));
+  p.inertia = std::max(1e-6, word(regs_, kRegInertia) * 1e-5) * (1.0 + kLoadToRotorInertia);
+  p.torqueConstant = std::max(0.01, word(regs_, kRegTorqueConstant) / 1000.0);
+  p.maxCurrent = regs_[kRegMaxCurrent] > 0 ? word(regs_, kRegMaxCurrent) / 100.0 : kDefaultPeakAmps;
+  p.maxSpeed = std::max(100.0, word(regs_, kRegMaxVelocity)) * 2 * kPi / 60.0;
+  p.polePairs = word(regs_, kRegPolePairs);
+  p.velocityFilter = lowPass(word(regs_, kRegVelocityFilter));
+  p.currentReferenceFilter = lowPass(word(regs_, kRegCurrentReferenceFilter));
+  p.speedReferenceFilter = lowPass(word(regs_, kRegVelocityReferenceFilter));
   // The current loop is faster than this step; it shows as a lag of its own bandwidth.
   const double bandwidth = CurrentLoopSettings::fromRegisters(regs_).bandwidth();
   p.currentLoop = 1.0 - std::exp(-bandwidth * kStepSeconds);
-  p.followingErrorLimit = word(regs_, 18);
+  p.followingErrorLimit = word(regs_, kRegFollowingErrorLimit);
   return p;
 }
 
 MotorModel::Loop MotorModel::loop(bool lowSpeed) const {
-  const int kp = lowSpeed ? 42 : 6, ki = lowSpeed ? 43 : 7, kd = lowSpeed ? 44 : 8;
-  const int vp = lowSpeed ? 46 : 31, vi = lowSpeed ? 47 : 32;
-  const int kvff = lowSpeed ? 45 : 33, kaff = lowSpeed ? 48 : 13;
-  return {word(regs_, kp) * kPositionKp,           word(regs_, ki) * kPositionKi,
-          word(regs_, kd) * kPositionKd,           word(regs_, vp) * kVelocityKp,
-          word(regs_, vi) * kVelocityKi,           word(regs_, kvff) * kFeedForwardPerCount,
-          word(regs_, kaff) * kFeedForwardPerCount};
+  const LoopRegisters& r = lowSpeed ? kLowSpeedLoop : kHighSpeedLoop;
+  return {word(regs_, r.kp) * kPositionKp,           word(regs_, r.ki) * kPositionKi,
+          word(regs_, r.kd) * kPositionKd,           word(regs_, r.vp) * kVelocityKp,
+          word(regs_, r.vi) * kVelocityKi,           word(regs_, r.kvff) * kFeedForwardPerCount,
+          word(regs_, r.kaff) * kFeedForwardPerCount};
 }
 
 MotorModel::Loop MotorModel::blendedLoop(double refSpeed) const {

@@ -11,10 +11,9 @@ namespace kestrune::sim {
 
 namespace {
 
-constexpr int kMaxReadCount = 125;
 constexpr uint16_t kModelNumber = 440;
 constexpr uint16_t kFirmwareVersion = 0x0105;
-constexpr int kBufferStart = 256;
+constexpr uint16_t kFactoryTraceTimeCode = 10;
 // A drive that has seen some service: the most recent entry over-current with an EEPROM
 // error, older ones a following error, a low voltage, an encoder error and an over-current.
 constexpr std::array<uint16_t, SimDrive::kHistoryEntries> kPresetHistory{
@@ -37,7 +36,8 @@ bool isConfigRegister(int a) {
 
 // Registers that keep what is written to them without being part of the stored settings.
 bool isControlRegister(int a) {
-  return a == 2 || a == 4 || a == 9 || a == 17 || (a >= 20 && a <= 27);
+  return a == kRegStepTest || a == kRegTestCurrent || a == kRegMotionCommand ||
+         a == kRegCaptureChannels || (a >= kRegCaptureArm && a <= kRegPulseDwell);
 }
 
 }  // namespace
@@ -47,7 +47,7 @@ SimDrive::SimDrive()
       stored_(factoryRegisters()),
       history_(kPresetHistory),
       motor_(std::make_unique<MotorModel>(working_, 1u)) {
-  working_[26] = 10;
+  working_[kRegTraceTimeCode] = kFactoryTraceTimeCode;
 }
 
 SimDrive::~SimDrive() = default;
@@ -80,17 +80,32 @@ Reply SimDrive::respond(const std::vector<uint8_t>& frame, int64_t nowMs) {
   requests_.push_back(frame);
   advanceTo(nowMs);
   if (!frameIsForUs(frame) || !answersNow()) return {};
-  const uint8_t function = frame[1];
-  const int address = frame[2] * 256 + frame[3];
-  const int value = frame[4] * 256 + frame[5];
   Reply reply;
-  if (function == 3)
-    reply.bytes = read(address, value);
-  else if (function == 6)
-    reply.bytes = write(address, static_cast<uint16_t>(value));
-  if (reply.bytes.empty()) return {};
-  applyReplyFaults(function, reply.bytes);
+  reply.bytes = answer(frame[1], frame[2] * 256 + frame[3], frame[4] * 256 + frame[5]);
+  applyReplyFaults(reply.bytes);
   reply.lateLastByteMs = faults_.lateLastByteMs;
+  return reply;
+}
+
+// Checked in the order of the Modbus rules: the function, then the count, then the addresses.
+std::vector<uint8_t> SimDrive::answer(uint8_t function, int address, int value) {
+  if (faults_.refuseWith > 0) return refusal(function, faults_.refuseWith);
+  if (function == kReadRegisters) {
+    if (value < 1 || value > kMaxReadCount) return refusal(function, kIllegalDataValue);
+    if (address + value > kRegisterMapEnd) return refusal(function, kIllegalDataAddress);
+    return read(address, value);
+  }
+  if (function == kWriteRegister) {
+    // The capture buffer is the drive's own record: it takes no writes.
+    if (address >= kWorkingRegisters) return refusal(function, kIllegalDataAddress);
+    return write(address, static_cast<uint16_t>(value));
+  }
+  return refusal(function, kIllegalFunction);
+}
+
+std::vector<uint8_t> SimDrive::refusal(uint8_t function, uint8_t code) const {
+  std::vector<uint8_t> reply{station, static_cast<uint8_t>(function | kExceptionBit), code};
+  appendFrameCrc(reply);
   return reply;
 }
 
@@ -111,14 +126,14 @@ bool SimDrive::answersNow() {
 }
 
 std::vector<uint8_t> SimDrive::read(int start, int count) {
-  if (count < 1 || count > kMaxReadCount || start + count > 65536) return {};
-  std::vector<uint8_t> reply{station, 3, static_cast<uint8_t>(2 * count)};
+  std::vector<uint8_t> reply{station, kReadRegisters, static_cast<uint8_t>(2 * count)};
   for (int i = 0; i < count; ++i) {
     const int a = start + i;
     // A block read over 16..25 is the error history; single reads there are the registers
     // that share those addresses.
-    const bool history = count > 1 && a >= 16 && a < 16 + kHistoryEntries;
-    const uint16_t w = history ? history_[a - 16] : readOne(a);
+    const bool history =
+        count > 1 && a >= kRegFaultHistory && a < kRegFaultHistory + kHistoryEntries;
+    const uint16_t w = history ? history_[a - kRegFaultHistory] : readOne(a);
     reply.push_back(static_cast<uint8_t>(w >> 8));
     reply.push_back(static_cast<uint8_t>(w & 0xFF));
   }
@@ -129,11 +144,11 @@ std::vector<uint8_t> SimDrive::read(int start, int count) {
 uint16_t SimDrive::readOne(int a) const {
   if (a >= kBufferStart && a < kBufferStart + kBufferWords)
     return static_cast<uint16_t>(buffer_[a - kBufferStart]);
-  if (a == 16) return history_[0];
-  if (a == 28) return captureDone_ ? 1 : 0;
-  if (a == 253) return kModelNumber;
-  if (a == 254) return kFirmwareVersion;
-  if (a < 256 && (isConfigRegister(a) || isControlRegister(a))) return working_[a];
+  if (a == kRegFaultHistory) return history_[0];
+  if (a == kRegCaptureStatus) return captureDone_ ? 1 : 0;
+  if (a == kRegModelNumber) return kModelNumber;
+  if (a == kRegFirmwareVersion) return kFirmwareVersion;
+  if (a < kWorkingRegisters && (isConfigRegister(a) || isControlRegister(a))) return working_[a];
   return 0;
 }
 
@@ -144,20 +159,21 @@ uint16_t SimDrive::reg(int address) const {
 void SimDrive::setReg(int address, uint16_t value) {
   if (address >= kBufferStart && address < kBufferStart + kBufferWords)
     buffer_[address - kBufferStart] = static_cast<int16_t>(value);
-  else if (address >= 0 && address < 256)
+  else if (address >= 0 && address < kWorkingRegisters)
     working_[address] = value;
   motor_->settingsChanged();
 }
 
 uint16_t SimDrive::storedReg(int address) const {
-  return address >= 0 && address < 256 && isConfigRegister(address) ? stored_[address] : 0;
+  return address >= 0 && address < kWorkingRegisters && isConfigRegister(address) ? stored_[address]
+                                                                                  : 0;
 }
 
 std::vector<uint8_t> SimDrive::write(int address, uint16_t value) {
   applyWrite(address, value);
   writes_.emplace_back(address, value);
   std::vector<uint8_t> reply{station,
-                             6,
+                             kWriteRegister,
                              static_cast<uint8_t>(address >> 8),
                              static_cast<uint8_t>(address & 0xFF),
                              static_cast<uint8_t>(value >> 8),
@@ -167,28 +183,28 @@ std::vector<uint8_t> SimDrive::write(int address, uint16_t value) {
 }
 
 void SimDrive::applyWrite(int a, uint16_t v) {
-  if (a < 256 && (isConfigRegister(a) || isControlRegister(a))) working_[a] = v;
+  if (a < kWorkingRegisters && (isConfigRegister(a) || isControlRegister(a))) working_[a] = v;
   motor_->settingsChanged();
   switch (a) {
-    case 2:
+    case kRegStepTest:
       if (v == 1) runStepTest();
       if (v == 0) stepTestMode_ = false;
       break;
-    case 9:
+    case kRegMotionCommand:
       // Any motion command also resets a servo that switched itself off.
       motor_->clearAlarm();
       if (v == 2) startPulseRun();
       if (v == 0) motor_->stopMotion();
       break;
-    case 12:
+    case kRegStore:
       if (v == 1)
-        for (int r = 0; r < 256; ++r)
+        for (int r = 0; r < kWorkingRegisters; ++r)
           if (isConfigRegister(r)) stored_[r] = working_[r];
       break;
-    case 16:
+    case kRegFaultHistory:
       if (v == 0 || v == 1) eraseHistory(v == 1);
       break;
-    case 20:
+    case kRegCaptureArm:
       if (v > 0) armCapture(v);
       break;
     default:
@@ -214,13 +230,13 @@ void SimDrive::recordFault(uint16_t bits) {
 void SimDrive::runStepTest() {
   stepTestMode_ = true;
   const auto loop = CurrentLoopSettings::fromRegisters(working_);
-  const auto record = recordCurrentStep(loop, working_[4] / 1024.0, stepNoise_);
+  const auto record = recordCurrentStep(loop, working_[kRegTestCurrent] / 1024.0, stepNoise_);
   std::copy(record.words.begin(), record.words.end(), buffer_.begin());
   if (record.overCurrent) recordFault(kOverCurrentFault);
 }
 
 void SimDrive::armCapture(int samples) {
-  const int code = std::clamp<int>(working_[26], 1, 30);
+  const int code = std::clamp<int>(working_[kRegTraceTimeCode], 1, 30);
   captureArmed_ = true;
   captureDone_ = false;
   motor_->armCapture(std::min(samples, MotorModel::kSamples), code);
@@ -228,22 +244,25 @@ void SimDrive::armCapture(int samples) {
 
 void SimDrive::startPulseRun() {
   PulseProfile p;
-  p.acceleration = working_[21];
-  p.velocity = working_[22];
-  p.distance = static_cast<int64_t>(working_[23] % 256) * 65536 + working_[24];
-  p.repeats = std::max<int>(1, working_[25]);
-  p.dwellSteps = working_[27];
+  p.acceleration = working_[kRegPulseAcceleration];
+  p.velocity = working_[kRegPulseVelocity];
+  p.distance = static_cast<int64_t>(working_[kRegPulseDistanceHigh] % 256) * 65536 +
+               working_[kRegPulseDistanceLow];
+  p.repeats = std::max<int>(1, working_[kRegPulseRepeats]);
+  p.dwellSteps = working_[kRegPulseDwell];
   motor_->startPulseRun(p);
 }
 
-void SimDrive::applyReplyFaults(uint8_t function, std::vector<uint8_t>& reply) const {
+void SimDrive::applyReplyFaults(std::vector<uint8_t>& reply) const {
+  // The echo and the byte count belong to a served reply; a refusal has neither.
+  const uint8_t function = reply[1];
   const size_t n = reply.size();
-  if (faults_.wrongEcho && function == 6) {
+  if (faults_.wrongEcho && function == kWriteRegister) {
     reply[5] = static_cast<uint8_t>(reply[5] + 1);
     reply.resize(n - 2);
     appendFrameCrc(reply);
   }
-  if (faults_.wrongByteCount && function == 3) {
+  if (faults_.wrongByteCount && function == kReadRegisters) {
     reply[2] = static_cast<uint8_t>(reply[2] + 2);
     reply.resize(n - 2);
     appendFrameCrc(reply);

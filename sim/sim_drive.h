@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "sim/register_map.h"
+
 namespace kestrune::sim {
 
 class MotorModel;
@@ -35,6 +37,7 @@ struct Faults {
   bool strayByteBefore = false;  // a byte of line noise arrives just before the reply
   int stopAfterRequests = -1;    // >= 0: answer this many more requests, then go silent
   int failNext = 0;              // the next N requests get no reply, then normal again
+  uint8_t refuseWith = 0;        // > 0: every request is refused with this exception code
 };
 
 // A reply as it goes on the line: its bytes and how late the last one is.
@@ -46,7 +49,7 @@ struct Reply {
 class SimDrive {
  public:
   static constexpr int kHistoryEntries = 10;
-  static constexpr int kBufferWords = 600;
+  static constexpr int kBufferWords = sim::kBufferWords;
 
   SimDrive();  // factory state: the values of data/default.ini, stored and working alike
   ~SimDrive();
@@ -54,7 +57,9 @@ class SimDrive {
   SimDrive& operator=(const SimDrive&) = delete;
 
   // One complete 8-byte request frame received at time nowMs -> the reply bytes (empty: no
-  // reply).
+  // reply). A request the drive cannot serve gets a Modbus exception reply: a function other
+  // than 3 and 6 (illegal function), a read count outside 1..127 (illegal data value), a read
+  // past the capture buffer or a write past the working registers (illegal data address).
   std::vector<uint8_t> handleRequest(const std::vector<uint8_t>& frame, int64_t nowMs);
   // The same with the timing fault the line has to apply.
   Reply respond(const std::vector<uint8_t>& frame, int64_t nowMs);
@@ -87,6 +92,8 @@ class SimDrive {
  private:
   bool frameIsForUs(const std::vector<uint8_t>& frame) const;
   bool answersNow();
+  std::vector<uint8_t> answer(uint8_t function, int address, int value);
+  std::vector<uint8_t> refusal(uint8_t function, uint8_t code) const;
   std::vector<uint8_t> read(int start, int count);
   std::vector<uint8_t> write(int address, uint16_t value);
   uint16_t readOne(int address) const;
@@ -97,7 +104,7 @@ class SimDrive {
   void runStepTest();
   void armCapture(int samples);
   void startPulseRun();
-  void applyReplyFaults(uint8_t function, std::vector<uint8_t>& reply) const;
+  void applyReplyFaults(std::vector<uint8_t>& reply) const;
 
   std::array<uint16_t, 256> working_{};
   std::array<uint16_t, 256> stored_{};

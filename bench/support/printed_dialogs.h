@@ -18,7 +18,7 @@ class PrintedDialogs final : public Dialogs {
   std::optional<QString> openFileName(const QString&) override { return std::nullopt; }
   std::optional<QString> saveFileName(const QString&) override { return std::nullopt; }
   std::optional<QColor> chooseColour(const QColor&) override { return std::nullopt; }
-  void openUrl(const QString&) override {}
+  bool openUrl(const QString&) override { return true; }
   int messages = 0;
 };
 

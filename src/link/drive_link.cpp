@@ -19,34 +19,6 @@ std::optional<uint16_t> toWord(float value) {
 
 }  // namespace
 
-const char* linkFaultText(LinkFault fault) {
-  switch (fault) {
-    case LinkFault::None:
-      return "no fault";
-    case LinkFault::NoReply:
-      return "no reply";
-    case LinkFault::ShortReply:
-      return "a reply cut short";
-    case LinkFault::LateReply:
-      return "a late reply";
-    case LinkFault::StrayByte:
-      return "a stray byte in the reply";
-    case LinkFault::WrongStation:
-      return "a reply from another station";
-    case LinkFault::WrongFunction:
-      return "a reply to another function";
-    case LinkFault::BadCrc:
-      return "a bad CRC";
-    case LinkFault::WrongCount:
-      return "a wrong byte count";
-    case LinkFault::WrongEcho:
-      return "a wrong echo";
-    case LinkFault::Rejected:
-      return "a request that could not be sent";
-  }
-  return "an unknown fault";
-}
-
 int DriveLink::waitMs(const Wait& wait) const {
   // The drive's formula in 16-bit integer arithmetic; a factor of 0 (port never opened at a
   // known baud rate) would divide by zero, so it counts as 1.
@@ -56,6 +28,9 @@ int DriveLink::waitMs(const Wait& wait) const {
 }
 
 SendResult DriveLink::sendRequest(uint8_t function, float address, float countOrValue) {
+  request_ = {function, address, countOrValue};
+  attemptsMade_ = 1;
+  state_.lastException = 0;
   auto a = toWord(address);
   auto v = toWord(countOrValue);
   // A read reply carries its byte count in one byte, so one request reads at most 127 words.
@@ -64,7 +39,8 @@ SendResult DriveLink::sendRequest(uint8_t function, float address, float countOr
     rejected_ = true;
     state_.LinkErrorCount = 1;
     state_.lastFault = LinkFault::Rejected;
-    return port_.isOpen() ? SendResult::OutOfRange : SendResult::PortClosed;
+    portClosedAfter_ = !port_.isOpen();
+    return portClosedAfter_ ? SendResult::PortClosed : SendResult::OutOfRange;
   }
   rejected_ = false;
   port_.clear();
@@ -88,6 +64,7 @@ SendResult DriveLink::sendRequest(uint8_t function, float address, float countOr
     port_.writeByte(byte);
     delay(1);
   }
+  portClosedAfter_ = !port_.isOpen();
   return SendResult::Sent;
 }
 
@@ -99,6 +76,11 @@ bool DriveLink::fail(LinkFault fault) {
 
 void DriveLink::receiveReply(uint8_t function) {
   if (rejected_) return;  // nothing was sent; LinkErrorCount already says the attempt failed
+  receive(function);
+  portClosedAfter_ = !port_.isOpen();
+}
+
+void DriveLink::receive(uint8_t function) {
   const int length = state_.ExpectedReplyLength;
   const int byteWait = length / std::max<int>(1, state_.BaudFactor) + 50;
   while (true) {
@@ -106,8 +88,14 @@ void DriveLink::receiveReply(uint8_t function) {
     // A stray byte is mixed into the reply; the next request discards the input.
     if (waiting > length) return void(fail(LinkFault::StrayByte));
     if (waiting == length) break;
-    if (state_.LinkErrorCount > 10)
-      return void(fail(waiting == 0 ? LinkFault::NoReply : LinkFault::ShortReply));
+    if (state_.LinkErrorCount > 10) {
+      if (waiting == 0) return void(fail(LinkFault::NoReply));
+      fail(LinkFault::ShortReply);
+      // Five bytes where the reply needs more may be the drive refusing the request. It is
+      // looked at only now, once the attempt has waited as long as for any reply cut short.
+      if (waiting == kExceptionReplyLength) refusedIfException(port_.readAll(), function);
+      return;
+    }
     ++state_.LinkErrorCount;
     delay(byteWait);
   }
@@ -129,7 +117,12 @@ LinkFault DriveLink::checkReply(uint8_t function) {
   const auto& r = state_.ReplyBytes;
   const int length = static_cast<int>(r.size());
   if (r[0] != state_.DriveAddress) return LinkFault::WrongStation;
-  if (r[1] != function) return LinkFault::WrongFunction;
+  if (r[1] != function) {
+    const auto code = exceptionCodeOf(r, state_.DriveAddress, function);
+    if (!code) return LinkFault::WrongFunction;
+    state_.lastException = *code;
+    return LinkFault::Refused;
+  }
   const uint16_t crc = crc16(r.data(), length - 2);
   if (r[length - 2] != (crc & 0xFF) || r[length - 1] != (crc >> 8)) return LinkFault::BadCrc;
   if (function == reg::kFunctionRead) {
@@ -150,64 +143,62 @@ LinkFault DriveLink::checkReply(uint8_t function) {
   return LinkFault::None;
 }
 
-void DriveLink::attempt(uint8_t function, float address, float value) {
-  state_.DriveIdle = false;
-  sendRequest(function, address, value);
-  if (!rejected_) {
-    delay(replyTime());
-    receiveReply(function);
-  }
-  noteAttempt();
+void DriveLink::refusedIfException(const std::vector<uint8_t>& bytes, uint8_t function) {
+  const auto code = exceptionCodeOf(bytes, state_.DriveAddress, function);
+  if (!code) return;
+  state_.lastFault = LinkFault::Refused;
+  state_.lastException = *code;
 }
 
-bool DriveLink::composite(uint8_t function, float address, float value) {
-  onlySilence_ = true;
-  attempt(function, address, value);
-  int retries = 0;
-  while (state_.LinkErrorCount != 0) {
-    if (retries == 3 || rejected_) {
-      (function == reg::kFunctionRead ? state_.ReadFailed : state_.WriteFailed) = true;
-      return false;
-    }
-    ++retries;
-    attempt(function, address, value);
+bool DriveLink::attempt(const Exchange& ex) {
+  if (ex.composite) state_.DriveIdle = false;
+  if (ex.extraBeforeEachAttemptMs > 0) delay(ex.extraBeforeEachAttemptMs);
+  sendRequest(ex.function, ex.address, ex.countOrValue);
+  if (rejected_) {
+    noteAttempt();
+    return false;
   }
-  delay(replyTime());
-  // Inside a running sequence the drive stays busy until the sequence itself ends.
-  if (state_.SequenceDepth == 0) state_.DriveIdle = true;
+  const int before = (ex.beforeReceive ? waitMs(*ex.beforeReceive) : 0) + ex.extraBeforeReceiveMs;
+  if (before > 0) delay(before);
+  receiveReply(ex.function);
+  noteAttempt();
+  if (ex.afterReceiveMs > 0) delay(ex.afterReceiveMs);
   return true;
 }
 
-bool DriveLink::readRegistersWithRetries(float address, float count) {
-  return composite(reg::kFunctionRead, address, count);
-}
-
-bool DriveLink::writeRegisterWithRetries(float address, float value) {
-  return composite(reg::kFunctionWrite, address, value);
-}
-
-bool DriveLink::exchange(const Exchange& ex, int& attempts) {
+LinkOutcome DriveLink::exchange(const Exchange& ex, int& attempts) {
   onlySilence_ = true;
-  while (true) {
-    if (ex.extraBeforeEachAttemptMs > 0) delay(ex.extraBeforeEachAttemptMs);
-    sendRequest(ex.function, ex.address, ex.countOrValue);
+  for (int made = 1;; ++made) {
+    const bool sent = attempt(ex);
+    attemptsMade_ = made;
+    if (sent && state_.LinkErrorCount == 0) break;
     // A request that cannot be framed fails the same way every time: give up at once.
-    if (rejected_) {
-      noteAttempt();
-      return false;
+    if (!sent || attempts > ex.maxAttempts - 2) {
+      // A line that went away during the last waits is said so, whatever the attempt met.
+      if (!port_.isOpen()) portClosedAfter_ = true;
+      if (ex.composite)
+        (ex.function == reg::kFunctionRead ? state_.ReadFailed : state_.WriteFailed) = true;
+      return lastOutcome();
     }
-    int before = (ex.beforeReceive ? waitMs(*ex.beforeReceive) : 0) + ex.extraBeforeReceiveMs;
-    if (before > 0) delay(before);
-    receiveReply(ex.function);
-    noteAttempt();
-    if (ex.afterReceiveMs > 0) delay(ex.afterReceiveMs);
-    if (state_.LinkErrorCount == 0) {
-      if (ex.afterSuccess) delay(waitMs(*ex.afterSuccess));
-      return true;
-    }
-    if (attempts > ex.maxAttempts - 2) return false;
     ++attempts;
   }
+  if (ex.afterSuccess) delay(waitMs(*ex.afterSuccess));
+  // Inside a running sequence the drive stays busy until the sequence itself ends.
+  if (ex.composite && state_.SequenceDepth == 0) state_.DriveIdle = true;
+  return lastOutcome();
+}
+
+LinkOutcome DriveLink::lastOutcome() const {
+  LinkOutcome o;
+  o.ok = state_.LinkErrorCount == 0;
+  o.fault = state_.lastFault;
+  o.attempts = attemptsMade_;
+  o.function = request_.function;
+  o.address = request_.address;
+  o.countOrValue = request_.countOrValue;
+  o.exceptionCode = state_.lastFault == LinkFault::Refused ? state_.lastException : 0;
+  o.portClosed = portClosedAfter_;
+  return o;
 }
 
 std::optional<uint16_t> DriveLink::replyWord(int i) const {

@@ -7,29 +7,12 @@
 #include <optional>
 #include <vector>
 
+#include "link/link_fault.h"
 #include "link/registers.h"
 #include "platform/clock.h"
 #include "platform/serial_port.h"
 
 namespace kestrune {
-
-// Why the last attempt failed, beside LinkErrorCount (which only says that it did).
-enum class LinkFault : uint8_t {
-  None,           // the attempt succeeded
-  NoReply,        // not one byte came back within the waits
-  ShortReply,     // some bytes came, but fewer than the reply must have
-  LateReply,      // the reply came whole and sound, but only after a wait: a failed attempt
-  StrayByte,      // more bytes than the reply must have
-  WrongStation,   // the reply's first byte is not DriveAddress
-  WrongFunction,  // the reply's function code is not the request's
-  BadCrc,         // the CRC does not match the reply's bytes
-  WrongCount,     // a read reply whose byte count is not twice the registers asked for
-  WrongEcho,      // a write reply that does not echo the request's register and value
-  Rejected,       // no request went out: a value outside 0..65535, or the port is closed
-};
-
-// "no reply", "bad CRC", ...: the fault in a few words, for the detail of a message.
-const char* linkFaultText(LinkFault fault);
 
 // State of the link, one per program, readable by every caller.
 struct LinkState {
@@ -43,6 +26,7 @@ struct LinkState {
   float LastReadCount = 0;
   bool CountMismatch = false;
   LinkFault lastFault = LinkFault::None;  // why the last attempt failed
+  uint8_t lastException = 0;              // its exception code when lastFault is Refused
   bool DriveIdle = true;                  // no multi-request sequence is running
   int SequenceDepth = 0;                  // DriveSequence guards on the stack
   bool ReadFailed = false;
@@ -77,12 +61,23 @@ struct Exchange {
   int afterReceiveMs = 0;        // after every receive (the store's 500 ms)
   std::optional<Wait> afterSuccess = Wait::replyTime();
   int maxAttempts = 12;
+  // The composite read and write: DriveIdle is cleared before every attempt and set again after
+  // a success outside a running DriveSequence; a failure sets ReadFailed or WriteFailed.
+  bool composite = false;
 
   static Exchange read(float address, float count = 1) {
     return {reg::kFunctionRead, address, count};
   }
   static Exchange write(float address, float value) {
     return {reg::kFunctionWrite, address, value};
+  }
+  // The link's own read and write with retries: four attempts, the reply time before each
+  // receive and once more after success.
+  static Exchange withRetries(uint8_t function, float address, float countOrValue) {
+    Exchange ex{function, address, countOrValue};
+    ex.maxAttempts = 4;
+    ex.composite = true;
+    return ex;
   }
 };
 
@@ -102,19 +97,28 @@ class DriveLink {
   int replyTime() const { return waitMs(Wait::replyTime()); }
   int waitMs(const Wait& wait) const;
 
-  // Composite operations: up to four attempts each. On failure they set ReadFailed or
-  // WriteFailed and leave DriveIdle false.
-  bool readRegistersWithRetries(float address, float count);
-  bool writeRegisterWithRetries(float address, float value);
-
-  // The attempt loop shared by the windows. `attempts` is the caller's counter, so several
-  // requests (a status poll, the writes of one OK) can share one budget; the exchange gives up
-  // once a failed attempt finds it already above maxAttempts - 2.
-  bool exchange(const Exchange& ex, int& attempts);
-  bool exchange(const Exchange& ex) {
+  // The one attempt loop. `attempts` is the caller's counter, so several requests (a status
+  // poll, the writes of one OK) can share one budget; the exchange gives up once a failed
+  // attempt finds it already above maxAttempts - 2. A request that cannot be framed fails at
+  // once.
+  LinkOutcome exchange(const Exchange& ex, int& attempts);
+  LinkOutcome exchange(const Exchange& ex) {
     int attempts = 0;
     return exchange(ex, attempts);
   }
+
+  // Composite operations: Exchange::withRetries. On failure they set ReadFailed or WriteFailed
+  // and leave DriveIdle false.
+  LinkOutcome readRegistersWithRetries(float address, float count) {
+    return exchange(Exchange::withRetries(reg::kFunctionRead, address, count));
+  }
+  LinkOutcome writeRegisterWithRetries(float address, float value) {
+    return exchange(Exchange::withRetries(reg::kFunctionWrite, address, value));
+  }
+
+  // The outcome of the last exchange, or of the last lone send and receive (one attempt): what
+  // a caller words after a sequence of its own has given up.
+  LinkOutcome lastOutcome() const;
 
   // Register word i of the last reply, unsigned from ReplyBytes (offsets 3 + 2i, 4 + 2i).
   std::optional<uint16_t> replyWord(int i = 0) const;
@@ -126,10 +130,13 @@ class DriveLink {
   bool driveLost() const { return !port_.isOpen() || onlySilence_; }
 
  private:
-  bool composite(uint8_t function, float address, float value);
-  void attempt(uint8_t function, float address, float value);
+  // One pass of the attempt loop: send, the waits around the receive. False when the request
+  // could not be sent.
+  bool attempt(const Exchange& ex);
+  void receive(uint8_t function);
   bool fail(LinkFault fault);
   LinkFault checkReply(uint8_t function);
+  void refusedIfException(const std::vector<uint8_t>& bytes, uint8_t function);
   void noteAttempt() {
     if (state_.lastFault != LinkFault::NoReply) onlySilence_ = false;
   }
@@ -139,6 +146,15 @@ class DriveLink {
   LinkState state_;
   bool rejected_ = false;
   bool onlySilence_ = false;  // every attempt of the running operation drew no byte
+  // The record behind lastOutcome: the last request as the caller gave it, the attempts of the
+  // last exchange and whether the port was closed when its last attempt ended.
+  struct Request {
+    uint8_t function = reg::kFunctionRead;
+    float address = 0;
+    float countOrValue = 0;
+  } request_;
+  int attemptsMade_ = 0;
+  bool portClosedAfter_ = false;
 };
 
 // The message shown when an exchange has failed.

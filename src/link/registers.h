@@ -9,16 +9,13 @@ namespace kestrune::reg {
 constexpr uint8_t kFunctionRead = 3;
 constexpr uint8_t kFunctionWrite = 6;
 
-constexpr uint16_t kCurrentKp = 0;        // current-loop proportional gain
-constexpr uint16_t kCurrentKi = 1;        // current-loop integral gain
-constexpr uint16_t kCurrentStepTest = 2;  // 1 runs the step test and records it, 0 ends it
-constexpr uint16_t kTestCurrent = 4;      // test current in 1/1024 A
-constexpr uint16_t kMotionCommand = 9;    // 2 starts the pulse-generator run, 0 stops motion
-constexpr uint16_t kStoreToEeprom = 12;   // write 1: store working settings permanently
-constexpr uint16_t kErrorHistory = 16;    // ten entries 16..25; write 1 erase all, 0 current
-constexpr uint16_t kErrorHistoryCount = 10;
-constexpr uint16_t kCaptureChannels = 17;  // write 145: position error, velocity, current
-constexpr uint16_t kFollowingErrorLimit = 18;
+constexpr uint16_t kCurrentKp = 0;           // current-loop proportional gain
+constexpr uint16_t kCurrentKi = 1;           // current-loop integral gain
+constexpr uint16_t kCurrentStepTest = 2;     // 1 runs the step test and records it, 0 ends it
+constexpr uint16_t kTestCurrent = 4;         // test current in 1/1024 A
+constexpr uint16_t kMotionCommand = 9;       // 2 starts the pulse-generator run, 0 stops motion
+constexpr uint16_t kStoreToEeprom = 12;      // write 1: store working settings permanently
+constexpr uint16_t kCaptureChannels = 17;    // write 145: position error, velocity, current
 constexpr uint16_t kEncoderResolution = 19;  // pulses per motor revolution
 constexpr uint16_t kCaptureArm = 20;         // write the samples per channel (200) to arm
 constexpr uint16_t kPulseAcceleration = 21;
@@ -34,7 +31,6 @@ constexpr uint16_t kIdentification2 = 254;
 constexpr uint16_t kFlags = 255;          // the flags word
 constexpr uint16_t kCaptureBuffer = 256;  // 600 words: position error, velocity, current
 constexpr uint16_t kCaptureBufferEnd = 855;
-constexpr uint16_t kStepResponse = 256;  // 200 words after a current step test
 
 constexpr uint16_t kCaptureChannelSelection = 145;
 constexpr uint16_t kSamplesPerChannel = 200;

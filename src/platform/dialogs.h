@@ -38,7 +38,8 @@ class Dialogs {
     return saveFileName(filter);
   }
   virtual std::optional<QColor> chooseColour(const QColor& initial) = 0;
-  virtual void openUrl(const QString& url) = 0;
+  // Asks the desktop to show a web address; false when no browser could be started.
+  virtual bool openUrl(const QString& url) = 0;
 };
 
 }  // namespace kestrune

@@ -34,6 +34,8 @@ QMessageBox::Icon toQt(MessageIcon icon) {
 Answer QtDialogs::message(const Message& m) {
   QMessageBox box(toQt(m.icon), m.title, m.text, QMessageBox::NoButton, owner());
   if (!m.detail.isEmpty()) box.setInformativeText(m.detail);
+  // A device path, a file's line or a web address in a message can be selected and copied.
+  box.setTextInteractionFlags(Qt::TextSelectableByMouse);
   if (m.buttons == MessageButtons::YesNo) {
     box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
     box.setDefaultButton(m.defaultButton == Answer::Yes ? QMessageBox::Yes : QMessageBox::No);
@@ -73,8 +75,8 @@ std::optional<QColor> QtDialogs::chooseColour(const QColor& initial) {
   return c;
 }
 
-void QtDialogs::openUrl(const QString& url) {
-  QDesktopServices::openUrl(QUrl(url));
+bool QtDialogs::openUrl(const QString& url) {
+  return QDesktopServices::openUrl(QUrl(url));
 }
 
 }  // namespace kestrune

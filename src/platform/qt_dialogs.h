@@ -12,7 +12,7 @@ class QtDialogs final : public Dialogs {
   std::optional<QString> openFileNameIn(const QString& filter, const QString& folder) override;
   std::optional<QString> saveFileNameIn(const QString& filter, const QString& folder) override;
   std::optional<QColor> chooseColour(const QColor& initial) override;
-  void openUrl(const QString& url) override;
+  bool openUrl(const QString& url) override;
 };
 
 }  // namespace kestrune

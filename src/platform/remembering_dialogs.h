@@ -19,7 +19,7 @@ class RememberingDialogs final : public Dialogs {
   std::optional<QColor> chooseColour(const QColor& initial) override {
     return dialogs_.chooseColour(initial);
   }
-  void openUrl(const QString& url) override { dialogs_.openUrl(url); }
+  bool openUrl(const QString& url) override { return dialogs_.openUrl(url); }
 
  private:
   std::optional<QString> remember(std::optional<QString> path);

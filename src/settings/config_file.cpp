@@ -1,10 +1,13 @@
 #include "settings/config_file.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <cmath>
 
 #include "common/numeric_text.h"
+#include "platform/bounded_read.h"
 #include "settings/parameter_table.h"
 
 namespace kestrune {
@@ -67,6 +70,13 @@ ConfigRead tooFewLines(int n) {
                 text + QStringLiteral(" a configuration file has %1 lines.").arg(kParameterCount));
 }
 
+ConfigRead tooLarge() {
+  return failed(ConfigFault::TooLarge, -1,
+                QStringLiteral("The file is larger than 1 MB; a configuration file is %1 short "
+                               "lines.")
+                    .arg(kParameterCount));
+}
+
 ConfigRead doesNotFit(int index, float value) {
   const QString name = QString::fromLatin1(parameter(index).name).trimmed();
   return failed(ConfigFault::DoesNotFit, index,
@@ -124,11 +134,7 @@ QByteArray formatConfig(const SettingsImage& image, QChar separator) {
 }
 
 ConfigRead readConfig(QIODevice& device, const SettingsImage& base, QChar separator) {
-  if (!device.isSequential() && device.size() > kMaxConfigFileBytes)
-    return failed(ConfigFault::TooLarge, -1,
-                  QStringLiteral("The file is larger than 1 MB; a configuration file is %1 short "
-                                 "lines.")
-                      .arg(kParameterCount));
+  if (!device.isSequential() && device.size() > kMaxConfigFileBytes) return tooLarge();
   SettingsImage image = base;
   for (int n = 0; n < kParameterCount; ++n) {
     if (device.atEnd()) return tooFewLines(n);
@@ -149,7 +155,36 @@ ConfigRead readConfig(QIODevice& device, const SettingsImage& base, QChar separa
   return r;
 }
 
+namespace {
+
+// A pipe or a device: read to its end first (it has no size to check), then as a file.
+ConfigRead loadConfigStream(const QString& path, const SettingsImage& base, QChar separator) {
+  const BoundedRead stream = readBoundedStream(path, kMaxConfigFileBytes, kStreamIdleMs);
+  switch (stream.outcome) {
+    case BoundedRead::Outcome::CannotOpen:
+      return failed(ConfigFault::CannotOpen, -1,
+                    QStringLiteral("%1 cannot be opened: %2.").arg(path, stream.error));
+    case BoundedRead::Outcome::TooLarge:
+      return tooLarge();
+    case BoundedRead::Outcome::TimedOut:
+      return failed(ConfigFault::CannotOpen, -1,
+                    QStringLiteral("%1 sent nothing for %2 s and did not end.")
+                        .arg(path)
+                        .arg(kStreamIdleMs / 1000));
+    case BoundedRead::Outcome::Read:
+      break;
+  }
+  QBuffer buffer;
+  buffer.setData(stream.bytes);
+  buffer.open(QIODevice::ReadOnly);
+  return readConfig(buffer, base, separator);
+}
+
+}  // namespace
+
 ConfigRead loadConfigFile(const QString& path, const SettingsImage& base, QChar separator) {
+  if (QFileInfo::exists(path) && !isRegularFile(path))
+    return loadConfigStream(path, base, separator);
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly))
     return failed(ConfigFault::CannotOpen, -1,

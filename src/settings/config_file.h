@@ -33,6 +33,8 @@ enum class ConfigFault {
 // and is refused before it is read whole.
 inline constexpr qint64 kMaxConfigFileBytes = 1024 * 1024;
 inline constexpr int kMaxConfigLineChars = 256;  // without the line end
+// A pipe that sends nothing this long, and does not end, is given up.
+inline constexpr int kStreamIdleMs = 10000;
 
 struct ConfigRead {
   std::optional<SettingsImage> image;  // set only when the whole file is sound

@@ -19,17 +19,20 @@ void storeWord(const ReadStep& step, uint16_t word, SettingsImage& image, float&
 }  // namespace
 
 ReadAllResult readAllSettings(DriveLink& link, SettingsImage& image, float& driveFlags,
-                              QChar separator) {
-  for (const ReadStep& step : readSteps()) {
+                              QChar separator, const StepProgress& progress) {
+  const auto& steps = readSteps();
+  for (const ReadStep& step : steps) {
     int attempts = 0;
-    if (!link.exchange(Exchange::read(step.reg, 1), attempts))
-      return {false, step.step, step.reg, link.state().lastFault, !link.port().isOpen()};
+    const LinkOutcome read = link.exchange(Exchange::read(step.reg, 1), attempts);
+    if (!read) return {false, step.step, step.reg, read};
     storeWord(step, link.replyWord(0).value_or(0), image, driveFlags, separator);
+    if (progress) progress(step.step, static_cast<int>(steps.size()));
   }
   return {};
 }
 
-WriteSequenceResult runWriteSequence(DriveLink& link, const SettingsImage& image) {
+WriteSequenceResult runWriteSequence(DriveLink& link, const SettingsImage& image,
+                                     const StepProgress& progress) {
   WriteSequenceResult result;
   const std::vector<int>& order = writeOrder();
   for (size_t i = 0; i < order.size(); ++i) {
@@ -44,6 +47,7 @@ WriteSequenceResult runWriteSequence(DriveLink& link, const SettingsImage& image
         return result;
       }
     }
+    if (progress) progress(static_cast<int>(i) + 1, static_cast<int>(order.size()));
     if (i + 1 < order.size()) link.delay(kWritePauseMs);
   }
   return result;

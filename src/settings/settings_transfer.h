@@ -5,6 +5,7 @@
 
 #include <QChar>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "link/drive_link.h"
@@ -12,19 +13,21 @@
 
 namespace kestrune {
 
+// Told after each step of a long sequence: `done` of `total` steps are over.
+using StepProgress = std::function<void(int done, int total)>;
+
 struct ReadAllResult {
   bool ok = true;
   int failedStep = 0;  // 1-based step of the read that gave up, 0 when none did
   uint16_t failedRegister = 0;
-  LinkFault fault = LinkFault::None;  // why its last attempt failed
-  bool portClosed = false;            // the port closed under the read: the device has gone
+  LinkOutcome outcome;  // of the read that gave up
 };
 
 // Reads the 44 registers one by one, each with its own 12-attempt exchange, into the image;
 // the flags word also into driveFlags. Stops at the first register that does not answer: the
 // entries of earlier steps keep their new values, the rest their old ones.
 ReadAllResult readAllSettings(DriveLink& link, SettingsImage& image, float& driveFlags,
-                              QChar separator);
+                              QChar separator, const StepProgress& progress = {});
 
 struct WriteSequenceResult {
   std::vector<uint16_t> failedRegisters;  // writes that gave up after their retries
@@ -42,7 +45,8 @@ struct WriteSequenceResult {
 // every attempt, or its port closed): then it stops there, so the engineer is told at once
 // instead of after every remaining write has used up its attempts. The caller decides what to
 // report.
-WriteSequenceResult runWriteSequence(DriveLink& link, const SettingsImage& image);
+WriteSequenceResult runWriteSequence(DriveLink& link, const SettingsImage& image,
+                                     const StepProgress& progress = {});
 
 // Register 12 = 1: the drive stores its working settings permanently. Burning the EEPROM takes
 // the drive a while, so each attempt waits a second before looking for the echo.

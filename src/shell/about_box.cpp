@@ -6,9 +6,9 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-#include "shell/shell_view.h"
+#include "session/messages.h"
+#include "session/shell_view.h"
 #include "shell/toolbar_icons.h"
-#include "ui/messages.h"
 #include "ui/widgets.h"
 
 namespace kestrune {
@@ -63,9 +63,9 @@ AboutBox::AboutBox(const AppSettings& settings, Dialogs& dialogs, int year, QWid
   auto* web = link(this, "lblOrvaneWebLink", settings.aboutLink(0));
   auto* usa = link(this, "lblOrvaneUSAWebLink", settings.aboutLink(1));
   connect(web, &LinkLabel::clicked, this,
-          [&dialogs, &settings] { dialogs.openUrl(settings.aboutLink(0)); });
+          [&dialogs, &settings] { openWebAddress(dialogs, settings.aboutLink(0)); });
   connect(usa, &LinkLabel::clicked, this,
-          [&dialogs, &settings] { dialogs.openUrl(settings.aboutLink(1)); });
+          [&dialogs, &settings] { openWebAddress(dialogs, settings.aboutLink(1)); });
   auto* ok = new QPushButton("OK", this);
   ok->setObjectName("Command1(1)");
   ok->setDefault(true);

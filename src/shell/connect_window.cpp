@@ -7,7 +7,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMdiSubWindow>
-#include <QPointer>
 #include <QVBoxLayout>
 
 #include "ui/widgets.h"
@@ -30,7 +29,7 @@ QComboBox* list(QWidget* parent, const char* name) {
 }  // namespace
 
 ConnectWindow::ConnectWindow(ConnectServices services, QWidget* parent)
-    : QWidget(parent), services_(std::move(services)) {
+    : QWidget(parent), services_(std::move(services)), closed_(new ClosedMark(this)) {
   setObjectName("Form2");
   setWindowTitle("Connect to Drive");
 
@@ -125,13 +124,13 @@ void ConnectWindow::onOpenPort() {
 }
 
 void ConnectWindow::openLine() {
-  QPointer<ConnectWindow> self(this);
+  const Presence presence = closed_->presence();
   busy_ = true;
   openPort_->setEnabled(false);
   const ShellContext ctx{services_.state, services_.view, services_.dialogs};
   const ConnectOutcome outcome = openConnection(ctx, services_.ports.device(line_.portNumber),
-                                                line_, [self] { return !self || self->closed_; });
-  if (!self) return;
+                                                line_, [presence] { return presence.gone(); });
+  if (presence.destroyed()) return;
   if (outcome == ConnectOutcome::Connected) {
     if (services_.portConnected) services_.portConnected(line_.portNumber);
     openPort_->setText("Close");
@@ -140,11 +139,12 @@ void ConnectWindow::openLine() {
     if (QWidget* focus = QApplication::focusWidget(); focus && frame()->isAncestorOf(focus))
       focus->clearFocus();
     completeConnection(ctx, services_.readDrive);
-    if (!self) return;
+    if (presence.destroyed()) return;
   }
   openPort_->setEnabled(true);
   busy_ = false;
-  if (closed_) frame()->deleteLater();
+  // Closed while the sequence ran: it was only hidden, and goes now.
+  if (presence.gone()) frame()->deleteLater();
 }
 
 void ConnectWindow::closeLine() {
@@ -156,6 +156,10 @@ void ConnectWindow::portClosed() {
   openPort_->setText("Open");
   ports_->setEnabled(true);
   if (!busy_) openPort_->setEnabled(true);
+}
+
+void ConnectWindow::portOpened() {
+  openPort_->setText("Close");
 }
 
 void ConnectWindow::keyPressEvent(QKeyEvent* event) {
@@ -183,13 +187,12 @@ void ConnectWindow::onCancel() {
 }
 
 void ConnectWindow::closeEvent(QCloseEvent* event) {
+  closed_->set();
   if (!busy_) {
-    closed_ = true;
     event->accept();
     return;
   }
   // The connect sequence is still on the stack: hide now, go away when it has returned.
-  closed_ = true;
   frame()->hide();
   event->ignore();
 }

@@ -7,7 +7,8 @@
 #include <QWidget>
 #include <functional>
 
-#include "shell/connect_sequence.h"
+#include "session/connect_sequence.h"
+#include "ui/tool_dialog.h"
 
 namespace kestrune {
 
@@ -23,6 +24,10 @@ struct ConnectServices : ShellContext {
 // Top-left corner in the main window's MDI area, in pixels.
 QPoint connectWindowPosition(int ownHeight, int screenQuarterWidth);
 
+// Not a ToolDialog: it lives in the main window's MDI area rather than over it, is hidden
+// after a connection and shown again by the next "Co&nnect", and has no opening exchanges, no
+// open-window marks and no deferred report. It shares the skeleton's closed mark and Presence:
+// its connect sequence sees the window closed after each wait.
 class ConnectWindow final : public QWidget {
   Q_OBJECT
  public:
@@ -31,13 +36,15 @@ class ConnectWindow final : public QWidget {
   const LineChoice& line() const { return line_; }
   bool busy() const { return busy_; }
   // Cancelled or closed: the window goes away as soon as its running sequence ends.
-  bool closedMark() const { return closed_; }
+  bool closedMark() const { return closed_->isSet(); }
   // The window as the MDI area shows it: its sub-window frame, or itself.
   QWidget* frame();
 
  public slots:
   // The line went away by itself: show the window's closed state.
   void portClosed();
+  // The main window reopened the line (Reconnect): the button closes it again.
+  void portOpened();
   void onOpenPort();
   void onCancel();
 
@@ -58,7 +65,7 @@ class ConnectWindow final : public QWidget {
   QComboBox* addresses_;
   QPushButton* openPort_;
   bool busy_ = false;
-  bool closed_ = false;
+  ClosedMark* closed_;
 };
 
 }  // namespace kestrune

@@ -13,15 +13,15 @@
 #include <QToolBar>
 
 #include "platform/remembering_dialogs.h"
+#include "session/messages.h"
+#include "session/settings_commands.h"
+#include "session/startup.h"
 #include "shell/about_box.h"
 #include "shell/connect_window.h"
-#include "shell/settings_commands.h"
-#include "shell/startup.h"
 #include "shell/status_line.h"
 #include "shell/tool_window_wiring.h"
 #include "shell/toolbar_icons.h"
 #include "shell/waiting_window.h"
-#include "ui/messages.h"
 #include "ui/tool_dialog.h"
 
 namespace kestrune {
@@ -68,6 +68,7 @@ MainWindow::MainWindow(AppState& state, Dialogs& dialogs, AppSettings& settings,
   buildMenus();
   buildToolbar();
   buildStatusLine();
+  buildToolbarHint();
   for (auto& [c, a] : actions_) refresh(c);
 
   configDialogs_ =
@@ -99,120 +100,6 @@ AboutBox* MainWindow::aboutBox() const {
   return about_;
 }
 
-QAction* MainWindow::item(QMenu* menu, const char* name, const QString& text,
-                          const QKeySequence& shortcut) {
-  QAction* a = menu->addAction(text);
-  a->setObjectName(name);
-  a->setShortcut(shortcut);
-  return a;
-}
-
-void MainWindow::separator(QMenu* menu, const char* name) {
-  menu->addSeparator()->setObjectName(name);
-}
-
-void MainWindow::bind(Command command, QAction* action) {
-  actions_[command] = action;
-}
-
-void MainWindow::buildMenus() {
-  auto menu = [this](const char* name, const QString& title) {
-    QMenu* m = menuBar()->addMenu(title);
-    m->setObjectName(name);
-    return m;
-  };
-  auto on = [this](QAction* a, std::function<void()> f) {
-    connect(a, &QAction::triggered, this, [f = std::move(f)] { f(); });
-  };
-
-  QMenu* file = menu("mnuFile", "File");
-  bind(Command::FileOpen, item(file, "mnuFileOpen", "&Open", QKeySequence("Ctrl+O")));
-  bind(Command::Save, item(file, "mnuSave", "Save", QKeySequence("Ctrl+S")));
-  bind(Command::SaveAs, item(file, "mnuSaveAs", "&Save As"));
-  bind(Command::FileClose, item(file, "mnuFileClose", "Close"));
-  separator(file, "fileSeperator1");
-  on(item(file, "nmuExit", "E&xit", QKeySequence("Ctrl+X")), [this] { close(); });
-
-  QMenu* drive = menu("mnuDrive", "Drive");
-  on(item(drive, "mnuConnect", "Co&nnect", QKeySequence("Ctrl+N")), [this] { connectCommand(); });
-  separator(drive, "DrivePeperator0");
-  bind(Command::Properties, item(drive, "sysConfig", "Properties"));
-  separator(drive, "DriveSeperator1");
-  bind(Command::CurrentLoop, item(drive, "MnuCurrentLoop", "Current Loop"));
-  bind(Command::PositionLoop, item(drive, "mnuPositionLoop", "Position Loop"));
-  separator(drive, "DriveSeperator2");
-  bind(Command::Download, item(drive, "mnuDownloadToDrive", "Download to Drive"));
-  bind(Command::Reset, item(drive, "mnuReset", "Reset Drive"));
-
-  QMenu* tools = menu("mnuTools", "Tools");
-  bind(Command::Scope, item(tools, "mnuScope", "Scope"));
-  bind(Command::ErrorLog, item(tools, "ErrCheck", "Error Log"));
-
-  QMenu* help = menu("mnuHelp", "Help");
-  on(item(help, "mnuWebUserManual", "User Manual on Web"), [this] { userManualCommand(); });
-  on(item(help, "mnuSoftwareManualOnWeb", "Software Manual on Web"),
-     [this] { softwareManualCommand(); });
-  separator(help, "HelpSeperator1");
-  on(item(help, "mnuAbout", "About Orvane Kestrune..."), [this] { aboutCommand(); });
-
-  on(action(Command::FileOpen), [this] { run(&SettingsCommands::openFile); });
-  on(action(Command::Save), [this] { run(&SettingsCommands::save); });
-  on(action(Command::SaveAs), [this] { run(&SettingsCommands::saveAs); });
-  on(action(Command::FileClose), [this] { run(&SettingsCommands::closeFile); });
-  on(action(Command::Download), [this] { run(&SettingsCommands::download); });
-  on(action(Command::Reset), [this] { run(&SettingsCommands::reset); });
-  for (const ToolWindowRow& row : kToolWindowTable)
-    on(action(row.menu), [this, w = row.window] { toolCommand(w, Origin::Menu); });
-}
-
-void MainWindow::buildToolbar() {
-  QToolBar* bar = addToolBar("Toolbar1");
-  bar->setObjectName("Toolbar1");
-  bar->setMovable(false);
-  bar->setFloatable(false);
-  bar->setIconSize(QSize(32, 32));
-  bar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-  const char* texts[] = {"Open File",     "Save File", "Properties", "Current Loop",
-                         "Position Loop", "Scope",     "Error Log"};
-  const Command buttons[] = {Command::OpenFileButton,     Command::SaveFileButton,
-                             Command::PropertiesButton,   Command::CurrentLoopButton,
-                             Command::PositionLoopButton, Command::ScopeButton,
-                             Command::ErrorLogButton};
-  for (int i = 0; i < 7; ++i) {
-    QAction* a = bar->addAction(toolbarIcon(i + 1), texts[i]);
-    a->setObjectName(QStringLiteral("Button%1").arg(i + 1));
-    a->setToolTip(texts[i]);
-    bind(buttons[i], a);
-  }
-  connect(action(Command::OpenFileButton), &QAction::triggered, this,
-          [this] { run(&SettingsCommands::openFile); });
-  connect(action(Command::SaveFileButton), &QAction::triggered, this,
-          [this] { run(&SettingsCommands::save); });
-  for (const ToolWindowRow& row : kToolWindowTable) {
-    connect(action(row.button), &QAction::triggered, this,
-            [this, w = row.window] { toolCommand(w, Origin::Toolbar); });
-  }
-}
-
-void MainWindow::buildStatusLine() {
-  QStatusBar* bar = statusBar();
-  bar->setObjectName("kestruneStatusLine");
-  bar->setSizeGripEnabled(false);
-  const char* names[] = {"statusPort", "statusDrive", "statusState"};
-  for (int i = 0; i < 3; ++i) {
-    statusFields_[i] = new QLabel(bar);
-    statusFields_[i]->setObjectName(names[i]);
-    statusFields_[i]->setContentsMargins(6, 0, 6, 0);
-    bar->addWidget(statusFields_[i], i == 1 ? 1 : 0);
-  }
-  // Sequences clear and set DriveIdle deep inside their waits; a cheap poll follows them.
-  auto* poll = new QTimer(this);
-  poll->setObjectName("statusPoll");
-  poll->setInterval(200);
-  connect(poll, &QTimer::timeout, this, &MainWindow::refreshStatusLine);
-  poll->start();
-}
-
 void MainWindow::refreshStatusLine() {
   const bool portOpen = state_.link.port().isOpen();
   // The line closed without Close (a pulled adapter before lineLost has run): no drive.
@@ -224,11 +111,24 @@ void MainWindow::refreshStatusLine() {
   };
   set(StatusField::Port, statusPortText(connectedDrive_));
   set(StatusField::Drive, statusDriveText(connectedDrive_));
-  set(StatusField::State, statusStateText(lineStatus(portOpen, running)));
+  // After a lost line the state says so until the engineer connects again, and notices when
+  // the device is there again (a USB adapter plugged back in).
+  if (lostLine_ && !portOpen && !running)
+    set(StatusField::State,
+        statusLostText(lostLine_->device, QFileInfo::exists(lostLine_->device)));
+  else
+    set(StatusField::State, statusStateText(lineStatus(portOpen, running)));
 }
 
 void MainWindow::showConnectedDrive(const std::optional<ConnectedDrive>& drive) {
   connectedDrive_ = drive;
+  if (drive) {
+    lastDrive_ = drive;
+    lostLine_.reset();
+    windowOpenedSinceConnect_ = false;
+  }
+  refreshReconnect();
+  refreshToolbarHint();
   refreshStatusLine();
 }
 
@@ -239,6 +139,8 @@ void MainWindow::refresh(Command command) {
 void MainWindow::setEnabled(Command command, bool enabled) {
   requested_[command] = enabled;
   refresh(command);
+  // The read of all settings enables the drive commands, closing the line disables them.
+  if (command == Command::Properties) refreshToolbarHint();
 }
 
 bool MainWindow::isEnabled(Command command) const {
@@ -297,6 +199,10 @@ void MainWindow::showWaiting(const QString& text) {
   waiting_->raise();
 }
 
+void MainWindow::showWaitingProgress(int done, int total) {
+  if (waiting_) waiting_->setProgress(done, total);
+}
+
 void MainWindow::hideWaiting() {
   if (!waiting_) return;
   waiting_->close();
@@ -317,6 +223,8 @@ void MainWindow::lineLost() {
   QTimer::singleShot(0, this, [this] {
     closeConnection({state_, *this, dialogs_});
     if (connect_) connect_->portClosed();
+    lostLine_ = lastDrive_;
+    refreshReconnect();
     refreshStatusLine();
     // A running sequence reports its own failure; an idle tool says it here, once.
     if (state_.DriveIdle()) showCommFailure(dialogs_);
@@ -358,15 +266,43 @@ void MainWindow::aboutCommand() {
 }
 
 void MainWindow::userManualCommand() {
-  dialogs_.openUrl(settings_.webHost() + "/uploadfile/" + QString("KD440").toLower() + "m.pdf");
+  openWebAddress(dialogs_,
+                 settings_.webHost() + "/uploadfile/" + QString("KD440").toLower() + "m.pdf");
 }
 
 void MainWindow::softwareManualCommand() {
-  dialogs_.openUrl(settings_.webHost() + "/uploadfile/KestruneForKD440.pdf");
+  openWebAddress(dialogs_, settings_.webHost() + "/uploadfile/KestruneForKD440.pdf");
 }
 
 void MainWindow::toolCommand(ToolWindow window, Origin origin) {
+  // The guide to the toolbar has done its work once the engineer opens a window.
+  if (decideToolCommand(window, state_, state_.link.port().isOpen()).verdict == ToolVerdict::Open) {
+    windowOpenedSinceConnect_ = true;
+    refreshToolbarHint();
+  }
   runToolCommand({state_, *this, dialogs_}, window, origin, tools_[static_cast<size_t>(window)]);
+}
+
+void MainWindow::reconnectCommand() {
+  const bool busy = !state_.DriveIdle() || (settingsCommands_ && settingsCommands_->busy()) ||
+                    (connect_ && connect_->busy());
+  if (!lostLine_ || state_.link.port().isOpen() || busy) return;
+  const ConnectedDrive lost = *lostLine_;
+  const ShellContext ctx{state_, *this, dialogs_};
+  reconnect_->setEnabled(false);
+  const LineChoice line{lost.portNumber, lost.settingsText, lost.driveAddress};
+  if (openConnection(ctx, lost.device, line) == ConnectOutcome::Connected) {
+    settings_.setLastPort(lost.portNumber);
+    if (connect_) connect_->portOpened();
+    completeConnection(ctx, [this] { readDrive(); });
+  }
+  refreshReconnect();
+  refreshStatusLine();
+}
+
+void MainWindow::refreshReconnect() {
+  reconnect_->setVisible(lostLine_.has_value());
+  reconnect_->setEnabled(lostLine_.has_value() && !state_.link.port().isOpen());
 }
 
 void MainWindow::closeOtherWindows() {

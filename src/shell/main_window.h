@@ -13,7 +13,7 @@
 
 #include "platform/app_settings.h"
 #include "platform/dialogs.h"
-#include "shell/shell_view.h"
+#include "session/shell_view.h"
 #include "shell/tool_commands.h"
 #include "state/app_state.h"
 
@@ -44,6 +44,7 @@ class MainWindow final : public QMainWindow, public ShellView {
   void setPointer(Pointer pointer) override;
   void showWaiting(const QString& text) override;
   void hideWaiting() override;
+  void showWaitingProgress(int done, int total) override;
   void showConnectedDrive(const std::optional<ConnectedDrive>& drive) override;
 
   // The status line at the foot of the window: port and device, the drive's identity, and
@@ -65,6 +66,11 @@ class MainWindow final : public QMainWindow, public ShellView {
   // The serial line went away (adapter pulled, drive's port gone) and the port closed itself:
   // the tool goes back to the not-connected state, as if Close had been chosen.
   void lineLost();
+  // Drive > Reconnect, offered after a lost line: the connect sequence again on the same port,
+  // device, baud rate and station address.
+  QAction* reconnectAction() const { return reconnect_; }
+  // The short guide to the toolbar in the empty main area after connecting.
+  QLabel* toolbarHint() const { return hint_; }
 
   QAction* action(Command command) const { return actions_.at(command); }
   QMdiArea* mdiArea() const { return mdi_; }
@@ -85,6 +91,7 @@ class MainWindow final : public QMainWindow, public ShellView {
   void userManualCommand();
   void softwareManualCommand();
   void toolCommand(ToolWindow window, Origin origin);
+  void reconnectCommand();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -102,6 +109,9 @@ class MainWindow final : public QMainWindow, public ShellView {
   // Runs one of the File and Drive commands that need no window of their own.
   void run(void (SettingsCommands::*command)());
   void closeOtherWindows();
+  void buildToolbarHint();
+  void refreshToolbarHint();
+  void refreshReconnect();
 
   AppState& state_;
   Dialogs& dialogs_;
@@ -121,8 +131,23 @@ class MainWindow final : public QMainWindow, public ShellView {
   Pointer pointer_ = Pointer::Default;
   std::array<QLabel*, 3> statusFields_{};
   std::optional<ConnectedDrive> connectedDrive_;
+  // The last connection that reached a drive, kept after the line closes; and, after a lost
+  // line, the one that was lost.
+  std::optional<ConnectedDrive> lastDrive_, lostLine_;
+  QAction* reconnect_ = nullptr;
+  QLabel* hint_ = nullptr;
+  bool windowOpenedSinceConnect_ = false;
 };
 
 inline constexpr const char* kExitQuestion = "Exit Kestrune for KD440?";
+
+inline constexpr const char* kToolbarHint =
+    "Connected. The toolbar:\n"
+    "Open File / Save File: a configuration file (.ovd) to and from the drive\n"
+    "Properties: the drive's basic settings\n"
+    "Current Loop: a current step with its rise, overshoot and settling\n"
+    "Position Loop: moves on the drive's pulse generator, with their following error\n"
+    "Scope: what the drive records, with zoom and the frequency characteristic\n"
+    "Error Log: the drive's last ten faults";
 
 }  // namespace kestrune

@@ -33,6 +33,11 @@ QString statusStateText(LineStatus status) {
   return QStringLiteral("Not connected");
 }
 
+QString statusLostText(const QString& device, bool deviceBack) {
+  if (!deviceBack) return QStringLiteral("Line lost");
+  return QStringLiteral("Line lost; %1 is back: Drive > Reconnect").arg(device);
+}
+
 LineStatus lineStatus(bool portOpen, bool sequenceRunning) {
   if (sequenceRunning) return LineStatus::Busy;
   return portOpen ? LineStatus::Connected : LineStatus::NotConnected;

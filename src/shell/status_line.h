@@ -5,7 +5,7 @@
 #include <QString>
 #include <optional>
 
-#include "shell/shell_view.h"
+#include "session/shell_view.h"
 
 namespace kestrune {
 
@@ -17,6 +17,10 @@ QString statusPortText(const std::optional<ConnectedDrive>& drive);
 QString statusDriveText(const std::optional<ConnectedDrive>& drive);
 // "Not connected", "Connected", "Busy".
 QString statusStateText(LineStatus status);
+
+// After a lost line: "Line lost", or, once its device is there again (an adapter plugged back
+// in), that it is back and can be reconnected.
+QString statusLostText(const QString& device, bool deviceBack);
 
 // Busy while any sequence runs (DriveIdle clear, or a command's own busy mark), else as the
 // port stands.

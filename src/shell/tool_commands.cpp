@@ -1,7 +1,7 @@
 #include "shell/tool_commands.h"
 
 #include "link/drive_link.h"
-#include "ui/messages.h"
+#include "session/messages.h"
 
 namespace kestrune {
 

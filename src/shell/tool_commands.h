@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "platform/dialogs.h"
-#include "shell/shell_context.h"
+#include "session/shell_context.h"
 #include "state/app_state.h"
 
 namespace kestrune {

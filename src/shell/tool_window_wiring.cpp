@@ -1,11 +1,11 @@
 #include "shell/tool_window_wiring.h"
 
 #include "shell/main_window.h"
-#include "traces/scope_window.h"
-#include "windows/current_loop_window.h"
-#include "windows/error_log_window.h"
-#include "windows/position_mode_window.h"
-#include "windows/properties_window.h"
+#include "windows/current_loop/current_loop_window.h"
+#include "windows/error_log/error_log_window.h"
+#include "windows/position_mode/position_mode_window.h"
+#include "windows/properties/properties_window.h"
+#include "windows/scope/scope_window.h"
 
 namespace kestrune {
 

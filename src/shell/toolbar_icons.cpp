@@ -1,5 +1,6 @@
 #include "shell/toolbar_icons.h"
 
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -12,6 +13,20 @@ namespace {
 
 constexpr int kSize = 32;
 
+// A disabled button's picture: the same drawing in pale grey, so that it reads as unavailable
+// whatever the style does with coloured pictures.
+QPixmap greyed(const QPixmap& pixmap) {
+  QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+  for (int y = 0; y < image.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < image.width(); ++x) {
+      const int grey = 128 + qGray(line[x]) / 2;
+      line[x] = qRgba(grey, grey, grey, qAlpha(line[x]) * 2 / 5);
+    }
+  }
+  return QPixmap::fromImage(image);
+}
+
 QIcon drawn(const std::function<void(QPainter&)>& paint) {
   QPixmap pixmap(kSize, kSize);
   pixmap.fill(Qt::transparent);
@@ -19,7 +34,9 @@ QIcon drawn(const std::function<void(QPainter&)>& paint) {
   p.setRenderHint(QPainter::Antialiasing);
   paint(p);
   p.end();
-  return QIcon(pixmap);
+  QIcon icon(pixmap);
+  icon.addPixmap(greyed(pixmap), QIcon::Disabled);
+  return icon;
 }
 
 void folder(QPainter& p) {

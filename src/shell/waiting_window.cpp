@@ -36,13 +36,22 @@ WaitingWindow::WaitingWindow(const QString& caption, int screenQuarterWidth, QWi
   setTextColour(dots_, Qt::red);
   dots_->setMinimumWidth(dots_->fontMetrics().horizontalAdvance(QString(kMaxDots, '.')));
 
+  // Its row is there from the start, so the window keeps its size when the count appears.
+  progress_ = namedLabel(this, "lblProgress", QString(), 0, false);
+  progress_->setMinimumHeight(progress_->fontMetrics().height());
+
   auto* row = new QHBoxLayout;
   row->addWidget(wait);
   row->addWidget(dots_);
   row->addStretch();
+  auto* countRow = new QHBoxLayout;
+  countRow->addSpacing(wait->sizeHint().width() + row->spacing());
+  countRow->addWidget(progress_);
+  countRow->addStretch();
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(message);
   layout->addLayout(row);
+  layout->addLayout(countRow);
 
   setFixedSize(QSize(twips(5910), twips(1365)).expandedTo(sizeHint()));
   move(screenQuarterWidth, twips(2000));
@@ -51,6 +60,10 @@ WaitingWindow::WaitingWindow(const QString& caption, int screenQuarterWidth, QWi
   timer_.setInterval(500);
   connect(&timer_, &QTimer::timeout, this, &WaitingWindow::tick);
   timer_.start();
+}
+
+void WaitingWindow::setProgress(int done, int total) {
+  progress_->setText(QStringLiteral("%1 / %2").arg(done).arg(total));
 }
 
 void WaitingWindow::tick() {

@@ -15,6 +15,9 @@ class WaitingWindow final : public QWidget {
   WaitingWindow(const QString& caption, int screenQuarterWidth, QWidget* parent = nullptr);
 
   QString dots() const { return dots_->text(); }
+  // "17 / 44" under the dots: how far a sequence of many exchanges has come.
+  void setProgress(int done, int total);
+  QString progress() const { return progress_->text(); }
   QTimer& timer() { return timer_; }
 
  public slots:
@@ -22,6 +25,7 @@ class WaitingWindow final : public QWidget {
 
  private:
   QLabel* dots_;
+  QLabel* progress_;
   QTimer timer_;
 };
 

@@ -38,7 +38,7 @@ AxisLabels verticalLabels(double fullScale, double division, int decimals, QChar
 namespace {
 
 AxisLabels levelZeroTime(int traceTimeCode, QChar sep) {
-  const double length = traceTimeCode * 100.0;
+  const double length = traceLengthMs(traceTimeCode);
   const double step = roundToPattern(static_cast<float>(length / 10), 2);
   AxisLabels l;
   l[0] = "0";

@@ -14,6 +14,14 @@ constexpr int kCaptureWords = 600;  // three blocks of 200
 constexpr int kZoomLevels = 15;     // levels 0..14
 constexpr int kSpectrumBins = 128;
 
+// A trace-time code counts the trace length in 100 ms; the view shows it in ten time divisions.
+constexpr int traceLengthMs(int traceTimeCode) {
+  return traceTimeCode * 100;
+}
+constexpr int timeDivisionMs(int traceTimeCode) {
+  return traceLengthMs(traceTimeCode) / 10;
+}
+
 enum Channel { kCurrent = 0, kVelocity = 1, kPosErr = 2, kPosBak = 3, kPosRef = 4, kChannels = 5 };
 
 struct ChannelScale {

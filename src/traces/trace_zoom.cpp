@@ -47,7 +47,7 @@ void TraceZoom::reset(TraceState& t) {
   l.width = t.samplesPerChannel - 1;
   l.top = 400;
   l.height = -800;
-  l.timeDivision = static_cast<float>(t.traceTimeCode * 10);
+  l.timeDivision = static_cast<float>(timeDivisionMs(t.traceTimeCode));
   l.channel = t.scale;
 }
 

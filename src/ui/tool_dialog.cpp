@@ -2,13 +2,13 @@
 
 #include <QCloseEvent>
 
-#include "ui/messages.h"
+#include "session/messages.h"
 
 namespace kestrune {
 
 void WindowMarks::raise() {
-  app_.openWindowMarks[mark_] = true;
-  app_.ToolWindowOpen = true;
+  if (setup_.raisesOwnMark) app_.openWindowMarks[setup_.mark] = true;
+  if (setup_.raisesToolWindowOpen) app_.ToolWindowOpen = true;
   raised_ = true;
 }
 
@@ -17,7 +17,7 @@ void WindowMarks::clear() {
 }
 
 void WindowMarks::release() {
-  app_.openWindowMarks[mark_] = false;
+  if (setup_.raisesOwnMark) app_.openWindowMarks[setup_.mark] = false;
   app_.ToolWindowOpen = false;
   raised_ = false;
 }
@@ -27,15 +27,15 @@ ToolDialog::ToolDialog(AppState& app, Dialogs& dialogs, const ToolDialogSetup& s
     : QDialog(parent,
               Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       app_(app),
-      dialogs_(dialogs) {
-  if (setup.mark) marks_.emplace(app_, *setup.mark);
+      dialogs_(dialogs),
+      closed_(new ClosedMark(this)) {
+  if (setup.mark)
+    marks_.emplace(app_, MarkSetup{*setup.mark, setup.raisesToolWindowOpen, setup.raisesOwnMark});
   deferredFailure_ = new QTimer(this);
   deferredFailure_->setInterval(setup.failureReportDelayMs);
   deferredFailure_->setObjectName("err");
   deferredFailure_->setSingleShot(true);
-  connect(deferredFailure_, &QTimer::timeout, this, [this] {
-    if (!closed_) deferredFailureDue();
-  });
+  connect(deferredFailure_, &QTimer::timeout, this, &ToolDialog::deferredReportDue);
 }
 
 int ToolDialog::openModal() {
@@ -53,7 +53,7 @@ void ToolDialog::openModeless() {
 
 void ToolDialog::runOpening() {
   // Closed before the opening got its turn: nothing to open, and no marks to raise.
-  if (closed_ || opened_) return;
+  if (isClosed() || opened_) return;
   opened_ = true;
   opening();
 }
@@ -65,27 +65,49 @@ void ToolDialog::raiseMarks() {
 void ToolDialog::reportAndClose(const Message& message) {
   deferredFailure_->stop();
   dialogs_.message(message);
-  app_.DriveIdle() = true;
+  endFailedSequence();
   forceClose_ = true;
   close();
 }
 
 void ToolDialog::reportCommFailureAndClose() {
-  reportAndClose(commFailureMessage());
+  reportAndClose(commFailureMessage(app_.link.lastOutcome()));
 }
 
 void ToolDialog::deferFailureReport() {
+  // Held from here to the report, across the end of the opening's own sequence.
+  if (!pendingReport_) pendingReport_.emplace(app_.link);
   deferredFailure_->start();
 }
 
 void ToolDialog::flushDeferredReport() {
   if (!deferredFailure_->isActive()) return;
   deferredFailure_->stop();
-  if (!closed_) deferredFailureDue();
+  deferredReportDue();
+}
+
+void ToolDialog::deferredReportDue() {
+  if (!isClosed()) deferredFailureDue();
+  // Reported or not, the failed opening's sequence is over.
+  pendingReport_.reset();
+}
+
+void ToolDialog::endFailedSequence() {
+  pendingReport_.reset();
+  // A composite read or write that gave up outside any sequence leaves the drive marked busy;
+  // a sequence of no length marks it idle again. Inside a running sequence this changes
+  // nothing: the outermost one marks the drive idle as it ends, right after this.
+  DriveSequence ended(app_.link);
+}
+
+void ToolDialog::refuseInput(const Message& message, QWidget* field) {
+  dialogs_.message(message);
+  activateWindow();
+  field->setFocus(Qt::OtherFocusReason);
 }
 
 void ToolDialog::closeEvent(QCloseEvent* event) {
-  if (closed_) {
+  if (isClosed()) {
     event->accept();
     return;
   }
@@ -94,7 +116,7 @@ void ToolDialog::closeEvent(QCloseEvent* event) {
     return;
   }
   // mayClose may wait, and a failure reported meanwhile has closed the window already.
-  if (closed_) {
+  if (isClosed()) {
     event->accept();
     return;
   }
@@ -106,11 +128,11 @@ void ToolDialog::closeEvent(QCloseEvent* event) {
 void ToolDialog::finish() {
   // Closed by the engineer while a failed opening waited for its report: no report comes now,
   // so the drive is no longer marked busy for it.
-  if (deferredFailure_->isActive()) app_.DriveIdle() = true;
   deferredFailure_->stop();
-  closing();
+  pendingReport_.reset();
   if (marks_) marks_->release();
-  closed_ = true;
+  closing();
+  closed_->set();
 }
 
 }  // namespace kestrune

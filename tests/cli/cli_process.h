@@ -59,6 +59,13 @@ class CliBench {
     auto p = start(args);
     return finish(*p);
   }
+  // The same with `input` on its standard input, through a pipe that closes after it.
+  CliRun run(const QStringList& args, const QByteArray& input) {
+    auto p = start(args);
+    p->write(input);
+    p->closeWriteChannel();
+    return finish(*p);
+  }
 
   QString path(const QString& name) const { return QDir(dir.path()).filePath(name); }
   QTemporaryDir dir;

@@ -66,6 +66,37 @@ TEST(CliProcess, ASilentDriveFailsWithAMessage) {
                 "check the cable and the port\n");
 }
 
+// Registers beyond the drive's map: the drive refuses them, and the message gives its reason.
+TEST(CliProcess, ARefusedReadOrWriteSaysWhatTheDriveSaid) {
+  CliBench bench;
+  const QString a = bench.startDrive("kdA");
+  const QString b = bench.startDrive("kdB");
+  ASSERT_FALSE(a.isEmpty());
+  ASSERT_FALSE(b.isEmpty());
+  const QString c = bench.startDrive("kdC", {"--fault", "refuse=4"});
+  ASSERT_FALSE(c.isEmpty());
+  auto read = bench.start({"--port", a, "read", "880", "50"});
+  auto write = bench.start({"--port", b, "write", "900", "1"});
+  auto refusing = bench.start({"--port", c, "read", "0"});
+  const CliRun refusedRead = CliBench::finish(*read);
+  const CliRun refusedWrite = CliBench::finish(*write);
+  const CliRun refusedAll = CliBench::finish(*refusing);
+  EXPECT_EQ(refusedRead.exitCode, 1);
+  EXPECT_TRUE(refusedRead.out.isEmpty());
+  EXPECT_EQ(refusedRead.err, "kestrune-cli: " + a +
+                                 ": the drive refused register 880 (0x370): illegal data address "
+                                 "(exception 2)\n");
+  EXPECT_EQ(refusedWrite.exitCode, 1);
+  EXPECT_EQ(refusedWrite.err, "kestrune-cli: " + b +
+                                  ": the drive refused register 900 (0x384): illegal data "
+                                  "address (exception 2)\n");
+  EXPECT_EQ(refusedAll.exitCode, 1);
+  EXPECT_EQ(refusedAll.err.toStdString(),
+            "kestrune-cli: " + c.toStdString() +
+                ": the drive (station 1, 38400 baud) answers, but not as a KD440 does: the drive "
+                "refused register 253 (0xFD): server device failure (exception 4)\n");
+}
+
 TEST(CliProcess, ARefusedFileTouchesNoDrive) {
   CliBench bench;
   const QString drive = bench.startDrive("kd440");
@@ -80,6 +111,33 @@ TEST(CliProcess, ARefusedFileTouchesNoDrive) {
             "kestrune-cli: short.ovd line 3: the file ends there; a configuration file has 51 "
             "lines; no drive was touched\n");
   EXPECT_EQ(bench.run({"--port", drive, "read", "0"}).out, "0 (0x0) = 800\n");
+}
+
+// A configuration fed through a pipe is read to its end; what is too large or has too long a
+// line is refused with the reason, before any drive is touched.
+TEST(CliProcess, AFileFromAPipeIsReadToItsEndAndRefusalsSayWhy) {
+  CliBench bench;
+  const QString drive = bench.startDrive("kd440");
+  ASSERT_FALSE(drive.isEmpty());
+  QFile defaults(KESTRUNE_DEFAULT_INI);
+  ASSERT_TRUE(defaults.open(QIODevice::ReadOnly));
+  const QByteArray config = defaults.readAll();
+  CliRun r = bench.run({"--port", drive, "load", "/dev/stdin"}, config);
+  EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+
+  r = bench.run({"--port", drive, "load", "/dev/zero"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err,
+            "kestrune-cli: /dev/zero: The file is larger than 1 MB; a configuration file is 51 "
+            "short lines; no drive was touched\n");
+
+  QByteArray longLine = config;
+  longLine.insert(longLine.indexOf("\n", longLine.indexOf("\n") + 1) + 1, QByteArray(300, ' '));
+  r = bench.run({"--port", drive, "load", "/dev/stdin"}, longLine);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err,
+            "kestrune-cli: /dev/stdin: Line 3 is longer than 256 characters; no drive was "
+            "touched\n");
 }
 
 TEST(CliProcess, TwoPortsAtOncePrintOneLineEach) {

@@ -79,6 +79,11 @@ TEST(CliCommandLine, PortsAndOutputOptions) {
   EXPECT_EQ(parsed({"dump", "--", "-odd.ovd"}).request.file, "-odd.ovd");
   EXPECT_TRUE(parsed({"--help"}).help);
   EXPECT_TRUE(parsed({"-h", "nonsense"}).help);
+  // --version, like --help, is answered whatever else the line holds.
+  EXPECT_TRUE(parsed({"--version"}).version);
+  EXPECT_TRUE(parsed({"--version", "nonsense"}).version);
+  EXPECT_TRUE(parsed({"--port", "COM99", "read", "--version"}).version);
+  EXPECT_FALSE(parsed({"errors"}).version);
 }
 
 TEST(CliCommandLine, RefusedFormsSayWhatIsWrong) {

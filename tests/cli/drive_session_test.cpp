@@ -202,8 +202,8 @@ TEST_F(CliOnSim, DownloadToADriveThatStopsAnsweringStoresNothing) {
   EXPECT_FALSE(result.ok);
   // The drive is gone at the 43rd write: the last one is not tried after it.
   EXPECT_EQ(result.error.toStdString(),
-            "the drive stopped answering at write 43 of 44 (register 245 (0xF5)); the remaining 1 "
-            "writes were not tried; nothing stored permanently");
+            "the drive stopped answering at write 43 of 44 (register 245 (0xF5)); the remaining "
+            "write was not tried; nothing stored permanently");
   EXPECT_EQ(rig.count(6, 12), 0);
   EXPECT_EQ(rig.count(6, 245), 4);
   EXPECT_EQ(rig.count(6, 246), 0);
@@ -271,6 +271,38 @@ TEST_F(CliOnSim, ADriveThatStopsAfterTheConnectCheckNamesTheRegister) {
   EXPECT_FALSE(result.ok);
   EXPECT_EQ(result.error, "reading register 31 (0x1F): no reply after 4 attempts");
   EXPECT_EQ(rig.count(3, 31), 4);
+}
+
+// A read and a write the drive refuses keep their four attempts; the message is the drive's
+// reason, not a line fault.
+TEST_F(CliOnSim, ARefusedReadOrWriteSaysWhatTheDriveSaid) {
+  cli::Request read = command(CommandKind::Read);
+  read.reg = 880;
+  read.count = 50;
+  PortResult result = run(read);
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(result.error.toStdString(),
+            "the drive refused register 880 (0x370): illegal data address (exception 2)");
+  EXPECT_EQ(rig.count(3, 880), 4);
+  cli::Request write = command(CommandKind::Write);
+  write.reg = 900;
+  write.value = 1;
+  result = run(write);
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(result.error.toStdString(),
+            "the drive refused register 900 (0x384): illegal data address (exception 2)");
+  EXPECT_EQ(rig.count(6, 900), 4);
+}
+
+// A device that refuses the identification is not taken for a missing one.
+TEST_F(CliOnSim, ADeviceThatRefusesTheConnectCheckIsNoMissingDrive) {
+  rig.drive.faults().refuseWith = 1;
+  const PortResult result = run(command(CommandKind::Errors));
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(result.error.toStdString(),
+            "the drive on /dev/ttyKD0 (station 1, 38400 baud) answers, but not as a KD440 does: "
+            "the drive refused register 253 (0xFD): illegal function (exception 1)");
+  EXPECT_EQ(rig.requests(), (std::vector<Request>{{3, 253, 1}}));
 }
 
 // A line whose other end goes away (a USB adapter pulled) once the given number of requests

@@ -1,12 +1,15 @@
 // Fuzz target: the link's reply parser. The link sends one request to a port whose reply is the
 // fuzzer's bytes, delivered in two parts at times the input chooses; the reply is accepted only
-// when it is exactly the reply that request must have, and every failure has its named reason.
+// when it is exactly the reply that request must have, every failure has its named reason, a
+// refusal is only ever a well-formed exception reply to this request, and every outcome has
+// its words.
 #include <algorithm>
 #include <cstdint>
 #include <vector>
 
 #include "link/crc16.h"
 #include "link/drive_link.h"
+#include "link/link_fault.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace {
@@ -93,6 +96,26 @@ void checkAccepted(const DriveLink& link, uint8_t function, int count) {
   }
 }
 
+// A refusal is read from exactly five bytes that arrived, the start of the reply: a well-formed
+// exception reply from this station to this function, with the code the link recorded.
+void checkRefusal(const DriveLink& link, uint8_t function, const std::vector<uint8_t>& reply) {
+  const LinkState& s = link.state();
+  if (s.lastFault != LinkFault::Refused) return;
+  FUZZ_CHECK(s.LinkErrorCount != 0 && reply.size() >= kExceptionReplyLength);
+  const auto code = exceptionCodeOf(std::span(reply.data(), kExceptionReplyLength), 1, function);
+  FUZZ_CHECK(code && *code == s.lastException);
+}
+
+// The outcome agrees with the link state, and each wording says something.
+void checkOutcome(const DriveLink& link, bool ok) {
+  const LinkOutcome o = link.lastOutcome();
+  FUZZ_CHECK(o.ok == ok && o.fault == link.state().lastFault);
+  FUZZ_CHECK((o.exceptionCode != 0) == (o.fault == LinkFault::Refused));
+  for (FaultWording w :
+       {FaultWording::Fault, FaultWording::FaultAndAttempts, FaultWording::RequestAndFault})
+    FUZZ_CHECK(!linkFaultText(o, w).isEmpty());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -120,6 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A drive that sends nothing is lost; a lost drive sent nothing in its last attempt.
     if (!ok && reply.empty()) FUZZ_CHECK(link.driveLost());
     if (!ok && link.driveLost()) FUZZ_CHECK(link.state().lastFault == LinkFault::NoReply);
+    FUZZ_CHECK(link.lastOutcome().attempts >= 1 && link.lastOutcome().attempts <= 4);
   } else {
     FUZZ_CHECK(link.sendRequest(function, 40, countOrValue) == SendResult::Sent);
     link.delay(link.replyTime());
@@ -129,5 +153,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!ok) FUZZ_CHECK(link.state().lastFault != LinkFault::Rejected);
   }
   if (ok) checkAccepted(link, function, count);
+  checkRefusal(link, function, reply);
+  checkOutcome(link, ok);
   return 0;
 }

@@ -1,5 +1,5 @@
 # cmake -DBUILD_DIR=... -DPREFIX=... -DBINDIR=bin -DDATADIR=share -DDATA_FROM_BIN=../share/kestrune
-#   -P check_install.cmake
+#   -DMAN_PAGE=share/man/man1/kestrune-cli.1.gz -P check_install.cmake
 cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
@@ -24,7 +24,9 @@ endforeach()
 foreach(path
     ${DATADIR}/kestrune/default.ini
     ${DATADIR}/applications/kestrune.desktop
-    ${DATADIR}/icons/hicolor/scalable/apps/kestrune.svg)
+    ${DATADIR}/icons/hicolor/scalable/apps/kestrune.svg
+    ${MAN_PAGE}
+    ${DATADIR}/bash-completion/completions/kestrune-cli)
   if(NOT EXISTS ${PREFIX}/${path})
     list(APPEND failures "${path} is missing")
   endif()

@@ -2,18 +2,15 @@
 # a header of a layer above its own. Run as: cmake -DROOT=<tree> -P check_layers.cmake
 #
 # The layers, from the bottom: common, platform, link, then settings, the traces core and
-# analysis, state, ui, then the traces view and the windows, shell, app. The simulated drive
-# uses only the platform seams; the command-line tool only the core below the state.
+# analysis, then the state and the drive session, ui, plot, the windows, shell, app. The
+# simulated drive uses only the platform seams; the command-line tool the session and below.
+# A folder is one layer.
 
 cmake_minimum_required(VERSION 3.25)
 
 if(NOT ROOT)
   message(FATAL_ERROR "ROOT not given")
 endif()
-
-# The trace view's files live in src/traces next to the windowless core.
-set(traces_view_files trace_painter trace_view scope_window position_axis curve_colour_button
-  cursor_readout_bar trace_export)
 
 set(allowed_common common)
 set(allowed_platform common platform)
@@ -22,29 +19,26 @@ set(allowed_settings ${allowed_link} settings)
 set(allowed_analysis common analysis)
 set(allowed_traces ${allowed_link} analysis traces)
 set(allowed_state ${allowed_link} settings analysis traces state)
-set(allowed_ui ${allowed_state} ui)
-set(allowed_traces_view ${allowed_ui} traces_view)
-set(allowed_windows ${allowed_traces_view} windows)
+# The session works on the run's state; the state is plain records and knows no session.
+set(allowed_session ${allowed_state} session)
+set(allowed_ui ${allowed_session} ui)
+set(allowed_plot ${allowed_ui} plot)
+set(allowed_windows ${allowed_plot} windows)
 set(allowed_shell ${allowed_windows} shell)
 set(allowed_app ${allowed_shell} app)
 set(allowed_sim platform sim)
-# The command-line tool stands on the core and the windowless shell sequences (connect).
-set(allowed_cli ${allowed_state} shell cli)
+# The command-line tool stands on the drive session and the core below it.
+set(allowed_cli ${allowed_session} cli)
 
-# Layer of a header or source path such as "traces/trace_view.h" (relative to src/).
+# Layer of a header or source path such as "plot/trace_view.h" (relative to src/): its folder.
 function(layer_of path out)
-  string(REGEX MATCH "^([a-z_]+)/([a-z0-9_]+)" _ "${path}")
-  set(folder ${CMAKE_MATCH_1})
-  set(stem ${CMAKE_MATCH_2})
-  if(folder STREQUAL "traces" AND stem IN_LIST traces_view_files)
-    set(folder traces_view)
-  endif()
-  set(${out} ${folder} PARENT_SCOPE)
+  string(REGEX MATCH "^([a-z_]+)/" _ "${path}")
+  set(${out} ${CMAKE_MATCH_1} PARENT_SCOPE)
 endfunction()
 
 # The folders of the tree's own headers.
-set(project_folders common platform link settings traces analysis state ui windows shell sim cli
-  app)
+set(project_folders common platform link settings traces analysis state session ui plot windows
+  shell sim cli app)
 
 set(violations "")
 file(GLOB_RECURSE files RELATIVE ${ROOT} ${ROOT}/src/*.h ${ROOT}/src/*.cpp ${ROOT}/sim/*.h

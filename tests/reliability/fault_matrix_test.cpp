@@ -12,20 +12,20 @@
 #include <optional>
 
 #include "link/registers.h"
+#include "session/connect_sequence.h"
+#include "session/settings_commands.h"
 #include "settings/config_file.h"
 #include "settings/parameter_table.h"
-#include "shell/connect_sequence.h"
-#include "shell/settings_commands.h"
 #include "sim/sim_drive.h"
 #include "sim/sim_port.h"
-#include "tests/shell/fake_shell_view.h"
 #include "tests/support/fake_dialogs.h"
+#include "tests/support/fake_shell_view.h"
 #include "tests/support/virtual_clock.h"
 #include "traces/capture_cycle.h"
-#include "windows/current_loop_window.h"
-#include "windows/error_log_window.h"
-#include "windows/position_mode_window.h"
-#include "windows/properties_window.h"
+#include "windows/current_loop/current_loop_window.h"
+#include "windows/error_log/error_log_window.h"
+#include "windows/position_mode/position_mode_window.h"
+#include "windows/properties/properties_window.h"
 
 namespace kestrune {
 namespace {

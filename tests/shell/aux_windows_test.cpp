@@ -31,6 +31,15 @@ TEST(WaitingWindow, DotsCountToTenThenStartAgain) {
   EXPECT_EQ(w.dots(), ".");
 }
 
+TEST(WaitingWindow, TheStepCountAppearsUnderTheDotsWithoutResizingIt) {
+  WaitingWindow w("Downloading", 100);
+  const QSize before = w.size();
+  EXPECT_EQ(w.progress(), "");
+  w.setProgress(17, 44);
+  EXPECT_EQ(w.progress(), "17 / 44");
+  EXPECT_EQ(w.size(), before);
+}
+
 TEST(WaitingWindow, EachShowAfterAHideStartsWithoutDots) {
   test::VirtualClock clock;
   test::ScriptedPort port(clock);

@@ -228,7 +228,7 @@ TEST_F(ConnectWindowTest, TheStatusLineShowsPortDriveAndState) {
   QCoreApplication::processEvents();
   EXPECT_EQ(text(StatusField::Port), "No port open");
   EXPECT_EQ(text(StatusField::Drive), "");
-  EXPECT_EQ(text(StatusField::State), "Not connected");
+  EXPECT_EQ(text(StatusField::State), "Line lost");
 
   // Connected again, then closed by the engineer.
   form = openForm();
@@ -288,6 +288,31 @@ TEST_F(ConnectWindowTest, CancelDuringTheProbesStopsQuietlyAndUnloadsAfterwards)
   EXPECT_FALSE(frame->isVisible());
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(frame.isNull());
+}
+
+TEST_F(ConnectWindowTest, ClosedDuringTheReadAfterConnectingItGoesOnceTheReadHasReturned) {
+  ConnectWindow* form = openForm();
+  QPointer<QWidget> frame = form->frame();
+  bool closedDuringRead = false;
+  clock.after(1000, [&] {
+    closedDuringRead = window.waitingWindow() != nullptr;
+    frame->close();
+  });
+  openPort(form)->click();
+  EXPECT_TRUE(closedDuringRead);
+  // The connection stands and the read ran to its end, with the window kept until then.
+  EXPECT_TRUE(port.isOpen());
+  EXPECT_TRUE(dialogs.messages.empty());
+  for (Command c : kDriveCommands) EXPECT_TRUE(window.isEnabled(c)) << static_cast<int>(c);
+  ASSERT_FALSE(frame.isNull());
+  EXPECT_FALSE(frame->isVisible());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(frame.isNull());
+  EXPECT_EQ(window.connectWindow(), nullptr);
+  // The next Co&nnect loads it afresh, connected.
+  ConnectWindow* again = openForm();
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(openPort(again)->text(), "Close");
 }
 
 // The line goes away by itself (adapter pulled): back to the not-connected state, and one

@@ -4,8 +4,8 @@
 
 #include <QCoreApplication>
 
+#include "session/settings_commands.h"
 #include "shell/main_window.h"
-#include "shell/settings_commands.h"
 #include "shell/waiting_window.h"
 #include "sim/sim_drive.h"
 #include "sim/sim_port.h"

@@ -10,11 +10,13 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTemporaryDir>
 #include <QToolBar>
 
+#include "session/messages.h"
+#include "session/settings_commands.h"
 #include "shell/about_box.h"
-#include "shell/settings_commands.h"
 #include "shell/waiting_window.h"
 #include "tests/support/fake_dialogs.h"
 #include "tests/support/scripted_port.h"
@@ -68,7 +70,11 @@ TEST_F(MainWindowTest, MenusCarryTheirNamesCaptionsShortcutsAndInitialStates) {
     SCOPED_TRACE(i.name);
     QAction* a = named(i.name);
     ASSERT_NE(a, nullptr);
-    EXPECT_EQ(a->text(), i.text);
+    // The caption reads as given; where it gives the access letter, that letter is kept.
+    EXPECT_EQ(QString(a->text()).remove('&'), QString(i.text).remove('&'));
+    if (QString(i.text).contains('&')) {
+      EXPECT_EQ(a->text(), i.text);
+    }
     EXPECT_EQ(a->shortcut(), QKeySequence(i.shortcut));
     EXPECT_EQ(a->isEnabled(), i.enabled);
   }
@@ -79,7 +85,44 @@ TEST_F(MainWindowTest, MenusCarryTheirNamesCaptionsShortcutsAndInitialStates) {
   }
   QStringList titles;
   for (QAction* a : window.menuBar()->actions()) titles << a->text();
-  EXPECT_EQ(titles, (QStringList{"File", "Drive", "Tools", "Help"}));
+  EXPECT_EQ(titles, (QStringList{"&File", "&Drive", "&Tools", "&Help"}));
+}
+
+// Alt+F, Alt+D, Alt+T, Alt+H open the menus, and inside a menu every item has a letter of its
+// own, so the keyboard reaches every command.
+TEST_F(MainWindowTest, EveryMenuAndItemHasAnAccessLetterOfItsOwn) {
+  auto letterOf = [](const QString& text) {
+    const int at = text.indexOf('&');
+    return at >= 0 && at + 1 < text.size() ? text.at(at + 1).toLower() : QChar();
+  };
+  QString menuLetters;
+  for (QAction* menuAction : window.menuBar()->actions()) {
+    SCOPED_TRACE(menuAction->text().toStdString());
+    const QChar letter = letterOf(menuAction->text());
+    ASSERT_FALSE(letter.isNull());
+    EXPECT_FALSE(menuLetters.contains(letter));
+    menuLetters += letter;
+    QString itemLetters;
+    for (QAction* a : menuAction->menu()->actions()) {
+      if (a->isSeparator()) continue;
+      SCOPED_TRACE(a->text().toStdString());
+      const QChar itemLetter = letterOf(a->text());
+      ASSERT_FALSE(itemLetter.isNull());
+      EXPECT_FALSE(itemLetters.contains(itemLetter));
+      itemLetters += itemLetter;
+    }
+  }
+  EXPECT_EQ(menuLetters, "fdth");
+}
+
+TEST_F(MainWindowTest, F10TakesTheKeyboardToTheMenuBar) {
+  auto* key = window.findChild<QShortcut*>("menuBarKey");
+  ASSERT_NE(key, nullptr);
+  EXPECT_EQ(key->key(), QKeySequence(Qt::Key_F10));
+  window.show();
+  emit key->activated();
+  ASSERT_NE(window.menuBar()->activeAction(), nullptr);
+  EXPECT_EQ(window.menuBar()->activeAction()->text(), "&File");
 }
 
 TEST_F(MainWindowTest, TheWindowIsTheMdiParentWithoutAMaximiseBox) {
@@ -103,6 +146,31 @@ TEST_F(MainWindowTest, TheToolbarHasSevenDisabledButtonsWithImages) {
     EXPECT_EQ(a->objectName(), QString("Button%1").arg(i + 1));
     EXPECT_FALSE(a->icon().isNull());
     EXPECT_FALSE(a->isEnabled());
+  }
+}
+
+// A disabled button's picture is a pale grey copy of the drawing, so that it reads as
+// unavailable whatever the style does with coloured pictures.
+TEST_F(MainWindowTest, DisabledToolbarButtonsShowGreyedPictures) {
+  auto* bar = window.findChild<QToolBar*>("Toolbar1");
+  ASSERT_NE(bar, nullptr);
+  for (QAction* a : bar->actions()) {
+    SCOPED_TRACE(a->text().toStdString());
+    const QImage normal = a->icon().pixmap(32, QIcon::Normal).toImage();
+    const QImage disabled = a->icon().pixmap(32, QIcon::Disabled).toImage();
+    ASSERT_EQ(disabled.size(), normal.size());
+    int drawn = 0, coloured = 0;
+    for (int y = 0; y < disabled.height(); ++y) {
+      for (int x = 0; x < disabled.width(); ++x) {
+        const QColor c = disabled.pixelColor(x, y);
+        if (c.alpha() == 0) continue;
+        ++drawn;
+        if (c.red() != c.green() || c.green() != c.blue()) ++coloured;
+        EXPECT_LT(c.alpha(), 128);
+      }
+    }
+    EXPECT_GT(drawn, 50);
+    EXPECT_EQ(coloured, 0);
   }
 }
 
@@ -169,6 +237,18 @@ TEST_F(MainWindowTest, TheManualsOpenFromTheWebHost) {
   EXPECT_EQ(dialogs.urls,
             (std::vector<QString>{"https://docs.example/uploadfile/kd440m.pdf",
                                   "https://docs.example/uploadfile/KestruneForKD440.pdf"}));
+  EXPECT_TRUE(dialogs.messages.empty());
+}
+
+// A desktop without a browser: the address is shown so that it can be copied.
+TEST_F(MainWindowTest, WithoutABrowserTheManualsAddressIsShown) {
+  settings.host = "https://docs.example";
+  dialogs.browserStarts = false;
+  named("mnuSoftwareManualOnWeb")->trigger();
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0].text, kNoBrowserText);
+  EXPECT_EQ(dialogs.messages[0].detail, "https://docs.example/uploadfile/KestruneForKD440.pdf");
+  EXPECT_EQ(dialogs.messages[0].title, "Orvane Kestrune for KD440");
 }
 
 TEST_F(MainWindowTest, ConfigurationFileDialogsOpenInTheFolderUsedLast) {

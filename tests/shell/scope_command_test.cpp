@@ -15,7 +15,7 @@
 #include "tests/support/fake_dialogs.h"
 #include "tests/support/main_window_rig.h"
 #include "tests/support/virtual_clock.h"
-#include "traces/scope_window.h"
+#include "windows/scope/scope_window.h"
 
 namespace kestrune {
 namespace {

@@ -5,12 +5,12 @@
 #include <gtest/gtest.h>
 
 #include "link/drive_sequence.h"
-#include "shell/startup.h"
-#include "tests/shell/fake_shell_view.h"
+#include "session/messages.h"
+#include "session/startup.h"
 #include "tests/support/fake_dialogs.h"
+#include "tests/support/fake_shell_view.h"
 #include "tests/support/scripted_port.h"
 #include "tests/support/virtual_clock.h"
-#include "ui/messages.h"
 
 namespace kestrune {
 namespace {

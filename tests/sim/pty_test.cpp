@@ -64,6 +64,11 @@ TEST_F(PtyTest, LibmodbusMasterTalksToKd440Sim) {
   ASSERT_EQ(modbus_read_registers(ctx, 16, 10, regs), 10);
   EXPECT_EQ(regs[0], 0x0201);
   ASSERT_EQ(modbus_read_registers(ctx, 256, 125, regs), 125);
+  // What lies beyond the register map is refused as a Modbus server refuses it.
+  EXPECT_EQ(modbus_read_registers(ctx, 880, 50, regs), -1);
+  EXPECT_EQ(errno, EMBXILADD);
+  EXPECT_EQ(modbus_write_register(ctx, 900, 1), -1);
+  EXPECT_EQ(errno, EMBXILADD);
   // Another station's request is not answered.
   modbus_set_response_timeout(ctx, 0, 200000);
   modbus_set_slave(ctx, 7);
@@ -138,6 +143,22 @@ TEST_F(PtyTest, DriveLinkTalksToLibmodbusServer) {
   EXPECT_EQ(word(49), 49000);
   EXPECT_EQ(server.registers()[31], 1500);
   EXPECT_FALSE(link.state().ReadFailed || link.state().WriteFailed);
+}
+
+// An independent server's refusals, read by the tool's link over the real port: a read and a
+// write beyond its 1000 registers draw exception replies that the link names as such.
+TEST_F(PtyTest, DriveLinkReadsTheRefusalsOfALibmodbusServer) {
+  LibmodbusServer server;
+  ASSERT_TRUE(openLink(server.slavePath()));
+  server.start();
+  for (Exchange ex : {Exchange::read(990, 50), Exchange::write(1200, 7)}) {
+    ex.maxAttempts = 1;
+    const LinkOutcome o = link.exchange(ex);
+    EXPECT_FALSE(o) << int(ex.function);
+    EXPECT_EQ(o.fault, LinkFault::Refused) << int(ex.function);
+    EXPECT_EQ(o.exceptionCode, 2) << int(ex.function);
+  }
+  ASSERT_TRUE(link.readRegistersWithRetries(950, 50));  // the end of its map still reads
 }
 
 TEST_F(PtyTest, DriveLinkTalksToKd440Sim) {

@@ -43,20 +43,51 @@ TEST_F(SimDriveTest, WriteIsEchoedAndTakesEffect) {
   EXPECT_EQ(drive.requests().size(), 2u);
 }
 
+// A request the drive did not hear whole, or that is for another station, gets no answer.
 TEST_F(SimDriveTest, RequestsItDoesNotAnswer) {
   Bytes badCrc = readFrame(0, 1);
   badCrc[7] ^= 1;
-  Bytes otherFunction = withCrc({1, 4, 0, 0, 0, 1});
-  const std::vector<Bytes> cases{badCrc,          readFrame(0, 1, 2), readFrame(0, 126),
-                                 readFrame(0, 0), otherFunction,      Bytes{1, 3, 0, 0}};
+  const std::vector<Bytes> cases{badCrc, readFrame(0, 1, 2), Bytes{1, 3, 0, 0}};
   for (const Bytes& frame : cases) EXPECT_TRUE(ask(frame).empty());
-  EXPECT_EQ(ask(readFrame(0, 125)).size(), 255u);
   drive.station = 2;
   EXPECT_FALSE(ask(readFrame(0, 1, 2)).empty());
 }
 
+// One read takes up to 127 registers: the byte count 254 still fits its byte.
+TEST_F(SimDriveTest, ReadsUpTo127Registers) {
+  for (int count : {125, 126, 127}) {
+    const Bytes reply = ask(readFrame(0, count));
+    ASSERT_EQ(reply.size(), 5u + 2u * count) << count;
+    EXPECT_EQ(reply[2], 2 * count) << count;
+  }
+  EXPECT_EQ(readWords(729, 127).size(), 127u);  // the last 127 words of the buffer
+}
+
+// What the drive cannot serve it refuses as a Modbus drive does, with an exception reply: the
+// request's function with its high bit set, the exception code and the CRC. Nothing happens.
+TEST_F(SimDriveTest, RequestsItRefuses) {
+  struct Case {
+    const char* what;
+    Bytes frame;
+    uint8_t code;
+  } cases[] = {
+      {"another function", withCrc({1, 4, 0, 0, 0, 1}), 1},
+      {"no register", readFrame(0, 0), 3},
+      {"more than 127 registers", readFrame(0, 128), 3},
+      {"a read past the capture buffer", readFrame(856, 1), 2},
+      {"a read running past the capture buffer", readFrame(806, 51), 2},
+      {"the last address", readFrame(65535, 1), 2},
+      {"a write to the capture buffer", writeFrame(256, 1), 2},
+      {"a write past the map", writeFrame(900, 77), 2},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ask(c.frame), withCrc({1, uint8_t(c.frame[1] | 0x80), c.code})) << c.what;
+  EXPECT_TRUE(drive.writes().empty());
+  EXPECT_EQ(readBlocks(256, 12).size(), 600u);  // the whole buffer, up to 855, still reads
+}
+
 TEST_F(SimDriveTest, UnknownRegistersReadZeroAndKeepNothing) {
-  for (int a : {3, 5, 10, 11, 29, 50, 57, 100, 237, 900, 65535}) {
+  for (int a : {3, 5, 10, 11, 29, 50, 57, 100, 237}) {
     EXPECT_TRUE(writeOk(a, 77)) << a;
     EXPECT_EQ(readOne(a), 0) << a;
   }
@@ -178,6 +209,10 @@ TEST_F(SimDriveTest, EachFaultChangesTheReplyAsNamed) {
          const uint16_t c = crc16(r.bytes.data(), r.bytes.size() - 2);
          EXPECT_EQ(r.bytes[r.bytes.size() - 2], c & 0xFF);  // a valid frame, of another drive
          EXPECT_EQ(r.bytes.back(), c >> 8);
+       }},
+      {"refuse with 4", [](Faults& f) { f.refuseWith = 4; },
+       [](const Bytes& g, const Reply& r) {
+         EXPECT_EQ(r.bytes, withCrc({g[0], uint8_t(g[1] | 0x80), 4}));
        }},
   };
   for (const FaultCase& c : cases) {

@@ -57,6 +57,30 @@ TEST_F(SimPortTest, WholeReplyIsThereAtTheFirstLook) {
   EXPECT_EQ(link.state().ReplyValues, std::vector<float>{800});
 }
 
+// The drive refuses what lies outside its register map; the link reads the refusal as such, after
+// all its attempts, and does not take the drive for gone.
+TEST_F(SimPortTest, RefusedReadAndWriteSayWhy) {
+  struct Case {
+    uint8_t function;
+    float address, countOrValue;
+    uint8_t code;
+  } cases[] = {{3, 880, 50, 2}, {3, 0, 0, 3}, {6, 900, 1, 2}};
+  for (const Case& c : cases) {
+    const size_t before = drive.requests().size();
+    const LinkOutcome o = c.function == 3
+                              ? link.readRegistersWithRetries(c.address, c.countOrValue)
+                              : link.writeRegisterWithRetries(c.address, c.countOrValue);
+    EXPECT_FALSE(o) << c.address;
+    EXPECT_EQ(o.fault, LinkFault::Refused) << c.address;
+    EXPECT_EQ(o.exceptionCode, c.code) << c.address;
+    EXPECT_EQ(drive.requests().size() - before, 4u) << c.address;
+    EXPECT_FALSE(link.driveLost()) << c.address;
+  }
+  EXPECT_TRUE(drive.writes().empty());
+  ASSERT_TRUE(link.readRegistersWithRetries(729, 127));  // the buffer's last 127 words
+  EXPECT_EQ(link.state().ReplyValues.size(), 127u);
+}
+
 TEST_F(SimPortTest, ReplyTakesItsLineTime) {
   // 105 bytes at 38400 8N2 take about 30 ms after the drive's millisecond.
   send(readFrame(256, 50));

@@ -44,13 +44,17 @@ class FakeDialogs final : public Dialogs {
     colours.pop_front();
     return c;
   }
-  void openUrl(const QString& url) override { urls.push_back(url); }
+  bool openUrl(const QString& url) override {
+    urls.push_back(url);
+    return browserStarts;
+  }
 
   std::vector<Message> messages;
   std::deque<Answer> answers;  // for Yes/No questions, in order; empty: the default button
   std::deque<std::optional<QString>> openNames, saveNames;  // nullopt = Cancel
   std::deque<std::optional<QColor>> colours;
   std::vector<QString> filters, urls;
+  bool browserStarts = true;     // what openUrl answers
   std::vector<QString> folders;  // the folder each file dialog opened in, empty for none
   std::function<void(const Message&)> onMessage;
 

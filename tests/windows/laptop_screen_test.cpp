@@ -9,9 +9,9 @@
 
 #include "tests/support/drive_rig.h"
 #include "tests/support/fake_dialogs.h"
-#include "windows/error_log_window.h"
-#include "windows/position_mode_window.h"
-#include "windows/properties_window.h"
+#include "windows/error_log/error_log_window.h"
+#include "windows/position_mode/position_mode_window.h"
+#include "windows/properties/properties_window.h"
 
 namespace kestrune {
 namespace {

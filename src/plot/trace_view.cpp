@@ -1,0 +1,360 @@
+#include "plot/trace_view.h"
+
+#include <QEvent>
+#include <QPainter>
+
+#include "common/numeric_text.h"
+#include "traces/curve_colours.h"
+#include "traces/trace_decoding.h"
+#include "ui/widgets.h"
+
+namespace kestrune {
+
+constexpr int kBezel = PlotSurface::kBezel;
+constexpr int kTick = 4;    // tick marks outside the rim, one per grid line
+constexpr int kMargin = 4;  // between the view's edge and its titles
+constexpr int kTextGap = 4;
+constexpr int kColumnGap = 10;  // between the velocity and the position labels
+// Wide enough for the labels of the first zoom levels ("-2.000", "-12345", "-0.83500") and for
+// either title of the current axis, so the screen keeps its size while the engineer zooms.
+const char* const kReservedLabel = "-00000.000";
+
+int axisLabelStride(double spacing, int extent, int gap) {
+  for (int stride : {1, 2, 5})
+    if (spacing * stride >= extent + gap) return stride;
+  return 10;
+}
+
+namespace {
+
+const QColor kCurrentLabelColour{255, 0, 0};
+const QColor kVelocityLabelColour{0, 128, 0};
+const QColor kPositionLabelColour{255, 128, 255};
+
+}  // namespace
+
+TraceView::TraceView(TraceState& traces, const CurveColours* colours, TraceViewOptions options,
+                     QWidget* parent)
+    : QWidget(parent), traces_(traces), colours_(colours), options_(std::move(options)) {
+  // The plot area (Picture1) keeps its last drawing, so being uncovered repaints nothing.
+  plot_ = new PlotSurface(options_.plotSize, this);
+  plot_->setObjectName("Picture1");
+  plot_->onResize = [this] { drawTraces(); };
+  plot_->overlay = [this](QPainter& p) { paintOverlay(p); };
+  plot_->onPress = [this](const PlotSurface::Mouse& m) {
+    if (m.button == Qt::LeftButton) pressed(m.at);
+  };
+  plot_->onMove = [this](const PlotSurface::Mouse& m) { moved(m.at, m.buttons & Qt::LeftButton); };
+  plot_->onRelease = [this](const PlotSurface::Mouse& m) {
+    if (m.button == Qt::LeftButton) released(m.at);
+  };
+  const char* names[] = {"Label3", "Label4", "Label6", "Label5"};  // in the order of Axis
+  for (int a = 0; a < 4; ++a) {
+    for (int i = 0; i < 11; ++i) {
+      labels_[a][i] = new QLabel(this);
+      labels_[a][i]->setObjectName(QString("%1(%2)").arg(names[a]).arg(i));
+    }
+  }
+  const std::pair<const char*, QString> titles[] = {{"Label9", options_.currentTitle},
+                                                    {"Label8", options_.timeTitle},
+                                                    {"Label10", options_.velocityTitle},
+                                                    {"Label11", options_.positionTitle}};
+  for (int i = 0; i < 4; ++i) {
+    titles_[i] = new QLabel(titles[i].second, this);
+    titles_[i]->setObjectName(titles[i].first);
+  }
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+
+  setLabels(emptyPlotLabels(options_.emptyCurrentDecimals, systemDecimalSeparator()));
+  if (!options_.colourLabelsByCurves) {
+    for (int i = 0; i < 11; ++i) {
+      setTextColour(label(Axis::Current, i), kCurrentLabelColour);
+      setTextColour(label(Axis::Velocity, i), kVelocityLabelColour);
+      setTextColour(label(Axis::Position, i), kPositionLabelColour);
+    }
+  }
+  zoom_.reset(traces_);
+}
+
+QLabel* TraceView::label(Axis axis, int index) const {
+  return labels_[int(axis)][index];
+}
+QLabel* TraceView::title(Axis axis) const {
+  return titles_[int(axis)];
+}
+QWidget* TraceView::plotArea() const {
+  return plot_;
+}
+
+void TraceView::setAxisVisible(Axis axis, bool visible) {
+  axisVisible_[int(axis)] = visible;
+  titles_[int(axis)]->setVisible(visible);
+  layoutAxes();
+}
+
+// Room around the drawing surface: the label columns grow with their widest text, never below
+// the reserved width, so deep zoom levels with many decimals stay readable.
+struct TraceView::Margins {
+  int current = 0, velocity = 0, position = 0;   // label column widths
+  int left = 0, top = 0, right = 0, bottom = 0;  // from the view's edges to the surface
+  int lineHeight = 0;
+};
+
+TraceView::Margins TraceView::margins() const {
+  const QFontMetrics fm = fontMetrics();
+  auto widest = [&](Axis axis, int atLeast) {
+    int w = std::max(atLeast, fm.horizontalAdvance(kReservedLabel));
+    for (const QLabel* l : labels_[int(axis)]) w = std::max(w, fm.horizontalAdvance(l->text()));
+    return w;
+  };
+  Margins m;
+  m.lineHeight = fm.height();
+  m.current = widest(Axis::Current, fm.horizontalAdvance(title(Axis::Current)->text()));
+  m.velocity = widest(Axis::Velocity, fm.horizontalAdvance(title(Axis::Velocity)->text()));
+  m.position = widest(Axis::Position, fm.horizontalAdvance(title(Axis::Position)->text()));
+  const int outside = kBezel + kTick + kTextGap;
+  m.left = kMargin + m.current + outside;
+  m.right = outside + m.velocity + kColumnGap + m.position + kMargin;
+  // Titles above, then half a label, as the top labels are centred on the top edge.
+  m.top = kMargin + m.lineHeight + m.lineHeight / 2 + kTextGap;
+  m.bottom = std::max(m.lineHeight / 2, kBezel + kTick) + kTextGap + 2 * m.lineHeight + 1 + kMargin;
+  return m;
+}
+
+QSize TraceView::sizeHint() const {
+  const Margins m = margins();
+  return options_.plotSize + QSize(m.left + m.right, m.top + m.bottom);
+}
+
+QSize TraceView::minimumSizeHint() const {
+  const Margins m = margins();
+  return QSize(240 + m.left + m.right, 160 + m.top + m.bottom);
+}
+
+QRect TraceView::screenRect() const {
+  return plot_->geometry().adjusted(kBezel, kBezel, -kBezel, -kBezel);
+}
+
+QSize TraceView::surfaceSize() const {
+  return screenRect().size();
+}
+
+bool TraceView::event(QEvent* e) {
+  // A label or title that changed its text asks for a new layout.
+  if (e->type() == QEvent::LayoutRequest) layoutAxes();
+  return QWidget::event(e);
+}
+
+void TraceView::resizeEvent(QResizeEvent*) {
+  layoutAxes();
+}
+
+void TraceView::layoutAxes() {
+  const Margins m = margins();
+  const QRect screen(m.left, m.top, std::max(20, width() - m.left - m.right),
+                     std::max(20, height() - m.top - m.bottom));
+  plot_->setGeometry(screen.adjusted(-kBezel, -kBezel, kBezel, kBezel));
+  const int outside = kBezel + kTick + kTextGap;
+  const int velocityX = screen.right() + 1 + outside;
+  const int positionX = velocityX + m.velocity + kColumnGap;
+  placeVertical(Axis::Current, kMargin, m.current, Qt::AlignRight, screen);
+  placeVertical(Axis::Velocity, velocityX, m.velocity, Qt::AlignLeft, screen);
+  placeVertical(Axis::Position, positionX, m.position, Qt::AlignLeft, screen);
+  const int timeTop = screen.bottom() + 1 + std::max(m.lineHeight / 2, kBezel + kTick) + kTextGap;
+  placeTime(screen, timeTop);
+
+  const int h = m.lineHeight;
+  titles_[int(Axis::Current)]->setGeometry(kMargin, kMargin, m.current, h);
+  titles_[int(Axis::Current)]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  titles_[int(Axis::Velocity)]->setGeometry(velocityX, kMargin, m.velocity, h);
+  titles_[int(Axis::Position)]->setGeometry(positionX, kMargin, m.position, h);
+  titles_[int(Axis::Time)]->setGeometry(screen.left(), timeTop + h + 1, screen.width(), h);
+  titles_[int(Axis::Time)]->setAlignment(Qt::AlignCenter);
+  update();
+}
+
+void TraceView::placeVertical(Axis axis, int x, int width, Qt::Alignment align,
+                              const QRect& screen) {
+  const int h = fontMetrics().height();
+  const int stride = axisLabelStride(screen.height() / 10.0, h, 1);
+  for (int i = 0; i < 11; ++i) {
+    QLabel* l = label(axis, i);
+    const int y = screen.top() + gridLine(screen.height(), 10 - i);
+    l->setAlignment(align | Qt::AlignVCenter);
+    l->setGeometry(x, y - h / 2, width, h);
+    const bool shown = axisVisible_[int(axis)] && i % stride == 0;
+    if (l->isVisibleTo(this) != shown) l->setVisible(shown);
+  }
+}
+
+void TraceView::placeTime(const QRect& screen, int top) {
+  const QFontMetrics fm = fontMetrics();
+  int widest = 0;
+  for (const QLabel* l : labels_[int(Axis::Time)])
+    widest = std::max(widest, fm.horizontalAdvance(l->text()));
+  const int stride = axisLabelStride(screen.width() / 10.0, widest, fm.horizontalAdvance("00"));
+  for (int i = 0; i < 11; ++i) {
+    QLabel* l = label(Axis::Time, i);
+    // Odd widths keep the text's centre on the line's pixel.
+    const int w = (fm.horizontalAdvance(l->text()) + 2) | 1;
+    const int x = screen.left() + gridLine(screen.width(), i);
+    l->setAlignment(Qt::AlignCenter);
+    l->setGeometry(x - w / 2, top, w, fm.height());
+    const bool shown = axisVisible_[int(Axis::Time)] && i % stride == 0;
+    if (l->isVisibleTo(this) != shown) l->setVisible(shown);
+  }
+}
+
+void TraceView::paintEvent(QPaintEvent*) {
+  // Tick marks outside the rim at every grid line of the axes that are shown.
+  QPainter p(this);
+  QColor tick = palette().color(QPalette::WindowText);
+  tick.setAlpha(150);
+  const QRect s = screenRect();
+  const int l = s.left() - kBezel - kTick, r = s.right() + 1 + kBezel, b = s.bottom() + 1 + kBezel;
+  for (int i = 0; i <= 10; ++i) {
+    const int y = s.top() + gridLine(s.height(), i);
+    const int x = s.left() + gridLine(s.width(), i);
+    if (axisVisible_[int(Axis::Current)]) p.fillRect(QRect(l, y, kTick, 1), tick);
+    if (axisVisible_[int(Axis::Velocity)] || axisVisible_[int(Axis::Position)])
+      p.fillRect(QRect(r, y, kTick, 1), tick);
+    if (axisVisible_[int(Axis::Time)]) p.fillRect(QRect(x, b, 1, kTick), tick);
+  }
+}
+
+void TraceView::setLabels(const AxisTexts& t) {
+  for (int i = 0; i < 11; ++i) {
+    label(Axis::Current, i)->setText(t.current[i]);
+    label(Axis::Time, i)->setText(t.time[i]);
+    label(Axis::Velocity, i)->setText(t.velocity[i]);
+    label(Axis::Position, i)->setText(t.position[i]);
+  }
+  layoutAxes();
+}
+
+void TraceView::relabel() {
+  zoom_.reset(traces_);
+  scaleTraces(traces_, traces_.positionAxisSelector, scaleFactors(traces_));
+  setLabels(levelZeroLabels(traces_, positionChannel(), systemDecimalSeparator()));
+}
+
+void TraceView::setSpectrum(std::optional<SpectrumLayout> layout) {
+  spectrum_ = std::move(layout);
+  if (!spectrum_) return;
+  for (int i = 0; i < 11; ++i) {
+    label(Axis::Time, i)->setText(spectrum_->frequency[i]);
+    label(Axis::Current, i)->setText(spectrum_->energy[i]);
+  }
+  layoutAxes();
+}
+
+void TraceView::setReference(std::optional<ReferenceCurves> reference) {
+  reference_ = std::move(reference);
+  drawTraces();
+}
+
+std::vector<CurveStyle> TraceView::curveStyles() const {
+  std::vector<CurveStyle> styles = options_.curves;
+  if (options_.userColours && colours_) {
+    for (CurveStyle& s : styles) {
+      switch (s.channel) {
+        case kPosErr:
+          s.colour = colours_->posErr;
+          break;
+        case kPosBak:
+          s.colour = colours_->posBak;
+          break;
+        case kPosRef:
+          s.colour = colours_->posRef;
+          break;
+        case kVelocity:
+          s.colour = colours_->velocity;
+          break;
+        default:
+          s.colour = colours_->current;
+          break;
+      }
+    }
+  }
+  return styles;
+}
+
+void TraceView::drawTraces() {
+  const QSize size = surfaceSize();
+  QPainter p(&plot_->canvas());
+  paintPlotFrame(p, size);
+  if (curvesAllowed_) {
+    if (spectrum_) {
+      paintSpectrum(p, size, traces_.spectrumMagnitude, *spectrum_);
+      paintSpectrumPeak(p, size, *spectrum_);
+    } else {
+      const ZoomLevel& level = zoom_.current(traces_);
+      const PlotWindow window = zoom_.window(traces_);
+      const std::vector<CurveStyle> styles = curveStyles();
+      if (reference_)
+        paintReferenceTraces(p, size, *reference_, window, level.left, level.width, styles);
+      paintTraces(p, size, traces_, window, level.left, level.width, styles);
+      if (options_.colourLabelsByCurves) colourLabels();
+    }
+  }
+  p.end();
+  plot_->update();
+}
+
+void TraceView::colourLabels() {
+  const auto styles = curveStyles();
+  auto colourOf = [&](Channel c) {
+    for (const auto& s : styles)
+      if (s.channel == c) return s.colour;
+    return QColor(Qt::black);
+  };
+  QColor position = kPositionLabelColour;
+  for (Channel c : {kPosErr, kPosBak, kPosRef})
+    if (traces_.channelOn(c)) position = colourOf(c);
+  for (int i = 0; i < 11; ++i) {
+    setTextColour(label(Axis::Current, i), colourOf(kCurrent));
+    setTextColour(label(Axis::Velocity, i), kVelocityLabelColour);
+    setTextColour(label(Axis::Position, i), position);
+  }
+}
+
+void TraceView::paintOverlay(QPainter& p) {
+  if (dragging_ && !spectrum_) paintRubberBand(p, surfaceSize(), zoom_.window(traces_), from_, to_);
+}
+
+void TraceView::pressed(QPointF px) {
+  if (!mouseAllowed()) return;
+  from_ = to_ = fromPixels(zoom_.window(traces_), surfaceSize(), px);
+  dragging_ = true;
+}
+
+void TraceView::moved(QPointF px, bool leftHeld) {
+  if (!mouseAllowed()) return;
+  const PlotPoint at = fromPixels(zoom_.window(traces_), surfaceSize(), px);
+  if (leftHeld && dragging_) {
+    to_ = at;
+    plot_->update();
+  } else if (!leftHeld && options_.readout) {
+    emit readoutChanged(cursorReadout(zoom_.current(traces_), traces_.positionAxisSelector,
+                                      traces_.traceTimeCode, at, systemDecimalSeparator()));
+  }
+}
+
+void TraceView::released(QPointF px) {
+  if (!dragging_ || !mouseAllowed()) {
+    dragging_ = false;
+    return;
+  }
+  dragging_ = false;
+  if (spectrum_) {
+    plot_->update();
+    return;
+  }
+  to_ = fromPixels(zoom_.window(traces_), surfaceSize(), px);
+  zoom_.release(traces_, from_, to_, traces_.positionAxisSelector);
+  if (curvesAllowed_) setLabels(zoom_.labels(traces_, positionChannel(), systemDecimalSeparator()));
+  drawTraces();
+  emit zoomed();
+}
+
+}  // namespace kestrune

@@ -1,0 +1,124 @@
+#pragma once
+// The plot area with its four axes, shared by the Scope and the Position Mode window. The view
+// paints what TraceState holds and forwards the mouse to the zoom stack; the arithmetic lives
+// in trace_axes and trace_zoom.
+
+#include <QImage>
+#include <QLabel>
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "plot/plot_surface.h"
+#include "plot/trace_painter.h"
+#include "traces/trace_zoom.h"
+
+namespace kestrune {
+
+struct CurveColours;
+
+enum class Axis { Current, Time, Velocity, Position };
+
+// What differs between the windows that carry a trace view.
+struct TraceViewOptions {
+  QSize plotSize{601, 400};  // initial size of the plot area (Picture1) in pixels
+  // Curves in drawing order, with the fixed colours; with userColours the colours come from
+  // the CurveColours handed to the view instead.
+  std::vector<CurveStyle> curves;
+  bool userColours = false;
+  // Position Mode: current labels in the current curve's colour, position labels in the colour
+  // of the last shown position curve.
+  bool colourLabelsByCurves = false;
+  bool readout = false;  // emit the values under the pointer
+  int emptyCurrentDecimals = 3;
+  QString currentTitle = "Current (A)";
+  QString velocityTitle = "Velocity (rpm)";
+  QString positionTitle = "Position Error (p)";
+  QString timeTitle = "Time(ms)";
+};
+
+// How many labels of an axis can be shown without touching: 1 shows every label, 2 every second
+// one, 5 and 10 fewer still. `spacing` is the distance between grid lines, `extent` the size of
+// the widest label along the axis, `gap` the room wanted between neighbours.
+int axisLabelStride(double spacing, int extent, int gap);
+
+class TraceView : public QWidget {
+  Q_OBJECT
+ public:
+  TraceView(TraceState& traces, const CurveColours* colours, TraceViewOptions options,
+            QWidget* parent = nullptr);
+
+  // The window's drawing mark: curves (and labels that follow them) only once it is set.
+  void setCurvesAllowed(bool allowed) { curvesAllowed_ = allowed; }
+  bool curvesAllowed() const { return curvesAllowed_; }
+  // The mouse acts only while this is true (DriveIdle, and Position Mode's started mark).
+  void setMouseGate(std::function<bool()> gate) { gate_ = std::move(gate); }
+  // Shows the frequency characteristic instead of the traces; nullopt for the traces again.
+  // While it is shown the mouse does not zoom.
+  void setSpectrum(std::optional<SpectrumLayout> layout);
+  bool showsSpectrum() const { return spectrum_.has_value(); }
+  // Curves of an earlier capture, drawn faint under the live ones in every drawing until
+  // cleared with nullopt (the Scope keeps none). Redraws.
+  void setReference(std::optional<ReferenceCurves> reference);
+  const std::optional<ReferenceCurves>& reference() const { return reference_; }
+
+  // Level-0 labels from the channel scales, back to level 0 of the zoom.
+  void relabel();
+  void setLabels(const AxisTexts& texts);
+  void drawTraces();
+
+  QLabel* label(Axis axis, int index) const;
+  QLabel* title(Axis axis) const;
+  void setAxisVisible(Axis axis, bool visible);
+  QWidget* plotArea() const;
+  // Where the drawing surface (frame and grid) sits in this widget's coordinates; the labels
+  // are centred on its grid lines.
+  QRect screenRect() const;
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+  const QImage& image() const { return plot_->image(); }
+  TraceZoom& zoom() { return zoom_; }
+  int positionChannel() const { return kPosErr + traces_.positionAxisSelector; }
+
+ protected:
+  bool event(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
+ signals:
+  void readoutChanged(const CursorReadout& readout);
+  void zoomed();
+
+ private:
+  void pressed(QPointF px);
+  void moved(QPointF px, bool leftHeld);
+  void released(QPointF px);
+  bool mouseAllowed() const { return !gate_ || gate_(); }
+  std::vector<CurveStyle> curveStyles() const;
+  void colourLabels();
+  void paintOverlay(QPainter& painter);
+  QSize surfaceSize() const;
+  struct Margins;
+  Margins margins() const;
+  void layoutAxes();
+  void placeVertical(Axis axis, int x, int width, Qt::Alignment align, const QRect& screen);
+  void placeTime(const QRect& screen, int top);
+
+  TraceState& traces_;
+  const CurveColours* colours_;
+  TraceViewOptions options_;
+  TraceZoom zoom_;
+  PlotSurface* plot_;
+  std::array<std::array<QLabel*, 11>, 4> labels_{};
+  std::array<bool, 4> axisVisible_{true, true, true, true};
+  std::array<QLabel*, 4> titles_{};
+  std::function<bool()> gate_;
+  std::optional<SpectrumLayout> spectrum_;
+  std::optional<ReferenceCurves> reference_;
+  bool curvesAllowed_ = false;
+  bool dragging_ = false;
+  PlotPoint from_, to_;
+};
+
+}  // namespace kestrune

@@ -1,0 +1,2 @@
+// The command-line tool reaching the shell: the check must refuse it.
+#include "shell/tool_commands.h"

@@ -1,0 +1,748 @@
+// The Position Mode window against the simulated drive on the virtual clock: opening, the input
+// check, Start with its gain and profile writes, the captures of a run, Stop, closing, failures.
+#include "windows/position_mode/position_mode_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QImage>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+#include "link/registers.h"
+#include "plot/cursor_readout_bar.h"
+#include "plot/plot_export.h"
+#include "tests/support/drive_rig.h"
+#include "tests/support/fake_dialogs.h"
+#include "ui/widgets.h"
+#include "windows/position_mode/position_mode_figures.h"
+
+namespace kestrune {
+namespace {
+
+using test::Request;
+
+class PositionMode : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    app.link.state().DriveAddress = 1;
+    app.link.state().BaudFactor = 38;
+    rig.drive.setReg(reg::kEncoderResolution, 4000);
+    app.ToolWindowOpen = true;  // the main window's command sets it before opening
+    w = std::make_unique<PositionModeWindow>(app, dialogs);
+    w->show();
+  }
+  template <class T>
+  T* child(const QString& name) {
+    T* c = w->findChild<T*>(name);
+    EXPECT_NE(c, nullptr) << name.toStdString();
+    return c;
+  }
+  QLineEdit* box(PositionBox b) { return w->box(b); }
+  void type(PositionBox b, const QString& text) { box(b)->setText(text); }
+  QPushButton* startStop() { return child<QPushButton>("Command1(3)"); }
+  QString caption() { return startStop()->text(); }
+  void click() { startStop()->click(); }
+  void open() {
+    w->runOpening();
+    ASSERT_TRUE(dialogs.messages.empty());
+    opened = rig.requests().size();
+  }
+  // Requests and writes since the opening ended.
+  std::vector<Request> requestsSinceOpening() const {
+    auto r = rig.requests();
+    return {r.begin() + static_cast<long>(opened), r.end()};
+  }
+  std::vector<std::pair<int, int>> writesSinceOpening() const {
+    std::vector<std::pair<int, int>> out;
+    for (const Request& q : requestsSinceOpening())
+      if (q.function == 6) out.emplace_back(q.address, q.value);
+    return out;
+  }
+  int blockReads() const { return rig.count(3, 256); }
+  // Runs `action` during the first wait after `condition` holds.
+  void when(std::function<bool()> condition, std::function<void()> action) {
+    auto watch = std::make_shared<std::function<void()>>();
+    *watch = [this, condition, action, watch] {
+      if (condition())
+        action();
+      else
+        rig.clock.after(1, *watch);
+    };
+    rig.clock.after(1, *watch);
+  }
+  bool wrote(int reg, int value) const {
+    for (const auto& wr : rig.writes())
+      if (wr == std::pair(reg, value)) return true;
+    return false;
+  }
+  int pixelsOf(QColor colour) const {
+    const QImage& img = w->view()->image();
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) n += img.pixelColor(x, y) == colour;
+    return n;
+  }
+  // A run of several moves, so that the timer's captures fall inside it.
+  void longRun() { type(PositionBox::Repeats, "5"); }
+
+  test::DriveRig rig;
+  AppState app{rig.port, rig.clock};
+  test::FakeDialogs dialogs;
+  std::unique_ptr<PositionModeWindow> w;
+  size_t opened = 0;
+};
+
+TEST_F(PositionMode, ControlsCarryTheirNamesAndTheWindowFitsALaptop) {
+  EXPECT_EQ(w->objectName(), "Form3");
+  EXPECT_EQ(w->windowTitle(), "Position Mode");
+  for (int i : {0, 1, 2, 3, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21})
+    child<QLineEdit>(QString("Text1(%1)").arg(i));
+  for (const char* name : {"Text5", "Text2", "Text3"}) child<QLineEdit>(name);
+  for (int i = 0; i <= 8; ++i) {
+    child<QCheckBox>(QString("Check1(%1)").arg(i));
+    child<QPushButton>(QString("Command4(%1)").arg(i));
+  }
+  for (int i = 0; i <= 3; ++i)
+    EXPECT_EQ(child<QPushButton>(QString("Command1(%1)").arg(i))->text(), "Start");
+  EXPECT_TRUE(startStop()->isDefault());
+  EXPECT_EQ(child<QCheckBox>("Check1(1)")->text(), "Curent");
+  for (int i : {0, 2, 3, 5})
+    EXPECT_FALSE(child<QCheckBox>(QString("Check1(%1)").arg(i))->isEnabled());
+  for (int i : {3, 5, 6, 8})
+    EXPECT_FALSE(child<QPushButton>(QString("Command4(%1)").arg(i))->isEnabled());
+  for (const char* name : {"Text2", "Text3"}) EXPECT_FALSE(child<QLineEdit>(name)->isEnabled());
+  for (const char* name : {"Command2", "Command3"})
+    EXPECT_FALSE(child<QPushButton>(name)->isEnabled());
+  EXPECT_EQ(box(PositionBox::Velocity)->text(), "200");
+  EXPECT_EQ(box(PositionBox::Repeats)->text(), "1");
+  EXPECT_EQ(child<QTimer>("DataSource")->interval(), 50);
+  EXPECT_FALSE(child<QTimer>("DataSource")->isActive());
+  EXPECT_EQ(child<QTimer>("err")->interval(), 1000);
+  child<QTabWidget>("SSTab1");
+  EXPECT_NE(w->findChild<QWidget*>("Picture1"), nullptr);
+  EXPECT_TRUE(w->readout()->isVisible());
+  EXPECT_EQ(w->readout()->objectName(), "StatusBar1");
+  EXPECT_LE(w->width(), 1366);
+  EXPECT_LE(w->frameGeometry().height(), 768);
+  EXPECT_GE(w->height(), w->minimumSizeHint().height());
+}
+
+TEST_F(PositionMode, OpeningReadsFourteenRegistersInOrderAndStopsAnyMotion) {
+  rig.drive.setReg(reg::kEncoderResolution, 5000);
+  app.pulseGenerator = {450, 300, 80000, 250};
+  app.traces.positionAxisSelector = 2;
+  open();
+
+  std::vector<Request> expected;
+  for (int reg : {6, 33, 8, 31, 32, 19, 42, 43, 44, 46, 47, 45, 48, 13})
+    expected.push_back({3, reg, 1});
+  expected.push_back({6, 9, 0});
+  EXPECT_EQ(rig.requests(), expected);
+
+  for (const GainBox& g : kGainBoxes) {
+    const float value = rig.drive.reg(g.reg);
+    EXPECT_EQ(box(g.box)->text(), QString::number(rig.drive.reg(g.reg))) << g.reg;
+    EXPECT_EQ(app.image[g.entry], value) << g.reg;
+  }
+  EXPECT_EQ(app.traces.encoderResolution, 5000);
+  EXPECT_EQ(app.image[kEntryEncoderResolution], 5000);
+  EXPECT_EQ(box(PositionBox::Velocity)->text(), "450");
+  EXPECT_EQ(box(PositionBox::Acceleration)->text(), "300");
+  EXPECT_EQ(box(PositionBox::Distance)->text(), "80000");
+  EXPECT_EQ(box(PositionBox::Interval)->text(), "250");
+  EXPECT_EQ(box(PositionBox::Repeats)->text(), "1");
+  EXPECT_TRUE(app.DriveIdle());
+  EXPECT_TRUE(app.openWindowMarks[kMarkPositionMode]);
+  EXPECT_TRUE(app.ToolWindowOpen);
+  EXPECT_EQ(app.traces.positionAxisSelector, 0);
+  EXPECT_FALSE(w->started());
+  EXPECT_EQ(child<QComboBox>("Combo1")->count(), 15);
+  EXPECT_EQ(child<QComboBox>("Combo1")->currentText(), "2000ms");
+  EXPECT_EQ(child<QLabel>("Label3(0)")->text(), "-2.00");
+  EXPECT_EQ(child<QLabel>("Label3(1)")->text(), "-1.60");
+  EXPECT_EQ(child<QLabel>("Label3(10)")->text(), "2.00");
+  EXPECT_EQ(child<QLabel>("Label5(10)")->text(), "200");
+  EXPECT_EQ(child<QLabel>("Label6(0)")->text(), "-400");
+  EXPECT_EQ(child<QLabel>("Label4(10)")->text(), "2000");
+  EXPECT_EQ(child<QLabel>("Label11")->text(), "Position Error (p)");
+  EXPECT_EQ(child<QLabel>("Label8")->text(), "Time (ms)");
+}
+
+// Notes how many reads of two registers had been sent when the progress window came up.
+class ProgressWatch : public QObject {
+ public:
+  ProgressWatch(const test::DriveRig& rig) : rig_(rig) {}
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::ChildPolished) {
+      auto* child = static_cast<QChildEvent*>(e)->child();
+      if (child->objectName() == "Form9") seen.push_back({rig_.count(3, 44), rig_.count(3, 46)});
+    }
+    return false;
+  }
+  std::vector<std::pair<int, int>> seen;
+
+ private:
+  const test::DriveRig& rig_;
+};
+
+TEST_F(PositionMode, ProgressWindowComesUpAfterRegister44) {
+  ProgressWatch watch(rig);
+  w->installEventFilter(&watch);
+  open();
+  EXPECT_EQ(watch.seen, (std::vector<std::pair<int, int>>{{1, 0}}));
+}
+
+TEST_F(PositionMode, StartWithUnchangedGainsWritesOnlyKaffThenTheProfileAndShowsTheFirstCapture) {
+  open();
+  const int kaff = rig.drive.reg(13);
+  click();
+
+  const std::vector<std::pair<int, int>> expected = {{13, kaff}, {19, 4000},  {22, 1000}, {21, 20},
+                                                     {23, 0},    {24, 40000}, {27, 200},  {25, 1},
+                                                     {26, 20},   {17, 145},   {20, 200},  {9, 2}};
+  EXPECT_EQ(writesSinceOpening(), expected);
+  EXPECT_TRUE(dialogs.messages.empty());
+  EXPECT_EQ(caption(), "Stop");
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(child<QPushButton>(QString("Command1(%1)").arg(i))->text(), "Stop");
+  EXPECT_EQ(startStop()->palette().color(QPalette::Button), QColor(255, 0, 0));
+  EXPECT_FALSE(box(PositionBox::Kp1)->isEnabled());
+  EXPECT_FALSE(box(PositionBox::Repeats)->isEnabled());
+  EXPECT_FALSE(child<QComboBox>("Combo1")->isEnabled());
+  EXPECT_FALSE(child<QCheckBox>("Check1(6)")->isEnabled());
+  EXPECT_TRUE(box(PositionBox::KvffLow)->isEnabled());
+
+  // The first capture: awaited, read in twelve blocks, decoded and drawn.
+  EXPECT_EQ(blockReads(), 1);
+  EXPECT_EQ(rig.count(3, 806), 1);
+  EXPECT_EQ(app.traces.captureWords[5], rig.drive.buffer()[5]);
+  EXPECT_TRUE(app.DriveIdle());
+  EXPECT_TRUE(w->capturing());
+  EXPECT_TRUE(w->started());
+  EXPECT_EQ(app.traces.traceTimeCode, 20);
+  EXPECT_EQ(app.traces.zoom[0].timeDivision, 200);
+  EXPECT_EQ(app.traces.pulse.velocity, 1000);
+  EXPECT_EQ(app.traces.pulse.acceleration, 20);
+  EXPECT_EQ(app.traces.pulse.distanceLow, 40000);
+  EXPECT_EQ(app.traces.pulse.dwell, 200);
+  EXPECT_EQ(child<QLabel>("Label4(10)")->text(), "2000");
+  EXPECT_TRUE(w->view()->curvesAllowed());
+  EXPECT_FLOAT_EQ(w->runTime(), 4250);
+}
+
+TEST_F(PositionMode, ChangedGainsAndALongerMoveGoOutInTheirOrder) {
+  open();
+  const int kp1 = rig.drive.reg(6) + 7, vi2 = rig.drive.reg(47) + 3;
+  type(PositionBox::Kp1, QString::number(kp1));
+  type(PositionBox::Vi2, QString::number(vi2) + "abc");
+  type(PositionBox::KvffLow, "12345");  // shown only, never written
+  type(PositionBox::Distance, "100000");
+  type(PositionBox::Velocity, "600");
+  click();
+  const auto writes = writesSinceOpening();
+  ASSERT_GE(writes.size(), 6u);
+  EXPECT_EQ(writes[0], std::pair(6, kp1));
+  EXPECT_EQ(writes[1], std::pair(47, vi2));
+  EXPECT_EQ(writes[2].first, 13);
+  EXPECT_EQ(writes[4], std::pair(22, 2000));
+  EXPECT_EQ(writes[6], std::pair(23, 1));
+  EXPECT_EQ(writes[7], std::pair(24, 34464));
+  EXPECT_FALSE(wrote(45, 12345));
+  EXPECT_EQ(app.image[kEntryPositionHighKp], kp1);
+  EXPECT_EQ(app.image[kEntryVelocityLowKi], vi2);
+  EXPECT_EQ(app.pulseGenerator.distancePulses, 100000);
+  EXPECT_EQ(app.pulseGenerator.velocityRpm, 600);
+  EXPECT_EQ(rig.drive.reg(6), kp1);
+
+  // A second Start after a Stop writes only what changed since.
+  click();
+  const size_t before = rig.writes().size();
+  click();
+  const auto again = rig.writes();
+  EXPECT_EQ(again[before].first, 13);
+}
+
+TEST_F(PositionMode, KpOfLoopOneZeroIsRefusedAndOfLoopTwoAccepted) {
+  open();
+  type(PositionBox::Kp1, "0");
+  click();
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0].text,
+            "The Kp value of Position Loop 1 should be an integer value of 0-65535");
+  EXPECT_EQ(dialogs.messages[0].title, "Invalide Value");
+  EXPECT_EQ(dialogs.messages[0].icon, MessageIcon::Error);
+  EXPECT_EQ(w->focusWidget(), box(PositionBox::Kp1));
+  EXPECT_EQ(box(PositionBox::Kp1)->text(), "0");
+  EXPECT_TRUE(requestsSinceOpening().empty());
+  EXPECT_FALSE(w->started());
+  EXPECT_EQ(caption(), "Start");
+
+  type(PositionBox::Kp1, "50");
+  type(PositionBox::Kp2, "0");
+  click();
+  EXPECT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_TRUE(wrote(42, 0));
+  EXPECT_EQ(caption(), "Stop");
+}
+
+TEST_F(PositionMode, PulseGeneratorValueBeyondItsRegisterIsRefused) {
+  open();
+  type(PositionBox::Velocity, "19661");
+  click();
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0].text, "Volicty value should be an integer value of 1-19660");
+  EXPECT_EQ(dialogs.messages[0].title, "Invalide Value");
+  EXPECT_EQ(w->focusWidget(), box(PositionBox::Velocity));
+  EXPECT_TRUE(requestsSinceOpening().empty());
+  type(PositionBox::Velocity, "19660");
+  type(PositionBox::Ki2, "-1");
+  click();
+  ASSERT_EQ(dialogs.messages.size(), 2u);
+  EXPECT_EQ(dialogs.messages[1].text,
+            "The Ki value of Position Loop 2 should be an integer value of 0-65535");
+  EXPECT_EQ(w->focusWidget(), box(PositionBox::Ki2));
+  EXPECT_TRUE(requestsSinceOpening().empty());
+}
+
+TEST_F(PositionMode, DefaultRunLasts4250msAndTheFirstCaptureAfterItIsNeitherDecodedNorDrawn) {
+  open();
+  click();
+  ASSERT_TRUE(w->capturing());
+  EXPECT_FLOAT_EQ(w->runTime(), 4250);
+  const auto shownWords = app.traces.captureWords;
+  const QImage shownImage = w->view()->image();
+
+  w->onCaptureTick();
+
+  // A whole cycle ran: armed, awaited, twelve blocks read, after the run's end.
+  EXPECT_EQ(blockReads(), 2);
+  EXPECT_EQ(rig.count(3, 806), 2);
+  EXPECT_GT(rig.clock.nowMs() - w->startTime(), 4250);
+  EXPECT_NE(rig.drive.buffer(), shownWords);
+  EXPECT_EQ(app.traces.captureWords, shownWords);
+  EXPECT_EQ(w->view()->image(), shownImage);
+  EXPECT_FALSE(w->capturing());
+  EXPECT_EQ(caption(), "Stop");
+  EXPECT_FALSE(app.DriveIdle());
+  EXPECT_EQ(writesSinceOpening().back(), std::pair(20, 200));  // the tick's arm, no stop
+  EXPECT_TRUE(dialogs.messages.empty());
+
+  // The engineer ends the run with Stop; the capture shown stays.
+  click();
+  EXPECT_EQ(caption(), "Start");
+  EXPECT_EQ(writesSinceOpening().back(), std::pair(9, 0));
+  EXPECT_EQ(blockReads(), 2);
+  EXPECT_TRUE(app.DriveIdle());
+  EXPECT_TRUE(box(PositionBox::Kp1)->isEnabled());
+  EXPECT_EQ(startStop()->palette().color(QPalette::Button), QColor(0, 255, 0));
+}
+
+TEST_F(PositionMode, TicksInsideTheRunDrawEachCaptureWithThePositionErrorOnly) {
+  open();
+  longRun();
+  click();
+  // The engineer looks at the reference meanwhile.
+  child<QCheckBox>("Check1(8)")->click();
+  ASSERT_TRUE(app.traces.posRefOn);
+  const auto first = app.traces.captureWords;
+
+  w->onCaptureTick();
+
+  EXPECT_EQ(blockReads(), 2);
+  EXPECT_NE(app.traces.captureWords, first);
+  EXPECT_EQ(app.traces.captureWords, rig.drive.buffer());
+  EXPECT_TRUE(w->capturing());
+  EXPECT_FALSE(app.DriveIdle());
+  EXPECT_TRUE(child<QCheckBox>("Check1(6)")->isChecked());
+  EXPECT_FALSE(child<QCheckBox>("Check1(8)")->isChecked());
+  EXPECT_FALSE(app.traces.posRefOn);
+  EXPECT_EQ(app.traces.positionAxisSelector, 0);
+  EXPECT_EQ(child<QLabel>("Label5(10)")->text(),
+            QString::number(app.traces.scale[kPosErr].fullScale));
+}
+
+TEST_F(PositionMode, StopInTheStartingStateEndsTheStartAtItsNextCheck) {
+  open();
+  when([&] { return rig.count(6, 23) > 0; }, [&] { click(); });
+  click();
+  // The Stop's write, then the Start's own at its next check; nothing of the profile after the
+  // write the click came in.
+  const auto writes = writesSinceOpening();
+  EXPECT_EQ(std::count(writes.begin(), writes.end(), std::pair(9, 0)), 2);
+  EXPECT_EQ(writes.back(), std::pair(9, 0));
+  for (int reg : {24, 27, 25, 26, 17, 20}) EXPECT_EQ(rig.count(6, reg), 0) << reg;
+  EXPECT_FALSE(wrote(9, 2));
+  // Nothing was armed: nothing is awaited, and no failure is reported.
+  EXPECT_EQ(rig.count(3, reg::kCaptureStatus), 0);
+  EXPECT_TRUE(dialogs.messages.empty());
+  EXPECT_EQ(caption(), "Start");
+  EXPECT_FALSE(w->capturing());
+  EXPECT_TRUE(app.DriveIdle());
+  EXPECT_FALSE(w->isClosed());
+}
+
+TEST_F(PositionMode, StopAfterTheMotionStartedShowsTheArmedCapture) {
+  open();
+  when([&] { return rig.count(6, 9) > 1; }, [&] { click(); });  // during the start write
+  click();
+  EXPECT_EQ(blockReads(), 1);
+  EXPECT_EQ(app.traces.captureWords, rig.drive.buffer());
+  EXPECT_EQ(writesSinceOpening().back(), std::pair(9, 0));
+  EXPECT_TRUE(dialogs.messages.empty());
+  EXPECT_EQ(caption(), "Start");
+  EXPECT_FALSE(w->capturing());
+  EXPECT_TRUE(app.DriveIdle());
+  EXPECT_FALSE(rig.drive.pulseRunActive());
+}
+
+TEST_F(PositionMode, StopWhileTheFirstCaptureIsAwaitedLetsThatCaptureEndTheRun) {
+  open();
+  when([&] { return rig.count(3, reg::kCaptureStatus) > 0; }, [&] { click(); });
+  click();
+  EXPECT_EQ(blockReads(), 1);  // one capture read, the one the Start armed
+  EXPECT_EQ(app.traces.captureWords, rig.drive.buffer());
+  EXPECT_TRUE(dialogs.messages.empty());
+  EXPECT_EQ(caption(), "Start");
+  EXPECT_EQ(writesSinceOpening().back(), std::pair(9, 0));
+  EXPECT_FALSE(rig.drive.pulseRunActive());
+  // The timer the Start still started ends at its first tick, without a capture.
+  w->onCaptureTick();
+  EXPECT_FALSE(w->capturing());
+  EXPECT_TRUE(app.DriveIdle());
+  EXPECT_EQ(blockReads(), 1);
+}
+
+TEST_F(PositionMode, StopDuringATickStopsTheMotionAtTheNextCheck) {
+  open();
+  longRun();
+  click();
+  when([&] { return rig.count(3, reg::kCaptureStatus) > 2; }, [&] { click(); });
+  w->onCaptureTick();
+  EXPECT_EQ(blockReads(), 1);  // the tick read no buffer
+  EXPECT_EQ(writesSinceOpening().back(), std::pair(9, 0));
+  EXPECT_FALSE(w->capturing());
+  EXPECT_TRUE(app.DriveIdle());
+  EXPECT_EQ(caption(), "Start");
+}
+
+TEST_F(PositionMode, CloseDuringARunIsRefusedAndAfterStopTheWindowCloses) {
+  open();
+  longRun();
+  click();
+  app.curveColours.velocity = QColor(1, 2, 3);
+  rig.clock.after(100, [&] { w->close(); });
+  w->onCaptureTick();
+
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0].text, "Please click Stop button first before you can close it");
+  EXPECT_EQ(dialogs.messages[0].title, "Orvane Kestrune for KD440");
+  EXPECT_EQ(dialogs.messages[0].icon, MessageIcon::Information);
+  EXPECT_FALSE(w->isClosed());
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_EQ(app.curveColours.velocity, CurveColours{}.velocity);
+  // The run went on: this tick's capture was read and drawn.
+  EXPECT_EQ(blockReads(), 2);
+  EXPECT_EQ(app.traces.captureWords, rig.drive.buffer());
+  EXPECT_TRUE(w->capturing());
+
+  click();
+  w->close();
+  EXPECT_TRUE(w->isClosed());
+  EXPECT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_FALSE(app.openWindowMarks[kMarkPositionMode]);
+  EXPECT_FALSE(app.ToolWindowOpen);
+  EXPECT_FALSE(w->capturing());
+}
+
+TEST_F(PositionMode, StartWaitsForTheOpeningReads) {
+  bool enabledDuringReads = true;
+  when([&] { return rig.count(3, 31) > 0; },
+       [&] {
+         enabledDuringReads = startStop()->isEnabled();
+         click();
+       });
+  open();
+  EXPECT_FALSE(enabledDuringReads);
+  EXPECT_TRUE(startStop()->isEnabled());
+  EXPECT_TRUE(requestsSinceOpening().empty());
+  EXPECT_EQ(caption(), "Start");
+  EXPECT_FALSE(w->started());
+}
+
+TEST_F(PositionMode, CloseDuringTheOpeningReadsWaitsForTheirEnd) {
+  bool refused = false;
+  when([&] { return rig.count(3, 31) > 0; },
+       [&] {
+         w->close();
+         refused = !w->isClosed();
+       });
+  open();
+  EXPECT_TRUE(refused);
+  EXPECT_EQ(rig.count(6, 9), 1);  // the opening went to its end
+  EXPECT_TRUE(app.DriveIdle());
+  w->close();
+  EXPECT_TRUE(w->isClosed());
+  EXPECT_FALSE(app.openWindowMarks[kMarkPositionMode]);
+  EXPECT_FALSE(app.ToolWindowOpen);
+  EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(PositionMode, SecondOpeningShowsTheValuesOfTheLastStart) {
+  open();
+  type(PositionBox::Velocity, "450");
+  type(PositionBox::Acceleration, "300");
+  type(PositionBox::Distance, "80000");
+  type(PositionBox::Interval, "250");
+  type(PositionBox::Repeats, "3");
+  click();
+  click();
+  w->close();
+  ASSERT_TRUE(w->isClosed());
+
+  // What the "Position Loop" command does before it opens the window again.
+  app.positionModeClosing = false;
+  app.ToolWindowOpen = true;
+  w = std::make_unique<PositionModeWindow>(app, dialogs);
+  w->show();
+  w->runOpening();
+  EXPECT_EQ(box(PositionBox::Velocity)->text(), "450");
+  EXPECT_EQ(box(PositionBox::Acceleration)->text(), "300");
+  EXPECT_EQ(box(PositionBox::Distance)->text(), "80000");
+  EXPECT_EQ(box(PositionBox::Interval)->text(), "250");
+  EXPECT_EQ(box(PositionBox::Repeats)->text(), "1");
+}
+
+TEST_F(PositionMode, DriveThatGoesSilentMidRunClosesTheWindowWithOneMessage) {
+  open();
+  longRun();
+  click();
+  when([&] { return rig.count(3, 356) > 1; }, [&] { rig.drive.faults().silent = true; });
+  w->onCaptureTick();
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0].text, kCommFailureText);
+  EXPECT_EQ(dialogs.messages[0].title, kCommFailureTitle);
+  EXPECT_EQ(dialogs.messages[0].icon, MessageIcon::Error);
+  EXPECT_TRUE(w->isClosed());
+  EXPECT_FALSE(w->capturing());
+  EXPECT_TRUE(app.DriveIdle());
+  EXPECT_FALSE(app.openWindowMarks[kMarkPositionMode]);
+  EXPECT_FALSE(app.ToolWindowOpen);
+  EXPECT_EQ(rig.count(3, 406), 12 + 1);  // the first capture's, then twelve attempts
+  EXPECT_EQ(rig.count(3, 456), 1);
+  const size_t sent = rig.drive.requests().size();
+  w->onCaptureTick();  // a stray tick after the close
+  EXPECT_EQ(rig.drive.requests().size(), sent);
+}
+
+TEST_F(PositionMode, SilentDriveAtOpeningIsReportedASecondLater) {
+  rig.drive.faults().silent = true;
+  w->runOpening();
+  EXPECT_TRUE(dialogs.messages.empty());
+  EXPECT_TRUE(child<QTimer>("err")->isActive());
+  EXPECT_FALSE(app.DriveIdle());
+  EXPECT_EQ(rig.count(3, 6), 12);
+  EXPECT_EQ(rig.count(3, 33), 0);
+  w->flushDeferredReport();
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0].text, kCommFailureText);
+  EXPECT_TRUE(w->isClosed());
+  EXPECT_FALSE(app.openWindowMarks[kMarkPositionMode]);
+  EXPECT_FALSE(app.ToolWindowOpen);
+  EXPECT_TRUE(app.DriveIdle());
+}
+
+TEST_F(PositionMode, OpenedWhileItsClosingMarkIsSetClosesAtOnce) {
+  app.positionModeClosing = true;
+  w->runOpening();
+  EXPECT_TRUE(w->isClosed());
+  EXPECT_TRUE(rig.requests().empty());
+  EXPECT_FALSE(app.ToolWindowOpen);
+  EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(PositionMode, CurvesColoursAndTheReadoutAfterARun) {
+  open();
+  click();
+  click();  // stopped: the mouse works again
+  ASSERT_TRUE(app.DriveIdle());
+
+  child<QCheckBox>("Check1(7)")->click();  // P_Bak with the position error
+  EXPECT_TRUE(app.traces.posBakOn);
+  EXPECT_TRUE(app.traces.posErrOn);
+  child<QCheckBox>("Check1(6)")->click();  // P_Bak alone
+  EXPECT_EQ(child<QLabel>("Label11")->text(), "P_Bak(P)");
+  EXPECT_EQ(app.traces.positionAxisSelector, 1);
+  child<QCheckBox>("Check1(1)")->click();
+  EXPECT_FALSE(app.traces.currentOn);
+
+  dialogs.colours = {QColor(10, 20, 250)};
+  child<QPushButton>("Command4(1)")->click();
+  EXPECT_EQ(app.curveColours.posBak, QColor(10, 20, 250));
+  EXPECT_EQ(child<QLabel>("Label5(10)")->palette().color(QPalette::WindowText),
+            QColor(10, 20, 250));
+
+  QWidget* plot = w->findChild<QWidget*>("Picture1");
+  QMouseEvent move(QEvent::MouseMove, QPointF(plot->width() / 2.0, plot->height() / 4.0),
+                   plot->mapToGlobal(QPointF(0, 0)), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(plot, &move);
+  EXPECT_TRUE(w->readout()->panelText(2).startsWith("Current:"));
+  EXPECT_TRUE(w->readout()->panelText(4).startsWith("Velocity:"));
+  EXPECT_TRUE(w->readout()->panelText(6).startsWith("P_Bak:"));
+  EXPECT_TRUE(w->readout()->panelText(8).startsWith("Time:"));
+}
+
+TEST_F(PositionMode, NoReadoutBeforeTheFirstStart) {
+  open();
+  QWidget* plot = w->findChild<QWidget*>("Picture1");
+  QMouseEvent move(QEvent::MouseMove, QPointF(20, 20), plot->mapToGlobal(QPointF(0, 0)),
+                   Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(plot, &move);
+  EXPECT_EQ(w->readout()->panelText(2), "");
+  child<QCheckBox>("Check1(7)")->click();
+  EXPECT_EQ(child<QLabel>("Label11")->text(), "Position Error (p)");
+}
+
+TEST_F(PositionMode, FiguresOfTheShownCaptureSitBesideTheReadout) {
+  open();
+  EXPECT_EQ(w->figures()->text(), "");
+  longRun();
+  click();
+  const auto shownFigures = [&] {
+    return positionFiguresText(positionFigures(app.traces.posErr, app.traces.currentMa));
+  };
+  EXPECT_TRUE(w->figures()->text().startsWith("Following error: peak "));
+  EXPECT_EQ(w->figures()->text(), shownFigures());
+  const QString first = w->figures()->text();
+  w->onCaptureTick();
+  EXPECT_EQ(w->figures()->text(), shownFigures());
+  EXPECT_NE(w->figures()->text(), first);
+
+  // Its own place in the status bar: none of the window's own controls is covered, the panels keep
+  // room.
+  w->readout()->showReadout(
+      {"Current:-10.0000", "Velocity:-3000.000", "P_Err:-40000.000", "Time:2999.5"});
+  const QRect mine(w->figures()->mapTo(w.get(), QPoint(0, 0)), w->figures()->size());
+  EXPECT_TRUE(w->rect().contains(mine));
+  EXPECT_GE(w->figures()->width(),
+            w->figures()->fontMetrics().horizontalAdvance(w->figures()->text()));
+  for (QWidget* other : w->findChildren<QWidget*>()) {
+    if (other == w->figures() || !other->isVisible() || other->isAncestorOf(w->figures()) ||
+        other->objectName().isEmpty())
+      continue;
+    const QRect theirs(other->mapTo(w.get(), QPoint(0, 0)), other->size());
+    EXPECT_FALSE(mine.intersects(theirs)) << other->objectName().toStdString();
+  }
+  for (int panel : {2, 4, 6, 8}) {
+    auto* label = w->readout()->findChild<QLabel*>(QString("Panel%1").arg(panel));
+    ASSERT_NE(label, nullptr);
+    EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text())) << panel;
+  }
+}
+
+// Ticked after a capture, that capture's plotted curves stay faint under the later ones until
+// the box is unticked.
+TEST_F(PositionMode, KeptCaptureStaysFaintUnderLaterCapturesUntilUnticked) {
+  open();
+  QCheckBox* keep = child<QCheckBox>("keepReference");
+  EXPECT_EQ(keep->text(), "Keep as reference");
+  EXPECT_FALSE(keep->isEnabled());  // nothing shown to keep yet
+  longRun();
+  click();
+  ASSERT_TRUE(keep->isEnabled());
+  const auto shown = app.traces.plot;
+  keep->click();
+  const std::optional<ReferenceCurves>& kept = w->view()->reference();
+  ASSERT_TRUE(kept.has_value());
+  for (Channel c : {kCurrent, kVelocity, kPosErr}) {
+    EXPECT_TRUE(kept->shown[c]) << c;
+    EXPECT_EQ(kept->plot[c], shown[c]) << c;
+  }
+  EXPECT_FALSE(kept->shown[kPosBak]);
+  EXPECT_FALSE(kept->shown[kPosRef]);
+
+  w->onCaptureTick();
+  ASSERT_NE(app.traces.plot[kPosErr], shown[kPosErr]);
+  ASSERT_TRUE(kept.has_value());
+  for (Channel c : {kCurrent, kVelocity, kPosErr}) EXPECT_EQ(kept->plot[c], shown[c]) << c;
+  const QColor faint = referenceColour(app.curveColours.posErr);
+  EXPECT_GT(pixelsOf(faint), 0);
+  EXPECT_GT(pixelsOf(app.curveColours.posErr), 0);
+
+  keep->click();
+  EXPECT_FALSE(w->view()->reference().has_value());
+  for (QColor live : {app.curveColours.current, app.curveColours.velocity, app.curveColours.posErr})
+    EXPECT_EQ(pixelsOf(referenceColour(live)), 0);
+  EXPECT_GT(pixelsOf(app.curveColours.posErr), 0);
+}
+
+// Under the Start button, it covers none of the window's own controls and leaves them where they
+// are, at the size the window opens at and at its smallest.
+TEST_F(PositionMode, KeepAsReferenceBoxCoversNoOtherControl) {
+  QCheckBox* keep = child<QCheckBox>("keepReference");
+  for (QSize size : {w->size(), w->minimumSizeHint()}) {
+    w->resize(size);
+    QApplication::processEvents();
+    const QRect mine(keep->mapTo(w.get(), QPoint(0, 0)), keep->size());
+    EXPECT_TRUE(w->rect().contains(mine));
+    EXPECT_GE(keep->width(), keep->sizeHint().width());
+    for (QWidget* other : w->findChildren<QWidget*>()) {
+      if (other == keep || !other->isVisible() || other->isAncestorOf(keep) ||
+          other->objectName().isEmpty())
+        continue;
+      const QRect theirs(other->mapTo(w.get(), QPoint(0, 0)), other->size());
+      EXPECT_FALSE(mine.intersects(theirs)) << other->objectName().toStdString();
+    }
+    const QRect start(startStop()->mapTo(w.get(), QPoint(0, 0)), startStop()->size());
+    EXPECT_GE(mine.top(), start.bottom());
+  }
+}
+
+TEST_F(PositionMode, PlotAndSamplesOfTheShownCaptureExport) {
+  open();
+  QTemporaryDir dir;
+  const QString csv = dir.filePath("move.csv"), png = dir.filePath("move.png");
+  // Nothing captured in this window yet: no samples to save, nothing asked.
+  EXPECT_FALSE(w->plotExport()->saveSamplesCsv());
+  EXPECT_TRUE(dialogs.filters.empty());
+
+  click();
+  dialogs.saveNames = {csv, png};
+  ASSERT_TRUE(w->plotExport()->saveSamplesCsv());
+  ASSERT_TRUE(w->plotExport()->savePlotPng());
+  QFile file(csv);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 1 + kSamples);
+  for (const char* column :
+       {"Time", "Current", "Velocity", "Position Error", "Position Feedback", "Position Reference"})
+    EXPECT_TRUE(lines[0].contains(column)) << column;
+  EXPECT_EQ(lines[1].split(',').size(), 6);
+  const QImage picture(png);
+  ASSERT_FALSE(picture.isNull());
+  EXPECT_GT(picture.width(), w->view()->image().width());
+  EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(PositionMode, FitsALaptopScreenAt150Percent) {
+  // 1366 x 768 at 150 % is 911 x 512 logical pixels, less the window manager's frame.
+  const int titleBar = 2 * w->fontMetrics().height();
+  const QSize room(911 - 8, 512 - titleBar - 4);
+  const QSize needed = w->minimumSizeHint();
+  EXPECT_LE(needed.width(), room.width());
+  EXPECT_LE(needed.height(), room.height());
+  const QRect fitted = fitInside({0, 0, 911, 512}, QMargins(4, titleBar, 4, 4), w->sizeHint(),
+                                 needed, twipsPoint(3000, 2000));
+  // Frame and all on the screen: the place is the frame's corner, the size the inside's.
+  const QRect outer(fitted.topLeft(), fitted.size() + QSize(8, titleBar + 4));
+  EXPECT_TRUE(QRect(0, 0, 911, 512).contains(outer));
+  EXPECT_GE(fitted.width(), needed.width());
+  EXPECT_GE(fitted.height(), needed.height());
+}
+
+}  // namespace
+}  // namespace kestrune
