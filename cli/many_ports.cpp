@@ -2,11 +2,9 @@
 
 #include <QDeadlineTimer>
 #include <QThread>
+#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
-#include <optional>
 #include <thread>
 
 #include "platform/qt_clock.h"
@@ -28,37 +26,38 @@ using Clock = std::chrono::steady_clock;
 // apart, so that their requests interleave: 512 ports begin within 77 ms, a hundredth of a dump.
 constexpr std::chrono::microseconds kStartSpacing{150};
 
+// Holds every port's first request until all ports have opened; then the thread that started
+// them lets them go one at a time, so that each port's thread wakes once, at its own turn, and
+// not all of them together.
 class StartGate {
  public:
-  explicit StartGate(size_t ports) : waiting_(ports) {}
+  explicit StartGate(size_t ports) : turns_(ports) {}
 
-  // Called once by each port's thread once its port has opened, or failed to. Returns when
-  // every port has done so, `turn` spacings after the last one did.
+  // Called once by each port's thread once its port has opened, or failed to; returns at the
+  // port's turn.
   void arriveAndWaitTurn(size_t turn) {
-    std::unique_lock lock(mutex_);
-    arrive();
-    arrived_.wait(lock, [this] { return allArrived_.has_value(); });
-    const Clock::time_point myTurn = *allArrived_ + turn * kStartSpacing;
-    lock.unlock();
-    std::this_thread::sleep_until(myTurn);
+    arriveInstead();
+    turns_[turn].wait(false);
   }
   // For a port whose thread could not be started, so that the others do not wait for it.
   void arriveInstead() {
-    std::lock_guard lock(mutex_);
-    arrive();
+    ++arrived_;
+    arrived_.notify_one();
+  }
+  // Waits until every port has arrived, then gives each its turn, kStartSpacing apart.
+  void releaseInTurn() {
+    for (size_t a = arrived_.load(); a < turns_.size(); a = arrived_.load()) arrived_.wait(a);
+    const Clock::time_point first = Clock::now();
+    for (size_t i = 0; i < turns_.size(); ++i) {
+      std::this_thread::sleep_until(first + i * kStartSpacing);
+      turns_[i] = true;
+      turns_[i].notify_one();
+    }
   }
 
  private:
-  void arrive() {
-    if (--waiting_ > 0) return;
-    allArrived_ = Clock::now();
-    arrived_.notify_all();
-  }
-
-  std::mutex mutex_;
-  std::condition_variable arrived_;
-  size_t waiting_;
-  std::optional<Clock::time_point> allArrived_;
+  std::atomic<size_t> arrived_{0};
+  std::vector<std::atomic<bool>> turns_;
 };
 
 // The real port, passing the gate once it has opened: the sequence's first request waits for
@@ -123,6 +122,7 @@ std::vector<PortResult> runOnPorts(const std::vector<PortTarget>& targets, const
       gate.arriveInstead();
     }
   }
+  gate.releaseInTurn();
   auto snapshots = [&] {
     std::vector<ProgressSnapshot> s;
     for (size_t i = 0; i < n; ++i) s.push_back(progress[i]->snapshot(portLabel(targets[i].port)));
