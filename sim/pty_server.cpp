@@ -120,6 +120,11 @@ void PtyServer::serve(const volatile int* stop) {
       reportDropped(sync.quietUntil(now), now - sync.lastByteMs());
     }
     flushDue(monotonicMs());
+    // The motor runs on while nobody asks. Stepped at every wake-up, at least every 50 ms, it
+    // never has more than a few milliseconds to catch up; stepped only at the next request, a
+    // minute of quiet took tens of milliseconds of work before the reply, and hundreds of
+    // simulated drives asked at once held up each other and the tool past its connect check.
+    drive_.advanceTo(monotonicMs());
   }
 }
 
