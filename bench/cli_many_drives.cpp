@@ -6,6 +6,7 @@
 //   cli_many_drives [dump|download] [DRIVES]   (both commands, up to 512 drives by default)
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <memory>
@@ -29,6 +30,12 @@ struct Run {
   double cpuMs = 0;
   int lost = 0;
 };
+
+QString firstLine(const char* path) {
+  QFile file(QString::fromLatin1(path));
+  if (!file.open(QIODevice::ReadOnly)) return QStringLiteral("?");
+  return QString::fromLatin1(file.readLine()).trimmed();
+}
 
 Run timed(const std::vector<PortTarget>& targets, const Request& request) {
   Run run;
@@ -74,9 +81,9 @@ int main(int argc, char** argv) {
   const QStringList args = app.arguments().mid(1);
   const QString only = args.value(0);
   const int drives = args.size() > 1 ? std::max(1, args[1].toInt()) : kCounts[3];
-  // Each simulated drive costs this program a few files too (the pipes to kd440-sim).
+  // Each simulated drive costs this program a few files too (the pipes to kd440-sim), and the
+  // system one pseudo-terminal; both are printed once the drives are up.
   const long limit = raiseOpenFileLimit();
-  std::printf("cli_many_drives: up to %d drives, open-file limit %ld\n", drives, limit);
 
   std::vector<std::unique_ptr<bench::SimProcess>> sims;
   for (int i = 0; i < drives; ++i) {
@@ -87,6 +94,9 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
+  std::printf("cli_many_drives: up to %d drives, open-file limit %ld, pseudo-terminals %s of %s\n",
+              drives, limit, qPrintable(firstLine("/proc/sys/kernel/pty/nr")),
+              qPrintable(firstLine("/proc/sys/kernel/pty/max")));
   QTemporaryDir out;
   std::vector<PortTarget> targets;
   for (int i = 0; i < drives; ++i) {
