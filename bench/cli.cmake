@@ -1,6 +1,7 @@
 # Benchmarks of kestrune-cli.
 
-# Eight simulated drives at once against one, in real time: `build/bench/cli_many_drives`.
+# 1, 8, 64 and 512 simulated drives at once against one, in real time:
+# `build/bench/cli_many_drives`.
 add_executable(cli_many_drives cli_many_drives.cpp)
 target_link_libraries(cli_many_drives PRIVATE kestrune_bench_support kestrune_cli_core)
 target_compile_definitions(cli_many_drives PRIVATE

@@ -1,29 +1,41 @@
 // kestrune-cli on many drives at once: the read of all settings (dump) and the download with
-// its permanent store, on one simulated drive and then on eight, each kd440-sim on its own
-// pseudo-terminal at 38400 baud, in real time. Eight drives should take no more than 1.1 times
-// as long as one, since each port runs in its own thread with the tool's full pacing.
-//   cli_many_drives [dump|download] [DRIVES]   (both commands and 8 drives by default)
+// its permanent store, on 1, 8, 64 and 512 simulated drives, each kd440-sim on its own
+// pseudo-terminal at 38400 baud, in real time. Each count reports its wall time against one
+// drive's and every drive lost on the way; the many should take no more than 1.02 times as long
+// as one, since each port runs in its own thread with the tool's full pacing.
+//   cli_many_drives [dump|download] [DRIVES]   (both commands, up to 512 drives by default)
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <memory>
 
 #include "bench/support/bench_support.h"
 #include "cli/many_ports.h"
+#include "platform/open_file_limit.h"
 
 using namespace kestrune;
 using namespace kestrune::cli;
 
 namespace {
 
-constexpr double kLimit = 1.1;
+constexpr double kLimit = 1.02;
+constexpr int kCounts[] = {1, 8, 64, 512};
+// Enough of the lost drives' messages to see why; the rest are counted.
+constexpr int kLostShown = 5;
 
 struct Run {
   double wallMs = 0;
   double cpuMs = 0;
-  bool ok = false;
+  int lost = 0;
 };
+
+QString firstLine(const char* path) {
+  QFile file(QString::fromLatin1(path));
+  if (!file.open(QIODevice::ReadOnly)) return QStringLiteral("?");
+  return QString::fromLatin1(file.readLine()).trimmed();
+}
 
 Run timed(const std::vector<PortTarget>& targets, const Request& request) {
   Run run;
@@ -31,28 +43,35 @@ Run timed(const std::vector<PortTarget>& targets, const Request& request) {
   const std::vector<PortResult> results = runOnPorts(targets, request, QChar('.'));
   run.wallMs = bench::wallMs() - wall0;
   run.cpuMs = bench::processCpuMs() - cpu0;
-  run.ok = true;
   for (const PortResult& r : results) {
-    if (!r.ok) {
-      std::printf("  %s failed: %s\n", qPrintable(r.port), qPrintable(r.error));
-      run.ok = false;
-    }
+    if (r.ok) continue;
+    if (run.lost++ < kLostShown)
+      std::printf("  %s lost: %s\n", qPrintable(r.port), qPrintable(r.error));
   }
   return run;
 }
 
+// One drive, then each larger count; true when no drive was lost and every ratio is within
+// the limit.
 bool compare(const char* name, const std::vector<PortTarget>& all, const Request& request) {
-  const Run one = timed({all.front()}, request);
-  const Run many = timed(all, request);
-  std::printf("cli %-8s 1 drive:  wall %6.0f ms, cpu %4.0f ms\n", name, one.wallMs, one.cpuMs);
-  std::printf("cli %-8s %zu drives: wall %6.0f ms, cpu %4.0f ms\n", name, all.size(), many.wallMs,
-              many.cpuMs);
-  const double ratio = many.wallMs / one.wallMs;
-  const bool within = ratio <= kLimit;
-  std::printf("cli %-8s %zu drives / 1 drive: %.3f (limit %.2f)%s\n", name, all.size(), ratio,
-              kLimit, within ? "" : "  OVER THE LIMIT");
-  std::fflush(stdout);
-  return one.ok && many.ok && within;
+  bool ok = true;
+  double oneMs = 0;
+  for (int count : kCounts) {
+    if (static_cast<size_t>(count) > all.size()) break;
+    const std::vector<PortTarget> targets(all.begin(), all.begin() + count);
+    const Run run = timed(targets, request);
+    if (count == 1) oneMs = run.wallMs;
+    const double ratio = run.wallMs / oneMs;
+    const bool within = ratio <= kLimit;
+    std::printf(
+        "cli %-8s %3d drives: wall %6.0f ms, cpu %6.0f ms, ratio to 1 drive %.3f (limit "
+        "%.2f), %d lost%s\n",
+        name, count, run.wallMs, run.cpuMs, ratio, kLimit, run.lost,
+        within && run.lost == 0 ? "" : "  <-- NOT MET");
+    std::fflush(stdout);
+    ok = ok && within && run.lost == 0;
+  }
+  return ok;
 }
 
 }  // namespace
@@ -61,16 +80,23 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   const QStringList args = app.arguments().mid(1);
   const QString only = args.value(0);
-  const int drives = args.size() > 1 ? std::max(1, args[1].toInt()) : 8;
+  const int drives = args.size() > 1 ? std::max(1, args[1].toInt()) : kCounts[3];
+  // Each simulated drive costs this program a few files too (the pipes to kd440-sim), and the
+  // system one pseudo-terminal; both are printed once the drives are up.
+  const long limit = raiseOpenFileLimit();
 
   std::vector<std::unique_ptr<bench::SimProcess>> sims;
   for (int i = 0; i < drives; ++i) {
     sims.push_back(std::make_unique<bench::SimProcess>());
     if (!sims.back()->ok()) {
-      std::fprintf(stderr, "kd440-sim did not start (%s)\n", qPrintable(bench::simExecutable()));
+      std::fprintf(stderr, "kd440-sim number %d did not start (%s)\n", i + 1,
+                   qPrintable(bench::simExecutable()));
       return 1;
     }
   }
+  std::printf("cli_many_drives: up to %d drives, open-file limit %ld, pseudo-terminals %s of %s\n",
+              drives, limit, qPrintable(firstLine("/proc/sys/kernel/pty/nr")),
+              qPrintable(firstLine("/proc/sys/kernel/pty/max")));
   QTemporaryDir out;
   std::vector<PortTarget> targets;
   for (int i = 0; i < drives; ++i) {

@@ -12,3 +12,11 @@ add_executable(link_pacing link_pacing.cpp)
 target_link_libraries(link_pacing PRIVATE kestrune_bench_support kestrune_link
   kestrune_platform_qt)
 add_dependencies(link_pacing kd440-sim)
+
+# CPU per exchange, the link beside libmodbus on the same line: `build/bench/link_cpu`.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(MODBUS REQUIRED IMPORTED_TARGET libmodbus)
+add_executable(link_cpu link_cpu.cpp)
+target_link_libraries(link_cpu PRIVATE kestrune_bench_support kestrune_link kestrune_platform_qt
+  PkgConfig::MODBUS)
+add_dependencies(link_cpu kd440-sim)

@@ -65,7 +65,7 @@ class Session : private SessionCore {
     const ConnectOutcome outcome =
         openConnection({state, view, dialogs}, target.device, LineChoice{});
     if (outcome == ConnectOutcome::Connected) {
-      result.driveId = state.driveIdentification;
+      result.driveId = state.DriveIdentification;
       return true;
     }
     // A device path given as the port is named once, in front of the message.

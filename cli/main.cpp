@@ -10,6 +10,7 @@
 #include "cli/many_ports.h"
 #include "cli/record.h"
 #include "common/numeric_text.h"
+#include "platform/open_file_limit.h"
 #include "platform/qt_app_settings.h"
 #include "platform/qt_serial_port.h"
 #include "session/startup.h"
@@ -87,6 +88,8 @@ int main(int argc, char** argv) {
       !refused.isEmpty())
     return refuse(refused, options, record);
 
+  // Many ports at once need many open files; a port that still cannot open says so.
+  raiseOpenFileLimit();
   QtAppSettings settings;
   if (writesSettings(options.request.kind) && !options.noBackup)
     options.request.backupFolder = settings.backupFolder();

@@ -80,7 +80,7 @@ bool backUp(SessionCore& core) {
                                   QString::fromLatin1(kNotWritten));
   if (!image) return false;
   const BackupResult saved =
-      saveBackup(core.request.backupFolder, core.state.driveIdentification, *image, core.separator);
+      saveBackup(core.request.backupFolder, core.state.DriveIdentification, *image, core.separator);
   if (!saved.ok)
     return core.fail(QStringLiteral("cannot write the backup %1: %2%3")
                          .arg(saved.path, saved.error, QString::fromLatin1(kNotWritten)));

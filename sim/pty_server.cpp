@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -68,7 +69,10 @@ PtyServer::~PtyServer() {
 bool PtyServer::start(const PtyServerOptions& options, std::string* error) {
   master_ = posix_openpt(O_RDWR | O_NOCTTY);
   if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
-    *error = errnoText("cannot create a pseudo-terminal");
+    // The system allows only so many pseudo-terminals at once.
+    *error = errnoText(errno == ENOSPC ? "cannot create a pseudo-terminal (the system's limit, "
+                                         "/proc/sys/kernel/pty/max, is reached)"
+                                       : "cannot create a pseudo-terminal");
     return false;
   }
   const char* name = ptsname(master_);
@@ -102,34 +106,60 @@ void PtyServer::serve(const volatile int* stop) {
   FrameSync sync;
   while (!*stop) {
     pollfd p{master_, POLLIN, 0};
-    const int r = poll(&p, 1, pollTimeoutMs(monotonicMs()));
+    const int r = poll(&p, 1, pollTimeoutMs(monotonicMs(), sync));
     const int64_t now = monotonicMs();
     if (r > 0 && (p.revents & POLLIN)) {
-      uint8_t buf[256];
-      const ssize_t n = ::read(master_, buf, sizeof buf);
-      for (ssize_t i = 0; i < n; ++i) {
-        auto frame = sync.feed(buf[i], now);
-        if (!frame) continue;
-        Reply reply = drive_.respond(*frame, now);
-        if (reply.bytes.empty()) continue;
-        // The drive takes about a millisecond to answer; a late last byte follows on its own.
-        std::vector<uint8_t> head(reply.bytes.begin(), reply.bytes.end() - 1);
-        output_.push_back({now + 1, head});
-        output_.push_back({now + 1 + reply.lateLastByteMs, {reply.bytes.back()}});
-      }
+      onInput(sync, now);
     } else if (r > 0 && (p.revents & (POLLHUP | POLLERR))) {
       // No client has the line open; wait for the next one without spinning.
       usleep(10000);
+    } else if (r == 0) {
+      // Not one byte until now: the line has been quiet at least since the last byte was read.
+      // Only such a pause, seen while this process was awake, drops a partial request; bytes
+      // merely read late, because the system held this process up, are not a pause in the line.
+      reportDropped(sync.quietUntil(now), now - sync.lastByteMs());
     }
     flushDue(monotonicMs());
+    // The motor runs on while nobody asks. Stepped at every wake-up, at least every 50 ms, it
+    // never has more than a few milliseconds to catch up; stepped only at the next request, a
+    // minute of quiet took tens of milliseconds of work before the reply, and hundreds of
+    // simulated drives asked at once held up each other and the tool past its connect check.
+    drive_.advanceTo(monotonicMs());
   }
 }
 
-int PtyServer::pollTimeoutMs(int64_t nowMs) const {
-  int timeout = 50;
-  for (const Pending& p : output_)
-    timeout = std::min<int64_t>(timeout, std::max<int64_t>(0, p.atMs - nowMs));
-  return timeout;
+void PtyServer::onInput(FrameSync& sync, int64_t nowMs) {
+  uint8_t buf[256];
+  const ssize_t n = ::read(master_, buf, sizeof buf);
+  for (ssize_t i = 0; i < n; ++i) {
+    auto frame = sync.feedRead(buf[i], nowMs);
+    if (!frame) continue;
+    Reply reply = drive_.respond(*frame, nowMs);
+    if (reply.bytes.empty()) continue;
+    // The drive takes about a millisecond to answer; a late last byte follows on its own.
+    std::vector<uint8_t> head(reply.bytes.begin(), reply.bytes.end() - 1);
+    output_.push_back({nowMs + 1, head});
+    output_.push_back({nowMs + 1 + reply.lateLastByteMs, {reply.bytes.back()}});
+  }
+}
+
+// A real drive drops a cut-short request without a word; the simulated one says so, since a
+// request cut short by the PC (a stall between its bytes) is what an engineer wants to know of.
+void PtyServer::reportDropped(int bytes, int64_t quietMs) {
+  if (bytes == 0) return;
+  std::fprintf(stderr,
+               "kd440-sim: dropped a request cut short: %d of its %d bytes came, then the line "
+               "was quiet for %lld ms\n",
+               bytes, FrameSync::kFrameLength, static_cast<long long>(quietMs));
+}
+
+int PtyServer::pollTimeoutMs(int64_t nowMs, const FrameSync& sync) const {
+  int64_t timeout = 50;
+  for (const Pending& p : output_) timeout = std::min(timeout, p.atMs - nowMs);
+  // Awake when a partial request would be dropped, to see whether the line is still quiet.
+  if (sync.partial())
+    timeout = std::min(timeout, sync.lastByteMs() + FrameSync::kSilenceGapMs - nowMs);
+  return static_cast<int>(std::max<int64_t>(0, timeout));
 }
 
 void PtyServer::flushDue(int64_t nowMs) {

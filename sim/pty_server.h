@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "sim/frame_sync.h"
 #include "sim/sim_drive.h"
 
 namespace kestrune::sim {
@@ -31,9 +32,10 @@ class PtyServer {
     int64_t atMs;
     std::vector<uint8_t> bytes;
   };
-  void onInput(int64_t nowMs);
+  void onInput(FrameSync& sync, int64_t nowMs);
+  void reportDropped(int bytes, int64_t quietMs);
   void flushDue(int64_t nowMs);
-  int pollTimeoutMs(int64_t nowMs) const;
+  int pollTimeoutMs(int64_t nowMs, const FrameSync& sync) const;
 
   SimDrive& drive_;
   int master_ = -1;

@@ -30,7 +30,7 @@ int DriveLink::waitMs(const Wait& wait) const {
 SendResult DriveLink::sendRequest(uint8_t function, float address, float countOrValue) {
   request_ = {function, address, countOrValue};
   attemptsMade_ = 1;
-  state_.lastException = 0;
+  state_.LastException = 0;
   auto a = toWord(address);
   auto v = toWord(countOrValue);
   // A read reply carries its byte count in one byte, so one request reads at most 127 words.
@@ -38,7 +38,7 @@ SendResult DriveLink::sendRequest(uint8_t function, float address, float countOr
   if (!a || !v || !countOk || !port_.isOpen()) {
     rejected_ = true;
     state_.LinkErrorCount = 1;
-    state_.lastFault = LinkFault::Rejected;
+    state_.LastFault = LinkFault::Rejected;
     portClosedAfter_ = !port_.isOpen();
     return portClosedAfter_ ? SendResult::PortClosed : SendResult::OutOfRange;
   }
@@ -46,7 +46,7 @@ SendResult DriveLink::sendRequest(uint8_t function, float address, float countOr
   port_.clear();
   state_.LinkErrorCount = 0;
   state_.CountMismatch = false;
-  state_.lastFault = LinkFault::None;
+  state_.LastFault = LinkFault::None;
   state_.LastReadCount = countOrValue;
 
   std::array<uint8_t, 8> frame{state_.DriveAddress,           function,
@@ -70,7 +70,7 @@ SendResult DriveLink::sendRequest(uint8_t function, float address, float countOr
 
 bool DriveLink::fail(LinkFault fault) {
   ++state_.LinkErrorCount;
-  state_.lastFault = fault;
+  state_.LastFault = fault;
   return false;
 }
 
@@ -110,7 +110,7 @@ void DriveLink::receive(uint8_t function) {
   if (fault != LinkFault::None)
     fail(fault);
   else if (state_.LinkErrorCount > 0)
-    state_.lastFault = LinkFault::LateReply;  // sound, but the caller repeats it all the same
+    state_.LastFault = LinkFault::LateReply;  // sound, but the caller repeats it all the same
 }
 
 LinkFault DriveLink::checkReply(uint8_t function) {
@@ -120,7 +120,7 @@ LinkFault DriveLink::checkReply(uint8_t function) {
   if (r[1] != function) {
     const auto code = exceptionCodeOf(r, state_.DriveAddress, function);
     if (!code) return LinkFault::WrongFunction;
-    state_.lastException = *code;
+    state_.LastException = *code;
     return LinkFault::Refused;
   }
   const uint16_t crc = crc16(r.data(), length - 2);
@@ -146,8 +146,8 @@ LinkFault DriveLink::checkReply(uint8_t function) {
 void DriveLink::refusedIfException(const std::vector<uint8_t>& bytes, uint8_t function) {
   const auto code = exceptionCodeOf(bytes, state_.DriveAddress, function);
   if (!code) return;
-  state_.lastFault = LinkFault::Refused;
-  state_.lastException = *code;
+  state_.LastFault = LinkFault::Refused;
+  state_.LastException = *code;
 }
 
 bool DriveLink::attempt(const Exchange& ex) {
@@ -191,12 +191,12 @@ LinkOutcome DriveLink::exchange(const Exchange& ex, int& attempts) {
 LinkOutcome DriveLink::lastOutcome() const {
   LinkOutcome o;
   o.ok = state_.LinkErrorCount == 0;
-  o.fault = state_.lastFault;
+  o.fault = state_.LastFault;
   o.attempts = attemptsMade_;
   o.function = request_.function;
   o.address = request_.address;
   o.countOrValue = request_.countOrValue;
-  o.exceptionCode = state_.lastFault == LinkFault::Refused ? state_.lastException : 0;
+  o.exceptionCode = state_.LastFault == LinkFault::Refused ? state_.LastException : 0;
   o.portClosed = portClosedAfter_;
   return o;
 }

@@ -25,8 +25,8 @@ struct LinkState {
   std::vector<float> ReplyValues;   // signed words of the last accepted read
   float LastReadCount = 0;
   bool CountMismatch = false;
-  LinkFault lastFault = LinkFault::None;  // why the last attempt failed
-  uint8_t lastException = 0;              // its exception code when lastFault is Refused
+  LinkFault LastFault = LinkFault::None;  // why the last attempt failed
+  uint8_t LastException = 0;              // its exception code when LastFault is Refused
   bool DriveIdle = true;                  // no multi-request sequence is running
   int SequenceDepth = 0;                  // DriveSequence guards on the stack
   bool ReadFailed = false;
@@ -138,7 +138,7 @@ class DriveLink {
   LinkFault checkReply(uint8_t function);
   void refusedIfException(const std::vector<uint8_t>& bytes, uint8_t function);
   void noteAttempt() {
-    if (state_.lastFault != LinkFault::NoReply) onlySilence_ = false;
+    if (state_.LastFault != LinkFault::NoReply) onlySilence_ = false;
   }
 
   SerialPort& port_;

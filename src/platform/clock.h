@@ -10,7 +10,8 @@ class Clock {
   virtual ~Clock() = default;
   virtual int64_t nowMs() = 0;
   // Waits ms milliseconds, processing pending window events meanwhile,
-  // so timers, clicks and repaints run during the wait.
+  // so timers, clicks and repaints run during the wait. The real clock runs none in a wait
+  // under 2 ms, the gap between two bytes of one request; they run in the next longer wait.
   virtual void delay(int ms) = 0;
 };
 

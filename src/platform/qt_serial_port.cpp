@@ -4,6 +4,10 @@
 
 #include <QFileInfo>
 #include <QSerialPortInfo>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/open_file_limit.h"
 
 namespace kestrune {
 
@@ -25,8 +29,11 @@ bool QtSerialPort::open(const QString& device, int baud, QString* error) {
       const QByteArray path = QFile::encodeName(device);
       const bool exists = QFileInfo::exists(device);
       const bool readWritable = exists && ::access(path.constData(), R_OK | W_OK) == 0;
-      *error = openFailureText(device, classifyOpenFailure(port_->error(), exists, readWritable),
-                               port_->errorString());
+      // Qt words a lock file it could not create for lack of files as a permission error.
+      const PortOpenFault fault = outOfOpenFiles()
+                                      ? PortOpenFault::TooManyOpenFiles
+                                      : classifyOpenFailure(port_->error(), exists, readWritable);
+      *error = openFailureText(device, fault, port_->errorString(), openFileLimit());
     }
     return false;
   }
@@ -67,11 +74,26 @@ std::vector<uint8_t> QtSerialPort::readAll() {
 
 void QtSerialPort::writeByte(uint8_t byte) {
   if (!port_->isOpen()) return;
-  char c = static_cast<char>(byte);
+  // The link times each byte, so it goes to the device at once, in one system call: Qt's own
+  // write would queue it until the event loop runs, and its flush turns on a write notifier that
+  // the next wait then has to serve. Nothing waits for the byte to leave: the link's wait after
+  // each byte is longer than the line takes to send it.
+  const char c = static_cast<char>(byte);
+  if (port_->bytesToWrite() == 0) {
+    ssize_t written;
+    do {
+      written = ::write(static_cast<int>(port_->handle()), &c, 1);
+    } while (written < 0 && errno == EINTR);
+    if (written == 1) return;
+    if (written < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+      lose(QString::fromLocal8Bit(std::strerror(errno)));
+      return;
+    }
+  }
+  // The device's output buffer is full: Qt queues the byte behind any it holds already and
+  // sends them as soon as the device takes them.
   port_->write(&c, 1);
-  // Writes queue until the event loop runs; the link times each byte, so send it now.
   port_->flush();
-  if (port_->isOpen() && port_->bytesToWrite() > 0) port_->waitForBytesWritten(50);
 }
 
 void QtSerialPort::clear() {
@@ -84,12 +106,14 @@ void QtSerialPort::onError(QSerialPort::SerialPortError error) {
   if (error == QSerialPort::ReadError || error == QSerialPort::ResourceError ||
       error == QSerialPort::WriteError) {
     // The line went away: one report, then the port is closed, not a storm of errors.
-    if (port_->isOpen()) {
-      lostReason_ = port_->errorString();
-      port_->close();
-      if (onLost) onLost(lostReason_);
-    }
+    if (port_->isOpen()) lose(port_->errorString());
   }
+}
+
+void QtSerialPort::lose(const QString& reason) {
+  lostReason_ = reason;
+  port_->close();
+  if (onLost) onLost(lostReason_);
 }
 
 PortOpenFault classifyOpenFailure(QSerialPort::SerialPortError error, bool exists,
@@ -100,8 +124,15 @@ PortOpenFault classifyOpenFailure(QSerialPort::SerialPortError error, bool exist
   return PortOpenFault::Other;
 }
 
-QString openFailureText(const QString& device, PortOpenFault fault, const QString& systemText) {
+QString openFailureText(const QString& device, PortOpenFault fault, const QString& systemText,
+                        long openFileLimit) {
   switch (fault) {
+    case PortOpenFault::TooManyOpenFiles:
+      return QStringLiteral(
+                 "%1 cannot be opened: the program already has as many files open as it may "
+                 "(%2, see \"ulimit -n\"); raise that limit, or use fewer ports at once.")
+          .arg(device)
+          .arg(openFileLimit);
     case PortOpenFault::Missing:
       return QStringLiteral(
                  "%1 is missing: no such device is connected (is the adapter plugged "

@@ -7,7 +7,7 @@
 
 namespace kestrune {
 
-// QSerialPort in raw 8N2. It pulls pending input in before counting, flushes every byte and
+// QSerialPort in raw 8N2. It pulls pending input in before counting, sends every byte at once and
 // closes itself once when the other end of the line goes away (adapter pulled, pty closed).
 class QtSerialPort final : public SerialPort {
  public:
@@ -28,15 +28,18 @@ class QtSerialPort final : public SerialPort {
 
  private:
   void onError(QSerialPort::SerialPortError error);
+  // Closes the port after the line went away and tells onLost, once.
+  void lose(const QString& reason);
   std::unique_ptr<QSerialPort> port_;
   QString lostReason_;
 };
 
 // Why a serial device would not open, in the terms the engineer can act on.
 enum class PortOpenFault {
-  Missing,       // no such device: nothing plugged in there, or a wrong name
-  Busy,          // another program has it open (Qt's lock file or the device's exclusive mode)
-  NotPermitted,  // this user may not open it
+  Missing,           // no such device: nothing plugged in there, or a wrong name
+  Busy,              // another program has it open (Qt's lock file or the device's exclusive mode)
+  NotPermitted,      // this user may not open it
+  TooManyOpenFiles,  // this program (or the system) has as many files open as it may
   Other,
 };
 
@@ -45,7 +48,9 @@ enum class PortOpenFault {
 PortOpenFault classifyOpenFailure(QSerialPort::SerialPortError error, bool exists,
                                   bool readWritable);
 // "/dev/ttyUSB0 is busy: another program is using it (close it, or choose another port)."
-QString openFailureText(const QString& device, PortOpenFault fault, const QString& systemText);
+// TooManyOpenFiles names the limit, openFileLimit.
+QString openFailureText(const QString& device, PortOpenFault fault, const QString& systemText,
+                        long openFileLimit = 0);
 
 // Serial devices the system lists, by their system path ("/dev/ttyUSB0").
 QStringList systemSerialPorts();

@@ -135,7 +135,7 @@ ConnectOutcome openConnection(const ShellContext& ctx, const std::optional<QStri
 
   state.DriveFlags = flags;
   state.image[kEntryFlags] = flags;
-  state.driveIdentification = {probe.identification[0], probe.identification[1]};
+  state.DriveIdentification = {probe.identification[0], probe.identification[1]};
   state.imageAsRead.reset();  // another drive, perhaps: its settings are not read yet
   if ((flags & reg::kFlagModeMask) == reg::kModeVelocity) {
     ctx.view.setEnabled(Command::CurrentLoopButton, false);

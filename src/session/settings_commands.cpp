@@ -165,7 +165,7 @@ bool SettingsCommands::backedUp() {
   BackupResult saved{false, backupFolder_,
                      QStringLiteral("the tool holds no settings read from this drive")};
   if (state_.imageAsRead)
-    saved = saveBackup(backupFolder_, state_.driveIdentification, *state_.imageAsRead, separator_);
+    saved = saveBackup(backupFolder_, state_.DriveIdentification, *state_.imageAsRead, separator_);
   if (saved.ok) {
     lastBackup_ = saved.path;
     return true;

@@ -14,8 +14,8 @@ QString programDataFolder(const QString& executableFolder, const QString& fileNa
 }
 
 void applyStartupDefaults(AppState& state, int screenWidth, int screenHeight) {
-  state.screenQuarterWidth = screenWidth / 4;
-  state.screenQuarterHeight = screenHeight / 4;
+  state.ScreenQuarterWidth = screenWidth / 4;
+  state.ScreenQuarterHeight = screenHeight / 4;
 
   TraceState& t = state.traces;
   t.currentOn = true;
@@ -28,7 +28,7 @@ void applyStartupDefaults(AppState& state, int screenWidth, int screenHeight) {
 
   state.pulseGenerator = PulseGeneratorSettings{};
   state.ToolWindowOpen = false;
-  state.openWindowMarks.fill(false);
+  state.OpenWindowMarks.fill(false);
   state.curveColours = CurveColours{};
 }
 

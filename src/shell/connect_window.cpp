@@ -13,8 +13,8 @@
 
 namespace kestrune {
 
-QPoint connectWindowPosition(int ownHeight, int screenQuarterWidth) {
-  return {ownHeight / 4 + screenQuarterWidth - twips(500), twips(500)};
+QPoint connectWindowPosition(int ownHeight, int ScreenQuarterWidth) {
+  return {ownHeight / 4 + ScreenQuarterWidth - twips(500), twips(500)};
 }
 
 namespace {

@@ -22,7 +22,7 @@ struct ConnectServices : ShellContext {
 };
 
 // Top-left corner in the main window's MDI area, in pixels.
-QPoint connectWindowPosition(int ownHeight, int screenQuarterWidth);
+QPoint connectWindowPosition(int ownHeight, int ScreenQuarterWidth);
 
 // Not a ToolDialog: it lives in the main window's MDI area rather than over it, is hidden
 // after a connection and shown again by the next "Co&nnect", and has no opening exchanges, no

@@ -198,7 +198,7 @@ void MainWindow::setPointer(Pointer pointer) {
 void MainWindow::showWaiting(const QString& text) {
   // A window the engineer closed by hand is on its way out; the next wait gets a fresh one.
   if (!waiting_ || !waiting_->isVisible()) {
-    waiting_ = new WaitingWindow(text, state_.screenQuarterWidth, this);
+    waiting_ = new WaitingWindow(text, state_.ScreenQuarterWidth, this);
     waiting_->setAttribute(Qt::WA_DeleteOnClose);
   }
   waiting_->setWindowTitle(text);
@@ -260,7 +260,7 @@ void MainWindow::connectCommand() {
                                        Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
   sub->setAttribute(Qt::WA_DeleteOnClose);
   sub->adjustSize();
-  sub->move(connectWindowPosition(sub->height(), state_.screenQuarterWidth));
+  sub->move(connectWindowPosition(sub->height(), state_.ScreenQuarterWidth));
   sub->show();
   mdi_->setActiveSubWindow(sub);
   connect_->setFocus();

@@ -70,7 +70,7 @@ ToolDecision decideToolCommand(ToolWindow window, const AppState& state, bool po
   if (state.link.state().SequenceDepth > 0) return {ToolVerdict::SequenceRunning, {}};
   if (checkPort && !portOpen) return {ToolVerdict::PortClosed, {}};
   if (!row.mark || !state.ToolWindowOpen) return {ToolVerdict::Open, {}};
-  if (state.openWindowMarks[*row.mark])
+  if (state.OpenWindowMarks[*row.mark])
     return {row.commandToggles ? ToolVerdict::ToggleAcquisition : ToolVerdict::AlreadyOpen, {}};
   return {ToolVerdict::CloseOthers, row.refusal};
 }

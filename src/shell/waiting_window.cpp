@@ -15,7 +15,7 @@ QString nextDots(const QString& dots) {
   return dots.size() >= kMaxDots ? QString() : dots + '.';
 }
 
-WaitingWindow::WaitingWindow(const QString& caption, int screenQuarterWidth, QWidget* parent)
+WaitingWindow::WaitingWindow(const QString& caption, int ScreenQuarterWidth, QWidget* parent)
     : QWidget(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                           Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
   setObjectName("frmWaitingMessage");
@@ -54,7 +54,7 @@ WaitingWindow::WaitingWindow(const QString& caption, int screenQuarterWidth, QWi
   layout->addLayout(countRow);
 
   setFixedSize(QSize(twips(5910), twips(1365)).expandedTo(sizeHint()));
-  move(screenQuarterWidth, twips(2000));
+  move(ScreenQuarterWidth, twips(2000));
 
   timer_.setObjectName("Timer1");
   timer_.setInterval(500);

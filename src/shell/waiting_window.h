@@ -12,7 +12,7 @@ class WaitingWindow final : public QWidget {
   Q_OBJECT
  public:
   // Placed at the screen quarter width (pixels) and 2000 twips down.
-  WaitingWindow(const QString& caption, int screenQuarterWidth, QWidget* parent = nullptr);
+  WaitingWindow(const QString& caption, int ScreenQuarterWidth, QWidget* parent = nullptr);
 
   QString dots() const { return dots_->text(); }
   // "17 / 44" under the dots: how far a sequence of many exchanges has come.

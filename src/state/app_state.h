@@ -25,6 +25,9 @@ struct PulseGeneratorSettings {
   float intervalMs = 100;
 };
 
+// Field names: the drive's flags, marks and words that windows share are written as the drive
+// tools have always named them (DriveIdle, ToolWindowOpen, DriveFlags, OpenWindowMarks); the
+// objects the run holds (the link, the image, the traces, the history) are plain members.
 struct AppState {
   AppState(SerialPort& port, Clock& clock) : link(port, clock) {}
 
@@ -37,25 +40,25 @@ struct AppState {
   std::optional<SettingsImage> imageAsRead;
   // The drive's two identification words (registers 253 and 254) as the connect check read
   // them; they name the drive's backups.
-  std::array<uint16_t, 2> driveIdentification{};
+  std::array<uint16_t, 2> DriveIdentification{};
   TraceState traces;
 
   bool ToolWindowOpen = false;
-  std::array<bool, 6> openWindowMarks{};  // indexed by WindowMark, 1..5
+  std::array<bool, 6> OpenWindowMarks{};  // indexed by WindowMark, 1..5
 
   PulseGeneratorSettings pulseGenerator;
   // Set when the Position Mode window is asked to close, so that a capture it runs ends before
   // its next block; cleared by its Start and Stop and by the "Position Loop" command before it
   // opens the window again. Written only by the window's run controller (PositionModeController).
-  bool positionModeClosing = false;
+  bool PositionModeClosing = false;
   CurveColours curveColours;
   // The Current Loop Tests and Position Mode runs of the connected drive; the connection opens
   // it for the drive it reached and closing the connection empties it.
   TuningHistory tuningHistory;
 
   // Placement helpers of the small windows, in pixels.
-  int screenQuarterWidth = 0;
-  int screenQuarterHeight = 0;
+  int ScreenQuarterWidth = 0;
+  int ScreenQuarterHeight = 0;
 
   bool& DriveIdle() { return link.state().DriveIdle; }
 };

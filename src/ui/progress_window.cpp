@@ -11,7 +11,7 @@ QString progressLabel(int value) {
   return QString::number(static_cast<int>(roundHalfEven(value / 25.0))) + '%';
 }
 
-ProgressWindow::ProgressWindow(int screenQuarterWidth, int screenQuarterHeight, QWidget* parent)
+ProgressWindow::ProgressWindow(int ScreenQuarterWidth, int ScreenQuarterHeight, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint) {
   setObjectName("Form9");
   setAttribute(Qt::WA_DeleteOnClose);
@@ -34,7 +34,7 @@ ProgressWindow::ProgressWindow(int screenQuarterWidth, int screenQuarterHeight, 
 
   const QSize size = QSize(twips(8340), twips(1050)).expandedTo(sizeHint());
   resize(size);
-  move(size.height() / 4 + screenQuarterWidth, size.width() / 4 + screenQuarterHeight);
+  move(size.height() / 4 + ScreenQuarterWidth, size.width() / 4 + ScreenQuarterHeight);
 
   timer_.setObjectName("Timer1");
   timer_.setInterval(10);

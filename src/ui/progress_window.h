@@ -18,7 +18,7 @@ class ProgressWindow final : public QWidget {
   Q_OBJECT
  public:
   // Placed from the screen quarters (pixels) of the start-up.
-  ProgressWindow(int screenQuarterWidth, int screenQuarterHeight, QWidget* parent = nullptr);
+  ProgressWindow(int ScreenQuarterWidth, int ScreenQuarterHeight, QWidget* parent = nullptr);
 
   QProgressBar* bar() const { return bar_; }
   QLabel* label() const { return label_; }

@@ -7,7 +7,7 @@
 namespace kestrune {
 
 void WindowMarks::raise() {
-  if (setup_.raisesOwnMark) app_.openWindowMarks[setup_.mark] = true;
+  if (setup_.raisesOwnMark) app_.OpenWindowMarks[setup_.mark] = true;
   if (setup_.raisesToolWindowOpen) app_.ToolWindowOpen = true;
   raised_ = true;
 }
@@ -17,7 +17,7 @@ void WindowMarks::clear() {
 }
 
 void WindowMarks::release() {
-  if (setup_.raisesOwnMark) app_.openWindowMarks[setup_.mark] = false;
+  if (setup_.raisesOwnMark) app_.OpenWindowMarks[setup_.mark] = false;
   app_.ToolWindowOpen = false;
   raised_ = false;
 }

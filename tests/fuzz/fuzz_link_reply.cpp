@@ -100,16 +100,16 @@ void checkAccepted(const DriveLink& link, uint8_t function, int count) {
 // exception reply from this station to this function, with the code the link recorded.
 void checkRefusal(const DriveLink& link, uint8_t function, const std::vector<uint8_t>& reply) {
   const LinkState& s = link.state();
-  if (s.lastFault != LinkFault::Refused) return;
+  if (s.LastFault != LinkFault::Refused) return;
   FUZZ_CHECK(s.LinkErrorCount != 0 && reply.size() >= kExceptionReplyLength);
   const auto code = exceptionCodeOf(std::span(reply.data(), kExceptionReplyLength), 1, function);
-  FUZZ_CHECK(code && *code == s.lastException);
+  FUZZ_CHECK(code && *code == s.LastException);
 }
 
 // The outcome agrees with the link state, and each wording says something.
 void checkOutcome(const DriveLink& link, bool ok) {
   const LinkOutcome o = link.lastOutcome();
-  FUZZ_CHECK(o.ok == ok && o.fault == link.state().lastFault);
+  FUZZ_CHECK(o.ok == ok && o.fault == link.state().LastFault);
   FUZZ_CHECK((o.exceptionCode != 0) == (o.fault == LinkFault::Refused));
   for (FaultWording w :
        {FaultWording::Fault, FaultWording::FaultAndAttempts, FaultWording::RequestAndFault})
@@ -139,18 +139,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ok = function == 3 ? link.readRegistersWithRetries(40, countOrValue)
                        : link.writeRegisterWithRetries(40, countOrValue);
     FUZZ_CHECK(ok == link.state().DriveIdle);
-    FUZZ_CHECK(!ok || link.state().lastFault == LinkFault::None);
+    FUZZ_CHECK(!ok || link.state().LastFault == LinkFault::None);
     // A drive that sends nothing is lost; a lost drive sent nothing in its last attempt.
     if (!ok && reply.empty()) FUZZ_CHECK(link.driveLost());
-    if (!ok && link.driveLost()) FUZZ_CHECK(link.state().lastFault == LinkFault::NoReply);
+    if (!ok && link.driveLost()) FUZZ_CHECK(link.state().LastFault == LinkFault::NoReply);
     FUZZ_CHECK(link.lastOutcome().attempts >= 1 && link.lastOutcome().attempts <= 4);
   } else {
     FUZZ_CHECK(link.sendRequest(function, 40, countOrValue) == SendResult::Sent);
     link.delay(link.replyTime());
     link.receiveReply(function);
     ok = link.state().LinkErrorCount == 0;
-    FUZZ_CHECK(ok == (link.state().lastFault == LinkFault::None));
-    if (!ok) FUZZ_CHECK(link.state().lastFault != LinkFault::Rejected);
+    FUZZ_CHECK(ok == (link.state().LastFault == LinkFault::None));
+    if (!ok) FUZZ_CHECK(link.state().LastFault != LinkFault::Rejected);
   }
   if (ok) checkAccepted(link, function, count);
   checkRefusal(link, function, reply);

@@ -72,7 +72,7 @@ TEST_F(LinkTest, ValuesRoundTiesToEvenBeforeTheyAreSplit) {
 TEST_F(LinkTest, OutOfRangeValueSendsNothingAndFailsAtOnce) {
   for (float bad : {65535.6f, -0.6f, 70000.0f}) {
     EXPECT_EQ(link.sendRequest(6, 40, bad), SendResult::OutOfRange) << bad;
-    EXPECT_EQ(link.state().lastFault, LinkFault::Rejected) << bad;
+    EXPECT_EQ(link.state().LastFault, LinkFault::Rejected) << bad;
   }
   EXPECT_EQ(link.sendRequest(6, 40, -0.4f), SendResult::Sent);  // rounds to 0
   EXPECT_EQ(port.requests().size(), 1u);
@@ -137,14 +137,14 @@ TEST_F(LinkTest, RejectedRepliesFailTheAttempt) {
     EXPECT_EQ(link.state().LinkErrorCount, 1) << c.name;
     EXPECT_EQ(link.state().CountMismatch, std::string(c.name) == "byte count") << c.name;
     EXPECT_EQ(link.state().ReplyBytes, c.reply) << c.name;  // a complete reply is kept
-    EXPECT_EQ(link.state().lastFault, c.fault) << c.name;
+    EXPECT_EQ(link.state().LastFault, c.fault) << c.name;
   }
   port.queueReply(withCrc({1, 6, 0, 4, 0, 6}), 2);
   link.sendRequest(6, 4, 6);
   link.delay(link.replyTime());
   link.receiveReply(6);
   EXPECT_EQ(link.state().LinkErrorCount, 0);
-  EXPECT_EQ(link.state().lastFault, LinkFault::None);
+  EXPECT_EQ(link.state().LastFault, LinkFault::None);
 }
 
 TEST_F(LinkTest, AReplyCutShortIsAShortReply) {
@@ -153,7 +153,7 @@ TEST_F(LinkTest, AReplyCutShortIsAShortReply) {
   link.delay(link.replyTime());
   link.receiveReply(3);
   EXPECT_EQ(link.state().LinkErrorCount, 12);
-  EXPECT_EQ(link.state().lastFault, LinkFault::ShortReply);
+  EXPECT_EQ(link.state().LastFault, LinkFault::ShortReply);
 }
 
 // The link tells a drive that is gone (no byte in any attempt, or the port closed under it)
@@ -194,10 +194,10 @@ TEST_F(LinkTest, LateLastByteCountsAsFailedAndIsRepeated) {
   link.delay(link.replyTime());
   link.receiveReply(3);
   EXPECT_GE(link.state().LinkErrorCount, 1);  // the last byte came only after a wait
-  EXPECT_EQ(link.state().lastFault, LinkFault::LateReply);
+  EXPECT_EQ(link.state().LastFault, LinkFault::LateReply);
   ASSERT_TRUE(link.exchange(Exchange::read(0), attempts));
   EXPECT_EQ(attempts, 0);
-  EXPECT_EQ(link.state().lastFault, LinkFault::None);
+  EXPECT_EQ(link.state().LastFault, LinkFault::None);
   EXPECT_EQ(link.replyWord(0), 8);
   EXPECT_EQ(port.requests().size(), 2u);
   EXPECT_FALSE(link.driveLost());
@@ -211,7 +211,7 @@ TEST_F(LinkTest, OneByteTooManyFailsWithoutReading) {
   link.delay(link.replyTime());
   link.receiveReply(3);
   EXPECT_EQ(link.state().LinkErrorCount, 1);
-  EXPECT_EQ(link.state().lastFault, LinkFault::StrayByte);
+  EXPECT_EQ(link.state().LastFault, LinkFault::StrayByte);
   EXPECT_TRUE(link.state().ReplyBytes.empty());
   EXPECT_EQ(port.bytesAvailable(), 8);
   replyWord(5);
@@ -226,7 +226,7 @@ TEST_F(LinkTest, SilentDriveTimesOutAfterElevenWaits) {
   const int64_t start = clock.nowMs();
   link.receiveReply(3);
   EXPECT_EQ(link.state().LinkErrorCount, 12);
-  EXPECT_EQ(link.state().lastFault, LinkFault::NoReply);
+  EXPECT_EQ(link.state().LastFault, LinkFault::NoReply);
   EXPECT_EQ(clock.nowMs() - start, 11 * (7 / 38 + 50));
 }
 
@@ -237,7 +237,7 @@ TEST_F(LinkTest, CompositeReadMakesFourAttemptsAgainstSilence) {
   EXPECT_TRUE(link.state().ReadFailed);
   EXPECT_FALSE(link.state().DriveIdle);
   EXPECT_FALSE(link.state().WriteFailed);
-  EXPECT_EQ(link.state().lastFault, LinkFault::NoReply);
+  EXPECT_EQ(link.state().LastFault, LinkFault::NoReply);
   EXPECT_TRUE(link.driveLost());
 }
 
@@ -249,7 +249,7 @@ TEST_F(LinkTest, CompositeWriteSucceedsAfterRetriesAndSetsDriveIdle) {
   ASSERT_TRUE(link.writeRegisterWithRetries(9, 2));
   EXPECT_TRUE(link.state().DriveIdle);
   EXPECT_FALSE(link.state().WriteFailed);
-  EXPECT_EQ(link.state().lastFault, LinkFault::None);
+  EXPECT_EQ(link.state().LastFault, LinkFault::None);
   // Two attempts of 8 byte waits + reply time + receive wait, then the reply time once more.
   EXPECT_EQ(clock.nowMs() - start, 2 * (8 + 52 + 50) + 52);
 }
@@ -304,7 +304,7 @@ TEST(LinkTiming, ReplyTimes) {
 TEST_F(LinkTest, PortClosedSendsNothing) {
   port.close();
   EXPECT_EQ(link.sendRequest(3, 0, 1), SendResult::PortClosed);
-  EXPECT_EQ(link.state().lastFault, LinkFault::Rejected);
+  EXPECT_EQ(link.state().LastFault, LinkFault::Rejected);
   EXPECT_FALSE(link.readRegistersWithRetries(0, 1));
   EXPECT_TRUE(link.driveLost());
   EXPECT_TRUE(port.written().empty());

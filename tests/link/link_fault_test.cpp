@@ -75,7 +75,7 @@ TEST_F(RefusalTest, ARefusedReadOrWriteTakesItsAttemptsAndSaysWhy) {
     const LinkOutcome o = link.lastOutcome();
     EXPECT_FALSE(o.ok);
     EXPECT_EQ(o.fault, LinkFault::Refused);
-    EXPECT_EQ(link.state().lastFault, LinkFault::Refused);
+    EXPECT_EQ(link.state().LastFault, LinkFault::Refused);
     EXPECT_EQ(o.exceptionCode, 2);
     EXPECT_EQ(o.attempts, 4);
     EXPECT_FALSE(link.driveLost());  // the drive answers
@@ -92,8 +92,8 @@ TEST_F(RefusalTest, ARefusalOfTheReplysOwnLengthIsKept) {
   link.delay(link.replyTime());
   link.receiveReply(3);
   EXPECT_EQ(link.state().LinkErrorCount, 1);
-  EXPECT_EQ(link.state().lastFault, LinkFault::Refused);
-  EXPECT_EQ(link.state().lastException, 3);
+  EXPECT_EQ(link.state().LastFault, LinkFault::Refused);
+  EXPECT_EQ(link.state().LastException, 3);
   EXPECT_EQ(link.state().ReplyBytes, refusal);
   // The next request's fault record starts afresh.
   port.queueReply(withCrc({1, 3, 2, 0, 5}), 2);

@@ -63,7 +63,7 @@ class ConfigurationSafety : public ::testing::Test {
     port.open("COM1", 38400, nullptr);
     state.link.state().DriveAddress = 1;
     state.link.state().BaudFactor = 38;
-    state.driveIdentification = kSimDrive;
+    state.DriveIdentification = kSimDrive;
     QFile::copy(kSourceDir + "/data/default.ini", dir.filePath(kDefaultsFileName));
     commands.setBackupFolder(backups());
   }

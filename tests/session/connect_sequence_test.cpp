@@ -248,7 +248,7 @@ TEST_F(ConnectScripted, AFlagsReadThatGaveUpIsAFailureWhateverItsCount) {
   EXPECT_EQ(open(), ConnectOutcome::Failed);
   // Each of the four attempts failed at once on the CRC: a small count that must not pass.
   EXPECT_EQ(state.link.state().LinkErrorCount, 1);
-  EXPECT_EQ(state.link.state().lastFault, LinkFault::BadCrc);
+  EXPECT_EQ(state.link.state().LastFault, LinkFault::BadCrc);
   EXPECT_TRUE(state.link.state().ReadFailed);
   expectFailureMessage(dialogs,
                        "COM1 (COM1) is open, but the drive at station 1 did not answer register "

@@ -131,7 +131,7 @@ TEST_F(MainWindowTest, TheWindowIsTheMdiParentWithoutAMaximiseBox) {
   EXPECT_FALSE(window.windowFlags() & Qt::WindowMaximizeButtonHint);
   EXPECT_TRUE(window.windowFlags() & Qt::WindowCloseButtonHint);
   EXPECT_EQ(window.centralWidget(), window.mdiArea());
-  EXPECT_GT(state.screenQuarterWidth, 0);
+  EXPECT_GT(state.ScreenQuarterWidth, 0);
 }
 
 TEST_F(MainWindowTest, TheToolbarHasSevenDisabledButtonsWithImages) {

@@ -34,7 +34,7 @@ TEST_F(ScopeCommand, OpensPausesResumesAndClearsItsMarks) {
   // Runs inside the Scope's modal loop, once its opening exchanges are over.
   std::function<void()> whenOpen = [&] {
     ScopeWindow* scope = scopeOf(window);
-    if (!scope || !state.DriveIdle() || !state.openWindowMarks[kMarkScope]) {
+    if (!scope || !state.DriveIdle() || !state.OpenWindowMarks[kMarkScope]) {
       QTimer::singleShot(0, whenOpen);
       return;
     }
@@ -53,7 +53,7 @@ TEST_F(ScopeCommand, OpensPausesResumesAndClearsItsMarks) {
   EXPECT_TRUE(checked);
   EXPECT_TRUE(dialogs.messages.empty());
   EXPECT_FALSE(state.ToolWindowOpen);
-  EXPECT_FALSE(state.openWindowMarks[kMarkScope]);
+  EXPECT_FALSE(state.OpenWindowMarks[kMarkScope]);
   // The opening read the encoder resolution and selected the three capture channels.
   EXPECT_EQ(state.traces.encoderResolution, drive.reg(19));
   const auto writes = drive.writes();
@@ -85,7 +85,7 @@ TEST_F(ScopeCommand, ClosedBeforeItsOpeningRanLeavesNoMarksAndNoExchanges) {
   QCoreApplication::processEvents();
 
   EXPECT_FALSE(state.ToolWindowOpen);
-  EXPECT_FALSE(state.openWindowMarks[kMarkScope]);
+  EXPECT_FALSE(state.OpenWindowMarks[kMarkScope]);
   EXPECT_TRUE(drive.requests().empty());
 }
 

@@ -84,7 +84,7 @@ TEST_F(ToolCommands, DecisionsFollowThePortAndTheOpenWindowMarks) {
     SCOPED_TRACE(&c - cases);
     AppState s(port, clock);
     s.ToolWindowOpen = c.toolWindowOpen;
-    if (c.markSet) s.openWindowMarks[c.markSet] = true;
+    if (c.markSet) s.OpenWindowMarks[c.markSet] = true;
     ToolDecision d = decideToolCommand(c.window, s, c.portOpen);
     EXPECT_EQ(d.verdict, c.verdict);
     EXPECT_EQ(d.closeOthersText, c.text);
@@ -140,7 +140,7 @@ TEST_F(ToolCommands, AWindowNotBuiltYetLeavesToolWindowOpenClear) {
 
 TEST_F(ToolCommands, TheOpenScopeIsPausedOrResumedAndOthersAreTold) {
   state.ToolWindowOpen = true;
-  state.openWindowMarks[kMarkScope] = true;
+  state.OpenWindowMarks[kMarkScope] = true;
   run(ToolWindow::Scope);
   run(ToolWindow::Scope, Origin::Toolbar);
   EXPECT_EQ(toggled, 2);
@@ -158,7 +158,7 @@ TEST_F(ToolCommands, TheOpenScopeIsPausedOrResumedAndOthersAreTold) {
 
 TEST_F(ToolCommands, TheOpenPositionModeWindowIsLeftAlone) {
   state.ToolWindowOpen = true;
-  state.openWindowMarks[kMarkPositionMode] = true;
+  state.OpenWindowMarks[kMarkPositionMode] = true;
   EXPECT_EQ(run(ToolWindow::PositionMode).verdict, ToolVerdict::AlreadyOpen);
   EXPECT_EQ(opened, 0);
   EXPECT_TRUE(dialogs.messages.empty());
@@ -192,7 +192,7 @@ TEST(StartupDefaults, EveryProcessWideValueIsSet) {
   test::ScriptedPort port(clock);
   AppState state(port, clock);
   state.ToolWindowOpen = true;
-  state.openWindowMarks.fill(true);
+  state.OpenWindowMarks.fill(true);
   state.traces = TraceState{};
   state.traces.currentOn = state.traces.velocityOn = state.traces.posErrOn = false;
   state.traces.posBakOn = state.traces.posRefOn = true;
@@ -202,10 +202,10 @@ TEST(StartupDefaults, EveryProcessWideValueIsSet) {
   state.curveColours.current = Qt::black;
 
   applyStartupDefaults(state, 1366, 768);
-  EXPECT_EQ(state.screenQuarterWidth, 341);
-  EXPECT_EQ(state.screenQuarterHeight, 192);
+  EXPECT_EQ(state.ScreenQuarterWidth, 341);
+  EXPECT_EQ(state.ScreenQuarterHeight, 192);
   EXPECT_FALSE(state.ToolWindowOpen);
-  for (int i = 1; i <= 5; ++i) EXPECT_FALSE(state.openWindowMarks[i]);
+  for (int i = 1; i <= 5; ++i) EXPECT_FALSE(state.OpenWindowMarks[i]);
   EXPECT_TRUE(state.traces.currentOn && state.traces.velocityOn && state.traces.posErrOn);
   EXPECT_FALSE(state.traces.posBakOn || state.traces.posRefOn);
   EXPECT_EQ(state.traces.traceTimeCode, 10);

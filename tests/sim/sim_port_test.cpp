@@ -115,7 +115,7 @@ TEST_F(SimPortTest, ALateLastByteFollowsTheRestOfTheReply) {
   port.clear();
   drive.faults().lateLastByteMs = 2000;
   EXPECT_FALSE(link.readRegistersWithRetries(0, 1));
-  EXPECT_EQ(link.state().lastFault, LinkFault::ShortReply);
+  EXPECT_EQ(link.state().LastFault, LinkFault::ShortReply);
   EXPECT_FALSE(link.driveLost());
 }
 

@@ -69,17 +69,17 @@ TEST_F(Skeleton, MarksGoUpWithTheOpeningAndDownBeforeTheClosingRuns) {
     app.ToolWindowOpen = c.commandSetToolWindowOpen;
     auto w = window({c.mark, 0, c.raisesToolWindowOpen});
     w->onOpening = [](ProbeWindow& p) { p.raiseMarks(); };
-    EXPECT_FALSE(app.openWindowMarks[c.mark]);
+    EXPECT_FALSE(app.OpenWindowMarks[c.mark]);
     w->runOpening();
-    EXPECT_TRUE(app.openWindowMarks[c.mark]);
+    EXPECT_TRUE(app.OpenWindowMarks[c.mark]);
     EXPECT_EQ(app.ToolWindowOpen, c.raisesToolWindowOpen);
     bool marksDownAtClosing = false;
     w->onClosing = [&] {
-      marksDownAtClosing = !app.openWindowMarks[c.mark] && !app.ToolWindowOpen;
+      marksDownAtClosing = !app.OpenWindowMarks[c.mark] && !app.ToolWindowOpen;
     };
     w->close();
     EXPECT_TRUE(marksDownAtClosing);
-    for (bool mark : app.openWindowMarks) EXPECT_FALSE(mark);
+    for (bool mark : app.OpenWindowMarks) EXPECT_FALSE(mark);
     EXPECT_FALSE(app.ToolWindowOpen);
   }
 }
@@ -93,7 +93,7 @@ TEST_F(Skeleton, AWindowClosedBeforeItsOpeningStillClearsToolWindowOpen) {
   w->runOpening();
   EXPECT_FALSE(opened);
   EXPECT_FALSE(app.ToolWindowOpen);
-  EXPECT_FALSE(app.openWindowMarks[kMarkErrorLog]);
+  EXPECT_FALSE(app.OpenWindowMarks[kMarkErrorLog]);
 }
 
 TEST_F(Skeleton, AFailedOpeningKeepsTheDriveBusyUntilItsReport) {

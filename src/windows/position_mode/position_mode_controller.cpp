@@ -59,17 +59,17 @@ void PositionModeController::setState(PositionRunState state) {
 }
 
 void PositionModeController::forgetClosingMark(AppState& app) {
-  app.positionModeClosing = false;
+  app.PositionModeClosing = false;
 }
 
 void PositionModeController::setClosingMark(bool closing) {
-  app_.positionModeClosing = closing;
+  app_.PositionModeClosing = closing;
 }
 
 // ---- Opening --------------------------------------------------------------------------------
 
 bool PositionModeController::mayOpen() {
-  if (!app_.positionModeClosing) return true;
+  if (!app_.PositionModeClosing) return true;
   setState(PositionRunState::Closing);
   return false;
 }
@@ -298,7 +298,7 @@ CaptureOptions PositionModeController::captureOptions() const {
   o.pollPauseMs = traceLengthMs(app_.traces.traceTimeCode);
   o.pollLimit = kPollLimit;
   const AppState* app = &app_;
-  o.closing = [app] { return app->positionModeClosing; };
+  o.closing = [app] { return app->PositionModeClosing; };
   const Presence presence(this);
   o.abandoned = [presence] { return presence.gone(); };
   return o;

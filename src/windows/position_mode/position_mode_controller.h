@@ -46,7 +46,7 @@ class PositionModeController final : public QObject {
   float runTime() const { return runTimeMs_; }
   int64_t startTime() const { return motionStartedAt_.value_or(0); }
 
-  // The window's closing mark (AppState::positionModeClosing) has this class as its one writer.
+  // The window's closing mark (AppState::PositionModeClosing) has this class as its one writer.
   // The "Position Loop" command forgets a mark the last window may have left before it opens
   // the window again.
   static void forgetClosingMark(AppState& app);

@@ -136,7 +136,7 @@ void PositionModeWindow::opening() {
 
 void PositionModeWindow::showProgress() {
   QWidget* owner = parentWidget() ? parentWidget() : this;
-  auto* progress = new ProgressWindow(app_.screenQuarterWidth, app_.screenQuarterHeight, owner);
+  auto* progress = new ProgressWindow(app_.ScreenQuarterWidth, app_.ScreenQuarterHeight, owner);
   progress->show();
 }
 

@@ -32,7 +32,7 @@ class CurrentLoopCommand : public ::testing::TestWithParam<Command>, protected t
   void whileOpen(std::function<void(CurrentLoopWindow&)> check) {
     inside_ = [this, check] {
       CurrentLoopWindow* w = open();
-      if (!w || !state.DriveIdle() || !state.openWindowMarks[kMarkCurrentLoop]) {
+      if (!w || !state.DriveIdle() || !state.OpenWindowMarks[kMarkCurrentLoop]) {
         QTimer::singleShot(0, inside_);
         return;
       }
@@ -60,7 +60,7 @@ TEST_P(CurrentLoopCommand, OpensTheWindowModallyAndReturnsWhenItCloses) {
   command->trigger();
   EXPECT_TRUE(checked);
   EXPECT_TRUE(dialogs.messages.empty());
-  EXPECT_FALSE(state.openWindowMarks[kMarkCurrentLoop]);
+  EXPECT_FALSE(state.OpenWindowMarks[kMarkCurrentLoop]);
   EXPECT_FALSE(state.ToolWindowOpen);  // the closing clears it
   EXPECT_EQ(drive.writes().back(), std::make_pair(2, uint16_t(0)));
 }

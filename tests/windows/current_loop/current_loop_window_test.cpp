@@ -88,7 +88,7 @@ TEST_F(CurrentLoop, OpeningReadsKpAndKiIntoTheBoxesAndTheImage) {
   // reply, the link's 8 + 50 ms, nothing after it.
   EXPECT_EQ(rig.clock.totalDelayed(), 2 * (8 + 31 + 50 + 31) + (8 + 56 + 50));
   EXPECT_TRUE(app.DriveIdle());
-  EXPECT_TRUE(app.openWindowMarks[kMarkCurrentLoop]);
+  EXPECT_TRUE(app.OpenWindowMarks[kMarkCurrentLoop]);
   // The command does not consult ToolWindowOpen and the window does not raise it.
   EXPECT_FALSE(app.ToolWindowOpen);
   EXPECT_TRUE(dialogs.messages.empty());
@@ -476,7 +476,7 @@ TEST_F(CurrentLoop, ClosingEndsTheStepTestModeAndClearsTheMarks) {
   // 8 / 38 + 50 ms before the reply, the link's 8 ms for the request and 50 ms after the
   // reply's bytes, nothing after that.
   EXPECT_EQ(rig.clock.totalDelayed() - before, 8 + 50 + 50);
-  EXPECT_FALSE(app.openWindowMarks[kMarkCurrentLoop]);
+  EXPECT_FALSE(app.OpenWindowMarks[kMarkCurrentLoop]);
   EXPECT_FALSE(app.ToolWindowOpen);
   EXPECT_FALSE(child<QTimer>("DataSource")->isActive());
   EXPECT_TRUE(app.DriveIdle());
@@ -491,7 +491,7 @@ TEST_F(CurrentLoop, SilentDriveAtClosingStillCloses) {
   ASSERT_EQ(dialogs.messages.size(), 1u);
   EXPECT_EQ(dialogs.messages[0].text, kCommFailureText);
   EXPECT_EQ(rig.count(6, 2), 12);
-  EXPECT_FALSE(app.openWindowMarks[kMarkCurrentLoop]);
+  EXPECT_FALSE(app.OpenWindowMarks[kMarkCurrentLoop]);
   EXPECT_TRUE(app.DriveIdle());
 }
 

@@ -53,7 +53,7 @@ TEST_F(ErrorLogCommand, MenuAndToolbarOpenItModallyWithItsMarks) {
     whenOpen([&](ErrorLogWindow& log) {
       EXPECT_TRUE(log.isModal());
       EXPECT_TRUE(state.ToolWindowOpen);
-      EXPECT_FALSE(state.openWindowMarks[kMarkErrorLog]);  // the Error Log leaves it down
+      EXPECT_FALSE(state.OpenWindowMarks[kMarkErrorLog]);  // the Error Log leaves it down
       EXPECT_EQ(log.lampShape(0, 6)->lamp(), Lamp::Red);
       EXPECT_EQ(log.lampShape(2, 0)->lamp(), Lamp::Red);
       EXPECT_EQ(log.lampShape(1, 6)->lamp(), Lamp::Green);
@@ -73,13 +73,13 @@ TEST_F(ErrorLogCommand, MenuAndToolbarOpenItModallyWithItsMarks) {
     EXPECT_TRUE(checked);
     EXPECT_TRUE(dialogs.messages.empty());
     EXPECT_FALSE(state.ToolWindowOpen);
-    EXPECT_FALSE(state.openWindowMarks[kMarkErrorLog]);
+    EXPECT_FALSE(state.OpenWindowMarks[kMarkErrorLog]);
   }
 }
 
 TEST_F(ErrorLogCommand, AnotherExclusiveWindowOpenIsRefused) {
   state.ToolWindowOpen = true;
-  state.openWindowMarks[kMarkScope] = true;
+  state.OpenWindowMarks[kMarkScope] = true;
   window.action(Command::ErrorLogButton)->trigger();
   ASSERT_EQ(dialogs.messages.size(), 1u);
   EXPECT_EQ(dialogs.messages[0].text, "Please close opened window(s)");

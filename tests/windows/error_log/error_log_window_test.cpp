@@ -186,7 +186,7 @@ TEST_F(ErrorLog, ANewestEntryOfOverCurrentAndEepromBlinksTopFirst) {
   EXPECT_EQ(redLamps(), (std::vector<std::string>{"0:0", "0:9"}));
   EXPECT_TRUE(w->blinking());
   // The Error Log raises ToolWindowOpen and leaves its own mark down.
-  EXPECT_FALSE(b->app.openWindowMarks[kMarkErrorLog]);
+  EXPECT_FALSE(b->app.OpenWindowMarks[kMarkErrorLog]);
   EXPECT_TRUE(b->app.ToolWindowOpen);
   EXPECT_TRUE(b->app.DriveIdle());
 
@@ -399,7 +399,7 @@ TEST_F(ErrorLog, ClosingDuringABlinkPassClosesAfterTheCurrentLamp) {
   EXPECT_EQ(b->clock.nowMs() - start, 200);  // the first lamp's step, not the second
   EXPECT_TRUE(darkLamps().empty());          // the lamp came back before the window went
   EXPECT_FALSE(w->blinking());
-  EXPECT_FALSE(b->app.openWindowMarks[kMarkErrorLog]);
+  EXPECT_FALSE(b->app.OpenWindowMarks[kMarkErrorLog]);
   EXPECT_FALSE(b->app.ToolWindowOpen);
   EXPECT_TRUE(b->dialogs.messages.empty());
 }
@@ -421,7 +421,7 @@ TEST_F(ErrorLog, ClosingOutsideAPassClosesAtOnceAndStopsTheTimer) {
   w->close();
   EXPECT_TRUE(w->isClosed());
   EXPECT_FALSE(w->blinking());
-  EXPECT_FALSE(b->app.openWindowMarks[kMarkErrorLog]);
+  EXPECT_FALSE(b->app.OpenWindowMarks[kMarkErrorLog]);
   EXPECT_FALSE(b->app.ToolWindowOpen);
   // A tick that was already queued does nothing.
   const int64_t now = b->clock.nowMs();
@@ -563,7 +563,7 @@ TEST_F(ErrorLog, FaultMatrix) {
       expectCommFailureMessage();
       EXPECT_TRUE(w->isClosed());
       EXPECT_FALSE(w->blinking());
-      EXPECT_FALSE(b->app.openWindowMarks[kMarkErrorLog]);
+      EXPECT_FALSE(b->app.OpenWindowMarks[kMarkErrorLog]);
       EXPECT_FALSE(b->app.ToolWindowOpen);
       EXPECT_TRUE(b->app.DriveIdle());
 

@@ -30,7 +30,7 @@ class PositionLoopCommand : public ::testing::Test, protected test::MainWindowRi
   void whileOpen(std::function<void(PositionModeWindow&)> check) {
     whenOpen_ = [this, check] {
       PositionModeWindow* w = positionModeOf(window);
-      if (!w || !state.DriveIdle() || !state.openWindowMarks[kMarkPositionMode]) {
+      if (!w || !state.DriveIdle() || !state.OpenWindowMarks[kMarkPositionMode]) {
         QTimer::singleShot(0, whenOpen_);
         return;
       }
@@ -70,13 +70,13 @@ TEST_F(PositionLoopCommand, OpensModallyAndKeepsTheOtherExclusiveWindowsOut) {
   EXPECT_EQ(dialogs.messages[1].text, "Please close opened window(s)");
   EXPECT_EQ(errorLogOpened, 0);
   EXPECT_FALSE(state.ToolWindowOpen);
-  EXPECT_FALSE(state.openWindowMarks[kMarkPositionMode]);
+  EXPECT_FALSE(state.OpenWindowMarks[kMarkPositionMode]);
   EXPECT_EQ(drive.reg(9), 0);  // the opening stopped any motion
 }
 
 TEST_F(PositionLoopCommand, RefusedWhileTheScopeIsOpen) {
   state.ToolWindowOpen = true;
-  state.openWindowMarks[kMarkScope] = true;
+  state.OpenWindowMarks[kMarkScope] = true;
   window.action(Command::PositionLoopButton)->trigger();
   ASSERT_EQ(dialogs.messages.size(), 1u);
   EXPECT_EQ(dialogs.messages[0].text, "Please close other opened window(s)");
@@ -87,7 +87,7 @@ TEST_F(PositionLoopCommand, RefusedWhileTheScopeIsOpen) {
 }
 
 TEST_F(PositionLoopCommand, ClearsAClosingMarkLeftBehindAndOpensFromTheToolbar) {
-  state.positionModeClosing = true;
+  state.PositionModeClosing = true;
   Pointer pointerWhileOpen = Pointer::Default;
   whileOpen([&](PositionModeWindow& w) {
     EXPECT_FALSE(w.isClosed());

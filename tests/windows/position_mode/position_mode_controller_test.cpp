@@ -155,7 +155,7 @@ TEST_F(PositionRun, FailedOpeningKeepsTheDriveBusyForTheWindowsReport) {
 }
 
 TEST_F(PositionRun, CreatedWhileItsClosingMarkStandsOpensNothing) {
-  b.app.positionModeClosing = true;
+  b.app.PositionModeClosing = true;
   const int64_t before = b.rig.clock.nowMs();
   EXPECT_FALSE(b.run.mayOpen());
   EXPECT_EQ(b.run.state(), State::Closing);
@@ -164,7 +164,7 @@ TEST_F(PositionRun, CreatedWhileItsClosingMarkStandsOpensNothing) {
   EXPECT_TRUE(b.rig.requests().empty());
   EXPECT_EQ(b.closeAsks, 0);
   PositionModeController::forgetClosingMark(b.app);
-  EXPECT_FALSE(b.app.positionModeClosing);
+  EXPECT_FALSE(b.app.PositionModeClosing);
 }
 
 TEST_F(PositionRun, StartWritesTheGainsAndTheProfileAndShowsTheFirstCapture) {
@@ -222,7 +222,7 @@ TEST_F(PositionRun, RunOverKeepsTheRunUntilTheEngineersStop) {
   EXPECT_EQ(b.dialogs.messages[0].text, "Please click Stop button first before you can close it");
   EXPECT_EQ(b.dialogs.messages[0].icon, MessageIcon::Information);
   EXPECT_EQ(b.dialogs.messages[0].title, kProgramTitle);
-  EXPECT_FALSE(b.app.positionModeClosing);
+  EXPECT_FALSE(b.app.PositionModeClosing);
 
   b.run.stop();
   EXPECT_EQ(b.run.state(), State::Idle);
@@ -348,7 +348,7 @@ TEST(PositionRunClose, AtEachState) {
     EXPECT_EQ(*granted, c.granted);
     EXPECT_EQ(b.closeAsks, 1);
     EXPECT_EQ(b.dialogs.messages.size(), c.message ? 1u : 0u);
-    EXPECT_EQ(b.app.positionModeClosing, c.markAfter);
+    EXPECT_EQ(b.app.PositionModeClosing, c.markAfter);
     EXPECT_EQ(b.closesDue, c.dueAfter);
     EXPECT_EQ(b.openings, 1);  // an opening asked to close goes to its end
   }

@@ -288,7 +288,7 @@ TEST_F(PositionMode, OpeningReadsFourteenRegistersInOrderAndStopsAnyMotion) {
   EXPECT_EQ(box(PositionBox::Interval)->text(), "250");
   EXPECT_EQ(box(PositionBox::Repeats)->text(), "1");
   EXPECT_TRUE(app.DriveIdle());
-  EXPECT_TRUE(app.openWindowMarks[kMarkPositionMode]);
+  EXPECT_TRUE(app.OpenWindowMarks[kMarkPositionMode]);
   EXPECT_TRUE(app.ToolWindowOpen);
   EXPECT_EQ(app.traces.positionAxisSelector, 0);
   EXPECT_FALSE(w->started());
@@ -667,7 +667,7 @@ TEST_F(PositionMode, CloseDuringARunIsRefusedAndAfterStopTheWindowCloses) {
   w->close();
   EXPECT_TRUE(w->isClosed());
   EXPECT_EQ(dialogs.messages.size(), 1u);
-  EXPECT_FALSE(app.openWindowMarks[kMarkPositionMode]);
+  EXPECT_FALSE(app.OpenWindowMarks[kMarkPositionMode]);
   EXPECT_FALSE(app.ToolWindowOpen);
   EXPECT_FALSE(w->capturing());
 }
@@ -700,7 +700,7 @@ TEST_F(PositionMode, CloseDuringTheOpeningReadsWaitsForTheirEnd) {
   EXPECT_EQ(rig.count(6, 9), 1);  // the opening went to its end
   EXPECT_TRUE(app.DriveIdle());
   EXPECT_TRUE(w->isClosed());
-  EXPECT_FALSE(app.openWindowMarks[kMarkPositionMode]);
+  EXPECT_FALSE(app.OpenWindowMarks[kMarkPositionMode]);
   EXPECT_FALSE(app.ToolWindowOpen);
   EXPECT_TRUE(dialogs.messages.empty());
 }
@@ -718,7 +718,7 @@ TEST_F(PositionMode, SecondOpeningShowsTheValuesOfTheLastStart) {
   ASSERT_TRUE(w->isClosed());
 
   // What the "Position Loop" command does before it opens the window again.
-  app.positionModeClosing = false;
+  app.PositionModeClosing = false;
   app.ToolWindowOpen = true;
   w = std::make_unique<PositionModeWindow>(app, dialogs);
   w->show();
@@ -743,7 +743,7 @@ TEST_F(PositionMode, DriveThatGoesSilentMidRunClosesTheWindowWithOneMessage) {
   EXPECT_TRUE(w->isClosed());
   EXPECT_FALSE(w->capturing());
   EXPECT_TRUE(app.DriveIdle());
-  EXPECT_FALSE(app.openWindowMarks[kMarkPositionMode]);
+  EXPECT_FALSE(app.OpenWindowMarks[kMarkPositionMode]);
   EXPECT_FALSE(app.ToolWindowOpen);
   EXPECT_EQ(rig.count(3, 406), 12 + 1);  // the first capture's, then twelve attempts
   EXPECT_EQ(rig.count(3, 456), 1);
@@ -764,13 +764,13 @@ TEST_F(PositionMode, SilentDriveAtOpeningIsReportedASecondLater) {
   ASSERT_EQ(dialogs.messages.size(), 1u);
   EXPECT_EQ(dialogs.messages[0].text, kCommFailureText);
   EXPECT_TRUE(w->isClosed());
-  EXPECT_FALSE(app.openWindowMarks[kMarkPositionMode]);
+  EXPECT_FALSE(app.OpenWindowMarks[kMarkPositionMode]);
   EXPECT_FALSE(app.ToolWindowOpen);
   EXPECT_TRUE(app.DriveIdle());
 }
 
 TEST_F(PositionMode, OpenedWhileItsClosingMarkIsSetClosesAtOnce) {
-  app.positionModeClosing = true;
+  app.PositionModeClosing = true;
   w->runOpening();
   EXPECT_TRUE(w->isClosed());
   EXPECT_TRUE(rig.requests().empty());

@@ -130,7 +130,7 @@ TEST_F(PropertiesCommand, ToolbarShowsItWithoutWaitingAndItGoesAwayWhenClosed) {
   ASSERT_TRUE(openedAndRead());
   EXPECT_EQ(rig.drive.requests().size(), 21u);
   EXPECT_FALSE(state.ToolWindowOpen);
-  for (bool mark : state.openWindowMarks) EXPECT_FALSE(mark);
+  for (bool mark : state.OpenWindowMarks) EXPECT_FALSE(mark);
 
   p->findChild<QPushButton*>("Command2")->click();
   deleteClosedWindows();

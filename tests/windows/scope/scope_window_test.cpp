@@ -103,7 +103,7 @@ TEST_F(Scope, OpeningReadsTheResolutionAndSelectsTheChannels) {
   EXPECT_EQ(app.image[kEntryEncoderResolution], 10000);
   EXPECT_EQ(drive.reg(reg::kCaptureChannels), 145);
   EXPECT_TRUE(app.DriveIdle());
-  EXPECT_TRUE(app.openWindowMarks[kMarkScope]);
+  EXPECT_TRUE(app.OpenWindowMarks[kMarkScope]);
   EXPECT_TRUE(app.ToolWindowOpen);
   EXPECT_EQ(app.traces.velocityRpm[3], 0);
   EXPECT_EQ(child<QComboBox>("Combo1")->currentText(), "2000ms");
@@ -130,7 +130,7 @@ TEST_F(Scope, SilentDriveAtOpeningReportsOnceAfterASecondAndCloses) {
   EXPECT_TRUE(w->isClosed());
   EXPECT_FALSE(w->isVisible());
   EXPECT_FALSE(child<QTimer>("err")->isActive());
-  EXPECT_FALSE(app.openWindowMarks[kMarkScope]);
+  EXPECT_FALSE(app.OpenWindowMarks[kMarkScope]);
   EXPECT_FALSE(app.ToolWindowOpen);
   EXPECT_TRUE(app.DriveIdle());
 }
@@ -212,7 +212,7 @@ TEST_F(Scope, CloseIsRefusedWhileACaptureRuns) {
   w->close();
   EXPECT_TRUE(w->isClosed());
   EXPECT_EQ(dialogs.messages.size(), 1u);
-  EXPECT_FALSE(app.openWindowMarks[kMarkScope]);
+  EXPECT_FALSE(app.OpenWindowMarks[kMarkScope]);
 }
 
 TEST_F(Scope, EscapeDoesNotCloseTheScopeTheCloseBoxDoes) {
