@@ -31,11 +31,12 @@ bool inside(QPointF p, const QRectF& r) {
 
 // Liang-Barsky: cuts the segment a-b down to the part inside `r`; false when nothing is left.
 bool clipSegment(QPointF& a, QPointF& b, const QRectF& r) {
+  // Nearly every segment of a curve lies wholly inside: kept as it is, without the divisions.
+  // A point that is not a number or infinite is never inside.
+  if (inside(a, r) && inside(b, r)) return true;
   if (!std::isfinite(a.x()) || !std::isfinite(a.y()) || !std::isfinite(b.x()) ||
       !std::isfinite(b.y()))
     return false;
-  // Nearly every segment of a curve lies wholly inside: kept as it is, without the divisions.
-  if (inside(a, r) && inside(b, r)) return true;
   const QPointF d = b - a;
   const double p[4] = {-d.x(), d.x(), -d.y(), d.y()};
   const double q[4] = {a.x() - r.left(), r.right() - a.x(), a.y() - r.top(), r.bottom() - a.y()};
@@ -79,6 +80,49 @@ void writePlotFrame(QImage& image) {
 
 }  // namespace
 
+void CoveredPixels::begin(const QImage& image) {
+  size_ = image.size();
+  format_ = image.format();
+  // The pixels are kept by their place in 16 bits.
+  whole_ = image.depth() != 32 || size_.width() > 65535 || size_.height() > 65535;
+  pixels_.clear();
+  patches_.clear();
+}
+
+void CoveredPixels::keep(const QImage& image, const QRect& r) {
+  const QRect in = r & QRect(QPoint(0, 0), size_);
+  if (!in.isEmpty()) patches_.push_back({in, image.copy(in), pixels_.size()});
+}
+
+std::vector<QRect> CoveredPixels::rects() const {
+  std::vector<QRect> out;
+  for (const Patch& p : patches_) out.push_back(p.rect);
+  return out;
+}
+
+bool CoveredPixels::takeOff(QImage& image) const {
+  if (whole_ || image.size() != size_ || image.format() != format_) return false;
+  uchar* bits = image.bits();
+  const qsizetype stride = image.bytesPerLine();
+  auto putBack = [&](size_t from, size_t to) {
+    for (size_t i = to; i-- > from;) {
+      const Pixel& px = pixels_[i];
+      reinterpret_cast<QRgb*>(bits + px.y * stride)[px.x] = px.was;
+    }
+  };
+  size_t end = pixels_.size();
+  for (auto patch = patches_.rbegin(); patch != patches_.rend(); ++patch) {
+    putBack(patch->pixelsBefore, end);
+    end = patch->pixelsBefore;
+    const QRect& r = patch->rect;
+    for (int y = 0; y < r.height(); ++y)
+      std::copy_n(reinterpret_cast<const QRgb*>(patch->under.constScanLine(y)), r.width(),
+                  reinterpret_cast<QRgb*>(bits + (r.top() + y) * stride) + r.left());
+  }
+  putBack(0, end);
+  return true;
+}
+
 bool paintsDirectly(const QPainter& p, QColor colour) {
   if (p.device()->devType() != QInternal::Image || p.hasClipping() || colour.alpha() != 255 ||
       !p.deviceTransform().isIdentity())
@@ -114,7 +158,9 @@ template <typename Segment>
 void clippedSegments(const QPolygonF& points, QRect clip, Segment segment) {
   // Pixel (x, y) covers [x, x + 1), as QPainter's aliased lines count it.
   const QRectF bounds(clip.left(), clip.top(), clip.width() - 1e-6, clip.height() - 1e-6);
-  auto pixel = [&](double v, int lo, int hi) { return std::clamp(int(std::floor(v)), lo, hi); };
+  // The clip lies in the image, so `lo` is never negative and cutting off the fraction rounds
+  // down wherever the result is not clamped.
+  auto pixel = [&](double v, int lo, int hi) { return std::clamp(int(v), lo, hi); };
   for (qsizetype i = 0; i + 1 < points.size(); ++i) {
     QPointF a = points[i], b = points[i + 1];
     if (!clipSegment(a, b, bounds)) continue;
@@ -141,25 +187,70 @@ void walkSegment(QPoint a, QPoint b, Put put) {
 }
 
 // The same steps for a one-pixel line, walking a pointer through the image instead of working
-// out each pixel's address: most of a curve's cost is in this loop.
-void writeSegment(QRgb* origin, qsizetype stride, QPoint a, QPoint b, QRgb rgb) {
+// out each pixel's address: most of a curve's cost is in this loop. `keep` sees each pixel
+// before it is written.
+template <typename Keep>
+void writeSegment(QRgb* origin, qsizetype stride, QPoint a, QPoint b, QRgb rgb, Keep keep) {
   const int dx = std::abs(b.x() - a.x()), dy = -std::abs(b.y() - a.y());
-  const qsizetype stepX = a.x() < b.x() ? 1 : -1, stepY = a.y() < b.y() ? stride : -stride;
+  const int sx = a.x() < b.x() ? 1 : -1, sy = a.y() < b.y() ? 1 : -1;
+  const qsizetype stepY = sy * stride;
   QRgb* at = origin + a.y() * stride + a.x();
+  int x = a.x(), y = a.y();
   // Each step moves along the longer axis, so the line has that many steps and one pixel more.
   for (int steps = std::max(dx, -dy), err = dx + dy;; --steps) {
+    keep(at, x, y);
     *at = rgb;
     if (steps == 0) break;
     const int e2 = 2 * err;
-    if (e2 >= dy) err += dy, at += stepX;
-    if (e2 <= dx) err += dx, at += stepY;
+    if (e2 >= dy) err += dy, at += sx, x += sx;
+    if (e2 <= dx) err += dx, at += stepY, y += sy;
   }
+}
+
+// A polyline drawn with a square pen `pen` pixels wide. Each step of the line moves the square
+// by one pixel, so past the first square of a segment only the column and the row it moves into
+// are new: the same pixels for a fraction of the writes. `keep` sees each pixel before it is
+// written.
+template <typename Keep>
+void writeWideLine(uchar* bits, qsizetype stride, const QPolygonF& points, QRect clip, int pen,
+                   QRgb rgb, Keep keep) {
+  const int back = (pen - 1) / 2, front = pen - 1 - back;
+  const int left = clip.left(), right = clip.right(), top = clip.top(), bottom = clip.bottom();
+  auto column = [&](int x, int y0, int y1) {
+    if (x < left || x > right) return;
+    y0 = std::max(y0, top), y1 = std::min(y1, bottom);
+    for (int y = y0; y <= y1; ++y) {
+      QRgb* at = reinterpret_cast<QRgb*>(bits + y * stride) + x;
+      keep(at, x, y);
+      *at = rgb;
+    }
+  };
+  auto row = [&](int y, int x0, int x1) {
+    if (y < top || y > bottom) return;
+    x0 = std::max(x0, left), x1 = std::min(x1, right);
+    QRgb* line = reinterpret_cast<QRgb*>(bits + y * stride);
+    for (int x = x0; x <= x1; ++x) {
+      keep(line + x, x, y);
+      line[x] = rgb;
+    }
+  };
+  int lastX = std::numeric_limits<int>::min() / 2, lastY = 0;
+  auto square = [&](int x, int y) {
+    if (std::abs(x - lastX) > 1 || std::abs(y - lastY) > 1) {
+      for (int yy = y - back; yy <= y + front; ++yy) row(yy, x - back, x + front);
+    } else {
+      if (x != lastX) column(x > lastX ? x + front : x - back, y - back, y + front);
+      if (y != lastY) row(y > lastY ? y + front : y - back, x - back, x + front);
+    }
+    lastX = x, lastY = y;
+  };
+  clippedSegments(points, clip, [&](QPoint a, QPoint b) { walkSegment(a, b, square); });
 }
 
 }  // namespace
 
-void paintPolyline(QImage& image, const QPolygonF& points, QColor colour, QRect clip,
-                   int penWidth) {
+void paintPolyline(QImage& image, const QPolygonF& points, QColor colour, QRect clip, int penWidth,
+                   CoveredPixels* covered) {
   clip &= image.rect();
   if (clip.isEmpty() || points.size() < 2) return;
   const QRgb rgb = colour.rgba();
@@ -168,34 +259,24 @@ void paintPolyline(QImage& image, const QPolygonF& points, QColor colour, QRect 
   if (penWidth <= 1) {
     auto* origin = reinterpret_cast<QRgb*>(bits);
     const qsizetype pixelsPerLine = stride / qsizetype(sizeof(QRgb));
-    clippedSegments(points, clip,
-                    [&](QPoint a, QPoint b) { writeSegment(origin, pixelsPerLine, a, b, rgb); });
+    if (!covered) {
+      clippedSegments(points, clip, [&](QPoint a, QPoint b) {
+        writeSegment(origin, pixelsPerLine, a, b, rgb, [](const QRgb*, int, int) {});
+      });
+      return;
+    }
+    clippedSegments(points, clip, [&](QPoint a, QPoint b) {
+      writeSegment(origin, pixelsPerLine, a, b, rgb,
+                   [covered](const QRgb* at, int x, int y) { covered->keep(at, x, y); });
+    });
     return;
   }
-  // A wider pen is a square around each pixel of the line, kept inside the clip. Each step of
-  // the line moves the square by one pixel, so past the first square of a segment only the
-  // column and the row it moves into are new: the same pixels for a fraction of the writes.
-  const int back = (penWidth - 1) / 2;
-  auto fill = [&](int x0, int x1, int y0, int y1) {
-    x0 = std::max(x0, clip.left()), x1 = std::min(x1, clip.right());
-    y0 = std::max(y0, clip.top()), y1 = std::min(y1, clip.bottom());
-    for (int yy = y0; yy <= y1; ++yy) {
-      QRgb* row = reinterpret_cast<QRgb*>(bits + yy * stride);
-      for (int xx = x0; xx <= x1; ++xx) row[xx] = rgb;
-    }
-  };
-  QPoint last(std::numeric_limits<int>::min() / 2, 0);
-  auto square = [&](int x, int y) {
-    const int l = x - back, t = y - back, r = l + penWidth - 1, b = t + penWidth - 1;
-    if (std::abs(x - last.x()) > 1 || std::abs(y - last.y()) > 1) {
-      fill(l, r, t, b);
-    } else {
-      if (x != last.x()) fill(x > last.x() ? r : l, x > last.x() ? r : l, t, b);
-      if (y != last.y()) fill(l, r, y > last.y() ? b : t, y > last.y() ? b : t);
-    }
-    last = QPoint(x, y);
-  };
-  clippedSegments(points, clip, [&](QPoint a, QPoint b) { walkSegment(a, b, square); });
+  // A wider pen is a square around each pixel of the line, kept inside the clip.
+  if (covered)
+    writeWideLine(bits, stride, points, clip, penWidth, rgb,
+                  [covered](const QRgb* at, int x, int y) { covered->keep(at, x, y); });
+  else
+    writeWideLine(bits, stride, points, clip, penWidth, rgb, [](const QRgb*, int, int) {});
 }
 
 void paintRubberBand(QPainter& p, QSize size, const PlotWindow& w, PlotPoint a, PlotPoint b,

@@ -2,8 +2,10 @@
 
 #include <QBackingStore>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
+#include <algorithm>
 
 #include "plot/plot_painter.h"
 
@@ -31,7 +33,31 @@ QImage& PlotSurface::canvas() {
 }
 
 void PlotSurface::updateDrawing() {
+  forgetChanges();
+  allChanged_ = true;
   update(drawingRect());
+}
+
+void PlotSurface::updateDrawing(const CoveredPixels& before, const CoveredPixels& now) {
+  // Past a quarter of the drawing, copying pixel by pixel costs more than copying it all.
+  const size_t most = size_t(image_.width()) * size_t(image_.height()) / 4;
+  if (!allChanged_ && !before.coversAll() && !now.coversAll()) {
+    for (const CoveredPixels* c : {&before, &now}) {
+      changedPixels_.insert(changedPixels_.end(), c->pixels().begin(), c->pixels().end());
+      const std::vector<QRect> rects = c->rects();
+      changedRects_.insert(changedRects_.end(), rects.begin(), rects.end());
+    }
+  }
+  if (before.coversAll() || now.coversAll() || changedPixels_.size() > most) {
+    forgetChanges();
+    allChanged_ = true;
+  }
+  update(drawingRect());
+}
+
+void PlotSurface::forgetChanges() {
+  changedPixels_.clear();
+  changedRects_.clear();
 }
 
 void PlotSurface::updateDrawing(const QRect& part) {
@@ -43,7 +69,12 @@ QSize PlotSurface::sizeHint() const {
 }
 
 void PlotSurface::paintEvent(QPaintEvent* event) {
+  const QImage::Format before = format_;
   matchScreenFormat();
+  if (format_ != before) {
+    forgetChanges();
+    allChanged_ = true;
+  }
   QPainter p(this);
   const QRect drawing = drawingRect();
   // The bezel only where it is exposed: four strips around the drawing.
@@ -53,15 +84,82 @@ void PlotSurface::paintEvent(QPaintEvent* event) {
                           QRect(drawing.right() + 1, kBezel, kBezel, drawing.height())};
   for (const QRect& strip : strips)
     if (event->rect().intersects(strip)) p.fillRect(strip & event->rect(), kPlotBackground);
-  // The image is opaque: copied, not blended, and only the part that was exposed.
-  p.setCompositionMode(QPainter::CompositionMode_Source);
-  for (const QRect& exposed : event->region()) {
-    const QRect part = exposed & drawing & image_.rect().translated(kBezel, kBezel);
-    if (!part.isEmpty()) p.drawImage(part.topLeft(), image_, part.translated(-kBezel, -kBezel));
+  const Target target = targetOf(p, *event);
+  if (!copyChanged(target)) {
+    // The image is opaque: copied, not blended, and only the part that was exposed.
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    for (const QRect& exposed : event->region()) {
+      const QRect part = exposed & drawing & image_.rect().translated(kBezel, kBezel);
+      if (!part.isEmpty()) p.drawImage(part.topLeft(), image_, part.translated(-kBezel, -kBezel));
+    }
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
   }
-  p.setCompositionMode(QPainter::CompositionMode_SourceOver);
   p.translate(kBezel, kBezel);
-  if (overlay) overlay(p);
+  noteShown(target, overlay && overlay(p));
+}
+
+void PlotSurface::noteShown(const Target& target, bool overlaid) {
+  if (!target.picture || overlaid || !(target.whole || (shown_ && *shown_ == target))) {
+    // Somewhere the picture holds something else than the image, or it is not known where.
+    shown_.reset();
+    forgetChanges();
+    allChanged_ = true;
+  } else if (target.whole) {
+    shown_ = target;
+    forgetChanges();
+    allChanged_ = false;
+  }
+  // A part painted on the picture the image was last shown on leaves it differing from the
+  // image at most where the changes say.
+}
+
+namespace {
+
+bool covers(const QRegion& region, const QRect& r) {
+  return (QRegion(r) - region).isEmpty();
+}
+
+}  // namespace
+
+// The window's picture is painted through `painter` with a plain shift and no scaling, and the
+// paint may write every pixel of the drawing: then the drawing can be copied into it directly.
+PlotSurface::Target PlotSurface::targetOf(QPainter& painter, const QPaintEvent& event) const {
+  Target t;
+  QPaintEngine* engine = painter.paintEngine();
+  QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
+  const QTransform shift = painter.deviceTransform();
+  if (!device || device->devType() != QInternal::Image || shift.type() > QTransform::TxTranslate)
+    return t;
+  auto* picture = static_cast<QImage*>(device);
+  if (picture->format() != image_.format() || picture->devicePixelRatio() != 1) return t;
+  t.at = QPoint(int(shift.dx()), int(shift.dy())) + QPoint(kBezel, kBezel);
+  if (QPointF(t.at) != QPointF(shift.dx(), shift.dy()) + QPointF(kBezel, kBezel)) return t;
+  t.picture = picture;
+  t.bits = picture->constBits();
+  const QRect placed(t.at, image_.size());
+  const QRegion clip = engine->systemClip();
+  t.whole = covers(event.region(), drawingRect()) && picture->rect().contains(placed) &&
+            (clip.isEmpty() || covers(clip, placed));
+  return t;
+}
+
+// Copies the changed pixels of the image into the picture, when it holds the image as shown
+// last but for them; false when the whole image has to be copied.
+bool PlotSurface::copyChanged(const Target& target) {
+  if (allChanged_ || !target.whole || !shown_ || !(*shown_ == target)) return false;
+  // Written as the painter writes it: into the memory it paints on, already its own.
+  auto* bits = const_cast<uchar*>(target.bits);
+  const qsizetype stride = target.picture->bytesPerLine();
+  auto row = [&](int y) { return reinterpret_cast<QRgb*>(bits + (target.at.y() + y) * stride); };
+  const auto* source = reinterpret_cast<const QRgb*>(image_.constBits());
+  const qsizetype sourceStride = image_.bytesPerLine() / qsizetype(sizeof(QRgb));
+  const int x0 = target.at.x();
+  for (const CoveredPixels::Pixel& p : changedPixels_)
+    row(p.y)[x0 + p.x] = source[p.y * sourceStride + p.x];
+  for (const QRect& r : changedRects_)
+    for (int y = r.top(); y <= r.bottom(); ++y)
+      std::copy_n(source + y * sourceStride + r.left(), r.width(), row(y) + x0 + r.left());
+  return true;
 }
 
 // The image is kept in the format of the window's backing store, so that the copy onto it is a

@@ -6,7 +6,12 @@
 
 #include <QImage>
 #include <QWidget>
+#include <cstdint>
 #include <functional>
+#include <optional>
+#include <vector>
+
+#include "plot/plot_painter.h"
 
 namespace kestrune {
 
@@ -29,8 +34,9 @@ class PlotSurface final : public QWidget {
   std::function<void(const Mouse&)> onPress, onMove, onRelease;
   // Runs after a resize: the owner redraws the image at the new size.
   std::function<void()> onResize;
-  // Painted over the image on every paint, in the drawing's pixels.
-  std::function<void(QPainter&)> overlay;
+  // Painted over the image on every paint, in the drawing's pixels; true when it painted
+  // something.
+  std::function<bool(QPainter&)> overlay;
 
   // The size of the drawing: the widget less the bezel.
   QSize drawingSize() const;
@@ -45,6 +51,10 @@ class PlotSurface final : public QWidget {
   // the drawing's pixels) narrows it further.
   void updateDrawing();
   void updateDrawing(const QRect& part);
+  // The same after a drawing that differs from the one before only where `before` (what was
+  // taken off) and `now` (what was drawn) cover: the repaint copies those pixels onto the
+  // window's picture, which holds the rest already, instead of the whole image.
+  void updateDrawing(const CoveredPixels& before, const CoveredPixels& now);
   QSize sizeHint() const override;
 
  protected:
@@ -57,10 +67,32 @@ class PlotSurface final : public QWidget {
  private:
   static Mouse mouseOf(const QMouseEvent& event, Qt::MouseButton button);
   void matchScreenFormat();
+  // Where this paint puts the drawing: the window's picture, when it is an image the drawing
+  // can be copied into pixel by pixel, and the drawing's place in it.
+  struct Target {
+    QImage* picture = nullptr;
+    const uchar* bits = nullptr;
+    QPoint at;
+    bool whole = false;  // the paint may write the whole drawing
+    bool operator==(const Target& o) const {
+      return picture == o.picture && bits == o.bits && at == o.at;
+    }
+  };
+  Target targetOf(QPainter& painter, const QPaintEvent& event) const;
+  bool copyChanged(const Target& target);
+  // After a paint: where the picture holds the image now.
+  void noteShown(const Target& target, bool overlaid);
+  void forgetChanges();
 
   QSize initial_;
   QImage image_;
   QImage::Format format_ = QImage::Format_RGB32;
+  // Where the window's picture holds the image as the last paint showed it, and what of the
+  // image has changed since; everything when `allChanged_`.
+  std::optional<Target> shown_;
+  std::vector<CoveredPixels::Pixel> changedPixels_;
+  std::vector<QRect> changedRects_;
+  bool allChanged_ = true;
 };
 
 }  // namespace kestrune

@@ -13,6 +13,8 @@
 
 namespace kestrune {
 
+class CoveredPixels;
+
 // What the markers stand on: the x axis of the view and the channels the readout lists.
 struct MarkerSubject {
   MarkerAxis axis;
@@ -26,8 +28,9 @@ inline const QColor kMarkerAColour{90, 200, 255};
 inline const QColor kMarkerBColour{255, 200, 0};
 
 // Each marker inside `view` as a vertical dashed line with its letter at the top, clipped to the
-// plot's interior; a marker outside the view is not drawn.
+// plot's interior; a marker outside the view is not drawn. `covered`, when given, keeps what the
+// markers cover.
 void paintMarkers(QPainter& painter, QSize size, const PlotWindow& view, const MarkerAxis& axis,
-                  const PlotMarkers& markers);
+                  const PlotMarkers& markers, CoveredPixels* covered = nullptr);
 
 }  // namespace kestrune

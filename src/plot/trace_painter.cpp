@@ -12,16 +12,17 @@ namespace {
 
 // Samples first .. last of one curve; `line` is reused between curves.
 void paintCurve(QPainter& p, QSize size, const PlotWindow& w, const PlotArray& values, int first,
-                int last, QColor colour, QPolygonF& line) {
+                int last, QColor colour, QPolygonF& line, CoveredPixels* covered) {
   const QRect interior = plotInterior(size);
   line.resize(last - first + 1);
   for (int i = first; i <= last; ++i) line[i - first] = toPixels(w, size, {double(i), values[i]});
   // QPainter spends most of a pass blending the curves pixel by pixel; on our own image the
   // pixels are simply written.
   if (paintsDirectly(p, colour)) {
-    paintPolyline(*static_cast<QImage*>(p.device()), line, colour, interior);
+    paintPolyline(*static_cast<QImage*>(p.device()), line, colour, interior, 1, covered);
     return;
   }
+  if (covered) covered->keepAll();
   p.save();
   p.setRenderHint(QPainter::Antialiasing, false);
   p.setClipRect(interior);
@@ -42,13 +43,13 @@ SampleRange sampleRange(int left, int width) {
 }  // namespace
 
 void paintTraces(QPainter& p, QSize size, const TraceState& t, const PlotWindow& w, int left,
-                 int width, const std::vector<CurveStyle>& curves) {
+                 int width, const std::vector<CurveStyle>& curves, CoveredPixels* covered) {
   const SampleRange r = sampleRange(left, width);
   QPolygonF line;
   line.reserve(r.last - r.first + 1);
   for (const CurveStyle& c : curves)
     if (t.channelOn(c.channel))
-      paintCurve(p, size, w, t.plot[c.channel], r.first, r.last, c.colour, line);
+      paintCurve(p, size, w, t.plot[c.channel], r.first, r.last, c.colour, line, covered);
 }
 
 ReferenceCurves referenceOf(const TraceState& t) {
@@ -69,14 +70,15 @@ QColor referenceColour(QColor live) {
 }
 
 void paintReferenceTraces(QPainter& p, QSize size, const ReferenceCurves& kept, const PlotWindow& w,
-                          int left, int width, const std::vector<CurveStyle>& curves) {
+                          int left, int width, const std::vector<CurveStyle>& curves,
+                          CoveredPixels* covered) {
   const SampleRange r = sampleRange(left, width);
   QPolygonF line;
   line.reserve(r.last - r.first + 1);
   for (const CurveStyle& c : curves)
     if (kept.shown[c.channel])
-      paintCurve(p, size, w, kept.plot[c.channel], r.first, r.last, referenceColour(c.colour),
-                 line);
+      paintCurve(p, size, w, kept.plot[c.channel], r.first, r.last, referenceColour(c.colour), line,
+                 covered);
 }
 
 void paintSpectrum(QPainter& p, QSize size, const std::array<float, kSpectrumBins>& mags,

@@ -36,14 +36,16 @@ ReferenceCurves referenceOf(const TraceState& traces);
 QColor referenceColour(QColor live);
 
 // The curves whose channel switch is on, in the order given: samples left .. left + width,
-// clipped to the interior so that a zoomed curve never paints over the frame.
+// clipped to the interior so that a zoomed curve never paints over the frame. `covered`, when
+// given, keeps what the curves cover.
 void paintTraces(QPainter& painter, QSize size, const TraceState& traces, const PlotWindow& window,
-                 int left, int width, const std::vector<CurveStyle>& curves);
+                 int left, int width, const std::vector<CurveStyle>& curves,
+                 CoveredPixels* covered = nullptr);
 // The kept curves of `reference` whose channel is among `curves`, in its order and in the dim
 // versions of its colours; drawn before the live curves, they lie under them.
 void paintReferenceTraces(QPainter& painter, QSize size, const ReferenceCurves& reference,
                           const PlotWindow& window, int left, int width,
-                          const std::vector<CurveStyle>& curves);
+                          const std::vector<CurveStyle>& curves, CoveredPixels* covered = nullptr);
 // Magnitudes of bins 0..65 over x 0..layout.xSpan and y 0..layout.yTop.
 void paintSpectrum(QPainter& painter, QSize size, const std::array<float, kSpectrumBins>& mags,
                    const SpectrumLayout& layout);

@@ -42,7 +42,7 @@ TraceView::TraceView(TraceState& traces, const CurveColours* colours, TraceViewO
   plot_ = new PlotSurface(options_.plotSize, this);
   plot_->setObjectName("Picture1");
   plot_->onResize = [this] { drawTraces(); };
-  plot_->overlay = [this](QPainter& p) { paintOverlay(p); };
+  plot_->overlay = [this](QPainter& p) { return paintOverlay(p); };
   plot_->onPress = [this](const PlotSurface::Mouse& m) {
     pressedWith_ = m.modifiers;
     if (m.button == Qt::LeftButton) pressed(m.at);
@@ -324,10 +324,18 @@ std::vector<CurveStyle> TraceView::curveStyles() const {
 
 void TraceView::drawTraces() {
   const QSize size = surfaceSize();
-  QPainter p(&plot_->canvas());
-  paintPlotFrame(p, size);
+  QImage& canvas = plot_->canvas();
+  CoveredPixels& last = covered_[lastCovered_];
+  CoveredPixels& now = covered_[1 - lastCovered_];
+  // The image as the last drawing left it: that drawing taken off leaves the frame, for the few
+  // pixels the curves took.
+  const bool framed = coveredImage_ == canvas.cacheKey() && last.takeOff(canvas);
+  QPainter p(&canvas);
+  if (!framed) paintPlotFrame(p, size);
+  now.begin(canvas);
   if (curvesAllowed_) {
     if (spectrum_) {
+      now.keepAll();
       paintSpectrum(p, size, traces_.spectrumMagnitude, *spectrum_);
       paintSpectrumPeak(p, size, *spectrum_);
     } else {
@@ -335,14 +343,20 @@ void TraceView::drawTraces() {
       const PlotWindow window = zoom_.window(traces_);
       const std::vector<CurveStyle> styles = curveStyles();
       if (reference_)
-        paintReferenceTraces(p, size, *reference_, window, level.left, level.width, styles);
-      paintTraces(p, size, traces_, window, level.left, level.width, styles);
+        paintReferenceTraces(p, size, *reference_, window, level.left, level.width, styles, &now);
+      paintTraces(p, size, traces_, window, level.left, level.width, styles, &now);
       if (options_.colourLabelsByCurves) colourLabels();
     }
-    paintMarkers(p, size, shownWindow(), markerSubject(traces_, showsSpectrum()).axis, markers_);
+    paintMarkers(p, size, shownWindow(), markerSubject(traces_, showsSpectrum()).axis, markers_,
+                 &now);
   }
   p.end();
-  plot_->updateDrawing();
+  lastCovered_ = 1 - lastCovered_;
+  coveredImage_ = canvas.cacheKey();
+  if (framed)
+    plot_->updateDrawing(last, now);
+  else
+    plot_->updateDrawing();
   markersMoved();
 }
 
@@ -367,8 +381,10 @@ void TraceView::colourLabels() {
   }
 }
 
-void TraceView::paintOverlay(QPainter& p) {
-  if (dragging_ && !spectrum_) paintRubberBand(p, surfaceSize(), zoom_.window(traces_), from_, to_);
+bool TraceView::paintOverlay(QPainter& p) {
+  if (!dragging_ || spectrum_) return false;
+  paintRubberBand(p, surfaceSize(), zoom_.window(traces_), from_, to_);
+  return true;
 }
 
 void TraceView::pressed(QPointF px) {

@@ -127,7 +127,7 @@ class TraceView : public QWidget {
   void zoomTo(PlotPoint from, PlotPoint to);
   bool mouseAllowed() const { return !gate_ || gate_(); }
   void colourLabels();
-  void paintOverlay(QPainter& painter);
+  bool paintOverlay(QPainter& painter);
   void markersMoved();
   QSize surfaceSize() const;
   struct Margins;
@@ -154,6 +154,11 @@ class TraceView : public QWidget {
     bool operator==(const LevelZeroKey&) const = default;
   };
   std::optional<std::pair<LevelZeroKey, AxisTexts>> levelZero_;
+  // What the last drawing covered of the frame (one of the two, the other is filled by the next
+  // drawing), and the image as it left it.
+  std::array<CoveredPixels, 2> covered_;
+  int lastCovered_ = 0;
+  std::optional<qint64> coveredImage_;
   std::array<QLabel*, 4> titles_{};
   std::function<bool()> gate_;
   std::optional<SpectrumLayout> spectrum_;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QPainter>
+#include <functional>
 #include <limits>
 
 #include "plot/trace_view.h"
@@ -148,6 +149,97 @@ TEST(TracePainter, NoPeakTextNoMarker) {
   paintSpectrumPeak(p, size, layout);
   p.end();
   EXPECT_EQ(image, before);
+}
+
+// A picture with something in every pixel, so that a pixel put back wrong shows.
+QImage patterned(QSize size) {
+  QImage image(size, QImage::Format_RGB32);
+  for (int y = 0; y < size.height(); ++y)
+    for (int x = 0; x < size.width(); ++x) image.setPixel(x, y, qRgb(x * 7 % 256, y * 5 % 256, 90));
+  return image;
+}
+
+// Taking a drawing off leaves the picture as it was before it, however its lines, squares and
+// painted rectangles lie over each other; and the pixels kept are those the drawing changed.
+TEST(CoveredPixels, TakingADrawingOffLeavesThePictureUnderIt) {
+  const QSize size(120, 80);
+  const QRect clip(2, 2, 116, 76);
+  const QPolygonF zigzag({{3, 70}, {30.5, 10}, {31, 75}, {90.2, 40.7}, {200, 41}, {60, -30}});
+  const QPolygonF across({{0, 40}, {119.9, 42}});
+  const struct {
+    const char* what;
+    std::function<void(QImage&, CoveredPixels&)> draw;
+  } cases[] = {
+      {"a thin line",
+       [&](QImage& i, CoveredPixels& c) { paintPolyline(i, zigzag, Qt::red, clip, 1, &c); }},
+      {"wide pens, one over the other",
+       [&](QImage& i, CoveredPixels& c) {
+         paintPolyline(i, zigzag, Qt::red, clip, 4, &c);
+         paintPolyline(i, across, Qt::green, clip, 3, &c);
+         paintPolyline(i, zigzag, Qt::blue, clip, 1, &c);
+       }},
+      {"a rectangle painted between lines",
+       [&](QImage& i, CoveredPixels& c) {
+         paintPolyline(i, across, Qt::green, clip, 2, &c);
+         c.keep(i, QRect(20, 30, 40, 20));
+         QPainter(&i).fillRect(QRect(20, 30, 40, 20), Qt::yellow);
+         paintPolyline(i, zigzag, Qt::red, clip, 1, &c);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QImage image = patterned(size);
+    const QImage before = image.copy();
+    CoveredPixels covered;
+    covered.begin(image);
+    c.draw(image, covered);
+    const QImage drawn = image.copy();
+    ASSERT_NE(drawn, before);
+    // Every changed pixel is among those kept.
+    QImage marks(size, QImage::Format_RGB32);
+    marks.fill(Qt::black);
+    for (const CoveredPixels::Pixel& p : covered.pixels()) marks.setPixel(p.x, p.y, 0xffffffff);
+    for (const QRect& r : covered.rects()) QPainter(&marks).fillRect(r, Qt::white);
+    int unkept = 0;
+    for (int y = 0; y < size.height(); ++y)
+      for (int x = 0; x < size.width(); ++x)
+        unkept += drawn.pixel(x, y) != before.pixel(x, y) && marks.pixel(x, y) != 0xffffffff;
+    EXPECT_EQ(unkept, 0);
+    ASSERT_TRUE(covered.takeOff(image));
+    EXPECT_EQ(image, before);
+  }
+}
+
+// A copy of the drawn picture is put back as well; the picture the drawing was made on, shared
+// with that copy, is left alone.
+TEST(CoveredPixels, TakesOffACopyAndLeavesWhatSharesItAlone) {
+  QImage image = patterned(QSize(64, 48));
+  const QImage before = image.copy();
+  CoveredPixels covered;
+  covered.begin(image);
+  paintPolyline(image, QPolygonF({{1, 1}, {60, 45}}), Qt::red, image.rect(), 3, &covered);
+  const QImage drawn = image.copy();
+  const QImage shared = image;  // the same pixels, until one of them is written
+  ASSERT_TRUE(covered.takeOff(image));
+  EXPECT_EQ(image, before);
+  EXPECT_EQ(shared, drawn);
+}
+
+TEST(CoveredPixels, RefusesAPictureItCannotPutBack) {
+  QImage image = patterned(QSize(64, 48));
+  CoveredPixels covered;
+  EXPECT_FALSE(covered.takeOff(image));  // nothing begun
+  covered.begin(image);
+  paintPolyline(image, QPolygonF({{1, 1}, {60, 45}}), Qt::red, image.rect(), 1, &covered);
+  const QImage drawn = image.copy();
+  QImage other = patterned(QSize(65, 48));
+  QImage converted = image.convertToFormat(QImage::Format_ARGB32);
+  EXPECT_FALSE(covered.takeOff(other));
+  EXPECT_FALSE(covered.takeOff(converted));
+  covered.keepAll();
+  EXPECT_TRUE(covered.coversAll());
+  EXPECT_FALSE(covered.takeOff(image));
+  EXPECT_EQ(image, drawn);
 }
 
 }  // namespace

@@ -63,10 +63,12 @@ QPolygonF responseLine(std::span<const float> r, const StepPlot& plot, QSize siz
   if (end < 0) return {};
   const int first = std::clamp<int>(v.left, 0, end);
   const int last = std::clamp<int>(v.left + v.width, first, end);
-  QPolygonF line;
-  line.reserve(last - first + 1);
+  // stepToPixels for every sample, with the screen worked out once.
+  const QRect screen = stepScreen(size, plot.scale);
+  const PlotWindow w = windowOf(v);
+  QPolygonF line(last - first + 1);
   for (int i = first; i <= last; ++i)
-    line << stepToPixels(v, size, {double(i), r[size_t(i)]}, plot.scale);
+    line[i - first] = toPixels(w, screen.size(), {double(i), r[size_t(i)]}) + screen.topLeft();
   return line;
 }
 
@@ -242,12 +244,14 @@ QRect placeLegend(QSize size, QImage::Format format, const StepPlot& plot,
   const std::vector<LegendRow> rows = plot.response ? legendRows(plot) : std::vector<LegendRow>{};
   if (rows.empty()) return {};
   const int s = plot.scale;
-  const QSize box = legendSize(rows, s);
-  const QRect screen = stepScreen(size, s);
-  const QRect frame(QPoint(screen.right() - 4 * s - box.width(), screen.top() + 4 * s + s), box);
   std::vector<StepFrameParts::Legend::Row> key;
   for (const LegendRow& row : rows) key.push_back({row.colour.rgba(), row.edge.rgba(), row.text});
-  if (s == 1 && (kept.rows != key || kept.box.format() != format)) {
+  // The box painted for these rows has their size: the texts are not measured again.
+  const bool painted = s == 1 && kept.rows == key && kept.box.format() == format;
+  const QSize box = painted ? kept.box.size() : legendSize(rows, s);
+  const QRect screen = stepScreen(size, s);
+  const QRect frame(QPoint(screen.right() - 4 * s - box.width(), screen.top() + 4 * s + s), box);
+  if (s == 1 && !painted) {
     kept.box = QImage(box, format);
     QPainter p(&kept.box);
     drawLegend(p, kept.box.rect(), rows, s);
@@ -257,8 +261,10 @@ QRect placeLegend(QSize size, QImage::Format format, const StepPlot& plot,
 }
 
 void paintLegend(QImage& image, const QRect& frame, const StepPlot& plot,
-                 const StepFrameParts::Legend& kept) {
+                 const StepFrameParts::Legend& kept, CoveredPixels& covered) {
   if (frame.isEmpty()) return;
+  // A wider frame line of a larger scale reaches past the box.
+  covered.keep(image, frame.adjusted(-plot.scale, -plot.scale, plot.scale, plot.scale));
   QPainter p(&image);
   if (plot.scale != 1) {
     drawLegend(p, frame, legendRows(plot), plot.scale);
@@ -296,7 +302,7 @@ std::vector<MarkerMark> markerMarks(const StepPlot& plot) {
 }
 
 // A marker: a vertical line over the screen's height at its sample, its letter in its box.
-void paintMarkers(QImage& image, const StepPlot& plot) {
+void paintMarkers(QImage& image, const StepPlot& plot, CoveredPixels& covered) {
   const int s = plot.scale;
   const QRect screen = stepScreen(image.size(), s);
   for (const MarkerMark& m : markerMarks(plot)) {
@@ -304,8 +310,12 @@ void paintMarkers(QImage& image, const StepPlot& plot) {
     const QRect label = markerLabel(image.size(), plot, *m.sample, m.letter, m.slot);
     if (label.isEmpty()) continue;
     const int x = int(stepToPixels(plot.view, image.size(), {double(*m.sample), 0}, s).x());
+    const QRect line(x, screen.top() + s, s, screen.height() - 2 * s);
+    // The letter's edges are smoothed a pixel or two past its box.
+    covered.keep(image, line);
+    covered.keep(image, label.adjusted(-2, -2, 2, 2));
     QPainter p(&image);
-    p.fillRect(QRect(x, screen.top() + s, s, screen.height() - 2 * s), m.colour);
+    p.fillRect(line, m.colour);
     p.setFont(scaleFont(s));
     p.fillRect(label, m.colour);
     p.setPen(kStepScreenColour);
@@ -345,18 +355,20 @@ void paintBackground(QImage& image, const StepPlot& plot, const StepAxes& axes) 
 }
 
 // The kept runs, the response and the level lines over the background.
-void paintCurves(QImage& image, const StepPlot& plot) {
+void paintCurves(QImage& image, const StepPlot& plot, CoveredPixels& covered) {
   const QSize size = image.size();
   const int s = plot.scale;
   const QRect interior = stepScreen(size, s).adjusted(s, s, -s, -s);
   for (const KeptCurve& k : plot.kept)
-    paintPolyline(image, responseLine(k.samples, plot, size), k.colour, interior, s);
+    paintPolyline(image, responseLine(k.samples, plot, size), k.colour, interior, s, &covered);
   const QPolygonF response = responseLine(*plot.response, plot, size);
-  paintPolyline(image, response, kStepResponseEdgeColour, interior, (plot.lineWidth + 2) * s);
+  paintPolyline(image, response, kStepResponseEdgeColour, interior, (plot.lineWidth + 2) * s,
+                &covered);
+  // The response lies inside its edge, whose pixels are kept already.
   paintPolyline(image, response, kStepResponseColour, interior, plot.lineWidth * s);
-  paintPolyline(image, levelLine(0, plot, size), kZeroLineColour, interior, s);
-  paintPolyline(image, levelLine(plot.testCurrent, plot, size), kTestCurrentLineColour, interior,
-                s);
+  paintPolyline(image, levelLine(0, plot, size), kZeroLineColour, interior, s, &covered);
+  paintPolyline(image, levelLine(plot.testCurrent, plot, size), kTestCurrentLineColour, interior, s,
+                &covered);
 }
 
 }  // namespace
@@ -397,24 +409,30 @@ void paintStepResponse(QImage& image, const StepPlot& plot, StepFrameParts& kept
       image.size(),        image.format(),           plot.view,
       plot.samplePeriodMs, plot.separator,           plot.margin.rgba(),
       plot.scale,          plot.response != nullptr, image.cacheKey()};
-  const StepAxes axes = axesOf(plot, image.size());
   const QRect legend = placeLegend(image.size(), image.format(), plot, kept.legend);
   // A legend or a marker's letter wider than a small screen reaches into the margin: that frame
   // is painted whole, and so is the next.
   const bool onScreen = staysOnScreen(image.size(), plot, legend);
+  bool tookOff = false;
   if (kept.margin == key && onScreen) {
     // The image is as the last frame left it, margin and scales included: what the frame draws
-    // stays on the screen, so the screen is painted anew and the scales' texts, which nothing
-    // of the screen, its ticks or its frame touches, stay.
-    paintScreen(image, plot, axes);
+    // stays on the screen, so taking the last frame's curves, markers and legend off leaves the
+    // screen this frame is drawn on; the scales' texts, which nothing of the screen, its ticks
+    // or its frame touches, stay.
+    tookOff = kept.drawnLast().takeOff(image);
+    if (!tookOff) paintScreen(image, plot, axesOf(plot, image.size()));
   } else {
-    paintBackground(image, plot, axes);
+    paintBackground(image, plot, axesOf(plot, image.size()));
   }
+  CoveredPixels& covered = kept.covered[size_t(1 - kept.drawn)];
+  covered.begin(image);
   if (plot.response) {
-    paintCurves(image, plot);
-    paintMarkers(image, plot);
-    paintLegend(image, legend, plot, kept.legend);
+    paintCurves(image, plot, covered);
+    paintMarkers(image, plot, covered);
+    paintLegend(image, legend, plot, kept.legend, covered);
   }
+  kept.drawn = 1 - kept.drawn;
+  kept.tookOff = tookOff;
   kept.margin.reset();
   if (onScreen) {
     kept.margin = key;

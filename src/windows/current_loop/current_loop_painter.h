@@ -9,11 +9,13 @@
 #include <QImage>
 #include <QPainter>
 #include <QString>
+#include <array>
 #include <optional>
 #include <span>
 #include <vector>
 
 #include "platform/app_settings.h"
+#include "plot/plot_painter.h"
 #include "windows/current_loop/current_loop_inputs.h"
 #include "windows/current_loop/current_loop_zoom.h"
 
@@ -78,9 +80,9 @@ PlotPoint stepFromPixels(const StepView& view, QSize size, QPointF px);
 void paintStepResponse(QImage& image, const StepPlot& plot);
 // The parts of the last frame that the next one reuses, kept by paintStepResponse (the window
 // only holds them). A redraw on the same view and size into the same image, untouched since (a
-// new response, a run ticked or unticked, a marker moved), paints the screen and the curves and
-// leaves the margin and the scales' texts standing; a legend with the same rows is copied, not
-// written.
+// new response, a run ticked or unticked, a marker moved), takes the last frame's curves,
+// markers and legend off the screen and draws the new ones, and leaves the margin and the
+// scales' texts standing; a legend with the same rows is copied, not written.
 struct StepFrameParts {
   struct MarginKey {
     QSize size;
@@ -105,6 +107,13 @@ struct StepFrameParts {
   };
   std::optional<MarginKey> margin;  // what the margin and its scales were painted for
   Legend legend;
+  // What the last frame drew over the screen, and what it took off of the frame before; the
+  // other of the two is filled by the next frame.
+  std::array<CoveredPixels, 2> covered;
+  int drawn = 0;
+  bool tookOff = false;  // the last frame was drawn by taking the one before off
+  const CoveredPixels& drawnLast() const { return covered[size_t(drawn)]; }
+  const CoveredPixels& takenOff() const { return covered[size_t(1 - drawn)]; }
 };
 // The same frame, reusing what `kept` holds where it still fits.
 void paintStepResponse(QImage& image, const StepPlot& plot, StepFrameParts& kept);

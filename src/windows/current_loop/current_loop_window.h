@@ -143,7 +143,7 @@ class CurrentLoopWindow final : public ToolDialog {
   void mousePressed(const PlotSurface::Mouse& m);
   void mouseMoved(const PlotSurface::Mouse& m);
   void mouseReleased(const PlotSurface::Mouse& m);
-  void paintDrag(QPainter& painter);
+  bool paintDrag(QPainter& painter);
   void markerKey(Marker which);
   std::vector<StepMarkerCurve> markerCurves() const;
   StepPlot plotFrame() const;

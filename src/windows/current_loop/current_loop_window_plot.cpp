@@ -24,7 +24,7 @@ QLayout* CurrentLoopWindow::buildPlot() {
   plot_->onPress = [this](const PlotSurface::Mouse& m) { mousePressed(m); };
   plot_->onMove = [this](const PlotSurface::Mouse& m) { mouseMoved(m); };
   plot_->onRelease = [this](const PlotSurface::Mouse& m) { mouseReleased(m); };
-  plot_->overlay = [this](QPainter& p) { paintDrag(p); };
+  plot_->overlay = [this](QPainter& p) { return paintDrag(p); };
 
   auto* readoutRow = new QHBoxLayout;
   const char* readoutTexts[] = {"value(A):", "TimeValue(sample):", "", ""};
@@ -86,7 +86,10 @@ CurrentLoopWindow::DrawnFrame CurrentLoopWindow::currentFrame() const {
 void CurrentLoopWindow::redraw() {
   drawn_ = currentFrame();
   paintStepResponse(plot_->canvas(), plotFrame(), kept_);
-  plot_->updateDrawing();
+  if (kept_.tookOff)
+    plot_->updateDrawing(kept_.takenOff(), kept_.drawnLast());
+  else
+    plot_->updateDrawing();
 }
 
 StepPlot CurrentLoopWindow::plotFrame() const {
@@ -156,10 +159,10 @@ void CurrentLoopWindow::mouseReleased(const PlotSurface::Mouse& m) {
 }
 
 // The dragged rectangle, dotted in its dark olive on the light screen.
-void CurrentLoopWindow::paintDrag(QPainter& p) {
-  if (zoom_.dragging())
-    paintDragRectangle(p, plot_->drawingSize(), zoom_.current(), zoom_.dragStart(),
-                       zoom_.dragEnd());
+bool CurrentLoopWindow::paintDrag(QPainter& p) {
+  if (!zoom_.dragging()) return false;
+  paintDragRectangle(p, plot_->drawingSize(), zoom_.current(), zoom_.dragStart(), zoom_.dragEnd());
+  return true;
 }
 
 void CurrentLoopWindow::dropMarker(Marker which, double sampleX) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QFile>
 #include <QFocusEvent>
 #include <QMouseEvent>
@@ -701,6 +702,60 @@ TEST_F(CurrentLoop, ExtraControlsSitBelowThePlotAndCoverNothing) {
     for (QWidget* s : named)
       EXPECT_FALSE(inWindow(e).intersects(inWindow(s)))
           << e->objectName().toStdString() << " " << s->objectName().toStdString();
+  }
+}
+
+// Every redraw of the plot reaches the window: what the window's picture shows where the plot
+// lies is the plot's image, whichever of the last frame's pixels a redraw took off or drew.
+TEST_F(CurrentLoop, TheWindowShowsEveryRedrawOfThePlot) {
+  auto shownOnWindow = [this] {
+    PlotSurface* plot = w->plot();
+    const auto* picture = static_cast<const QImage*>(w->backingStore()->paintDevice());
+    const QPoint at = plot->mapTo(w.get(), plot->drawingRect().topLeft());
+    return picture->copy(QRect(at, plot->drawingSize()));
+  };
+  w->runOpening();
+  const std::vector<std::pair<const char*, std::function<void()>>> steps = {
+      {"a test",
+       [&] {
+         type("1500", "40", "1");
+         test();
+       }},
+      {"the wider line", [&] { w->onRedrawTick(); }},
+      {"marker A",
+       [&] {
+         click({60, 0.8});
+       }},
+      {"marker B on it",
+       [&] {
+         click({60, 0.8}, Qt::ControlModifier | Qt::ShiftModifier);
+       }},
+      {"a second test",
+       [&] {
+         type("3000", "40", "1");
+         test();
+       }},
+      {"the first run ticked", [&] { tick(1); }},
+      {"and drawn", [&] { w->onRedrawTick(); }},
+      {"a zoom",
+       [&] {
+         drag({20, 1.5}, {140, 0.2});
+       }},
+      {"the zoom back",
+       [&] {
+         mouse(QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton, {50, 1});
+       }},
+      {"the run unticked",
+       [&] {
+         tick(1, false);
+         w->onRedrawTick();
+       }},
+  };
+  for (const auto& [what, step] : steps) {
+    SCOPED_TRACE(what);
+    step();
+    QApplication::processEvents();
+    EXPECT_EQ(shownOnWindow(), w->plot()->image());
   }
 }
 
