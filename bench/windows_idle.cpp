@@ -2,7 +2,9 @@
 // window after its opening against the in-process simulated drive, before any Test, Start or
 // capture. For every window, over several runs of a few seconds each, the process's CPU time as
 // a share of the wall time (min / median / max), and per second the paint events, the area they
-// painted and the timer events, so a figure above the floor says what keeps ticking.
+// painted and the timer events, so a figure above the floor says what keeps ticking; --verbose
+// lists them by receiver, with every other event that reached a window meanwhile (a layout, a
+// change of style).
 //
 //   build/bench/windows_idle [SECONDS_PER_RUN=3] [RUNS=5] [--settle MS] [--window NAME]
 //                            [--verbose]
@@ -16,6 +18,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
+#include <QMetaEnum>
 #include <QPaintEvent>
 #include <QTimer>
 #include <algorithm>
@@ -64,6 +67,12 @@ class EventCounter final : public QObject {
     } else if (event->type() == QEvent::Timer) {
       ++timers;
       ++timersBy[watched->metaObject()->className()];
+    } else {
+      // Anything else that reaches a window while it sits open: a layout, a style or palette
+      // change, a posted update.
+      const char* type = QMetaEnum::fromType<QEvent::Type>().valueToKey(event->type());
+      ++othersBy[std::string(watched->metaObject()->className()) + " " +
+                 (type ? type : std::to_string(int(event->type())).c_str())];
     }
     return false;
   }
@@ -72,11 +81,12 @@ class EventCounter final : public QObject {
     area = 0;
     paintsBy.clear();
     timersBy.clear();
+    othersBy.clear();
   }
   bool counting = false;
   long paints = 0, timers = 0;
   double area = 0;
-  std::map<std::string, long> paintsBy, timersBy;
+  std::map<std::string, long> paintsBy, timersBy, othersBy;
 };
 
 // One window under test with the drive it talks to.
@@ -156,6 +166,8 @@ void printRow(const char* name, const std::vector<Run>& runs, const EventCounter
       std::printf("    paint  %-28s %ld\n", cls.c_str(), n);
     for (const auto& [cls, n] : last.timersBy)
       std::printf("    timer  %-28s %ld\n", cls.c_str(), n);
+    for (const auto& [what, n] : last.othersBy)
+      std::printf("    event  %-40s %ld\n", what.c_str(), n);
   }
   std::fflush(stdout);
 }

@@ -88,6 +88,21 @@ void QtClock::delay(int ms) {
   lastDeadlineNs_ = deadline;
 }
 
+void QtClock::pause(int ms) {
+  if (ms < kShortestEventWaitMs || QCoreApplication::instance() == nullptr) {
+    delay(ms);
+    return;
+  }
+  // A coarse timer: the system may end the wait a little late, with other wake-ups.
+  QEventLoop loop;
+  QTimer timer;
+  timer.setTimerType(Qt::CoarseTimer);
+  timer.setSingleShot(true);
+  QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+  timer.start(ms);
+  loop.exec();
+}
+
 BusyWaitClock::BusyWaitClock() {
   timer_.start();
 }

@@ -25,6 +25,7 @@ class QtClock final : public Clock {
   QtClock();
   int64_t nowMs() override;
   void delay(int ms) override;
+  void pause(int ms) override;
 
  private:
   QElapsedTimer timer_;

@@ -39,6 +39,20 @@ TEST(QtClock, WaitsInARowLastTheirSumAndEachNearlyItsOwnLength) {
   EXPECT_GE(all.nsecsElapsed(), sumNs);
 }
 
+// A pause only a person watches runs events all through and lasts its length within the 5 % a
+// coarse timer may round it by.
+TEST(QtClock, APauseRunsEventsAndLastsAboutItsLength) {
+  QtClock clock;
+  int ran = 0;
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(), [&ran] { ++ran; }, Qt::QueuedConnection);
+  QElapsedTimer waited;
+  waited.start();
+  clock.pause(40);
+  EXPECT_EQ(ran, 1);
+  EXPECT_GE(waited.elapsed(), 38);
+}
+
 TEST(QtClock, TheThreadThatWaitsAsksForExactWakeUps) {
   int slack = -1;
   std::thread waiter([&slack] {

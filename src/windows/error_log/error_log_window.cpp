@@ -1,10 +1,12 @@
 #include "windows/error_log/error_log_window.h"
 
+#include <QBackingStore>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <vector>
 
 #include "link/drive_sequence.h"
 #include "platform/atomic_file.h"
@@ -103,14 +105,58 @@ QColor LampShape::shownColour() const {
   return QColor(shown.r, shown.g, shown.b);
 }
 
-void LampShape::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.fillRect(rect(), window()->palette().color(QPalette::Window));
-  if (dark_) return;
+namespace {
+
+// A lit lamp as it is drawn: the background, the circle with its black border, smoothed. The
+// blink shows it again and again, so it is drawn once for each colour and copied after that.
+QImage litLamp(QSize size, qreal ratio, QImage::Format format, QColor fill, QColor background) {
+  struct Drawn {
+    QSize size;
+    qreal ratio;
+    QImage::Format format;
+    QRgb fill, background;
+    QImage image;
+  };
+  static std::vector<Drawn> drawn;
+  for (const Drawn& d : drawn)
+    if (d.size == size && d.ratio == ratio && d.format == format && d.fill == fill.rgb() &&
+        d.background == background.rgb())
+      return d.image;
+  QImage image(size * ratio, format);
+  image.setDevicePixelRatio(ratio);
+  QPainter p(&image);
+  p.fillRect(QRect(QPoint(0, 0), size), background);
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(QPen(Qt::black, 1));
-  p.setBrush(shownColour());
-  p.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+  p.setBrush(fill);
+  p.drawEllipse(QRectF(QPointF(0, 0), QSizeF(size)).adjusted(0.5, 0.5, -0.5, -0.5));
+  p.end();
+  // The lamps take a few colours on one background; a new background starts the list again.
+  if (drawn.size() >= 8) drawn.clear();
+  drawn.push_back({size, ratio, format, fill.rgb(), background.rgb(), image});
+  return image;
+}
+
+// The format the window's picture is kept in, so that the lamp is copied onto it unchanged.
+QImage::Format pictureFormat(QWidget* window) {
+  const QBackingStore* store = window->backingStore();
+  const QPaintDevice* device = store ? const_cast<QBackingStore*>(store)->paintDevice() : nullptr;
+  if (device && device->devType() == QInternal::Image)
+    return static_cast<const QImage*>(device)->format();
+  return QImage::Format_RGB32;
+}
+
+}  // namespace
+
+void LampShape::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  const QColor background = window()->palette().color(QPalette::Window);
+  if (dark_) {
+    p.fillRect(rect(), background);
+    return;
+  }
+  p.drawImage(QPoint(0, 0), litLamp(size(), devicePixelRatio(), pictureFormat(window()),
+                                    shownColour(), background));
 }
 
 ErrorLogWindow::ErrorLogWindow(AppState& app, Dialogs& dialogs, QWidget* parent)
@@ -265,7 +311,7 @@ void ErrorLogWindow::onBlinkTick() {
        bit = nextBlinkingBit(colours_, *bit + 1)) {
     LampShape* lamp = lampShape(0, *bit);
     lamp->setDark(true);
-    app_.link.delay(kBlinkDarkMs);
+    app_.link.clock().pause(kBlinkDarkMs);
     if (presence.gone()) return;
     lamp->setDark(false);
     if (blinkPass_.closeAfterLamp()) {

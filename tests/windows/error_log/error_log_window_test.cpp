@@ -239,6 +239,15 @@ TEST_F(ErrorLog, ADarkLampShowsTheBackgroundALitOneItsColour) {
   lamp->setDark(true);
   EXPECT_EQ(lamp->grab().toImage().pixelColor(centre), background);
   EXPECT_EQ(lamp->grab().toImage().pixelColor(0, 0), background);
+  // Each lamp in the colour it has now, the lit ones drawn once and copied after.
+  lamp->setDark(false);
+  const QColor red = lamp->shownColour();
+  LampShape* green = w->lampShape(0, 1);
+  ASSERT_NE(green->shownColour(), red);
+  EXPECT_EQ(green->grab().toImage().pixelColor(centre), green->shownColour());
+  EXPECT_EQ(lamp->grab().toImage().pixelColor(centre), red);
+  lamp->setLamp(Lamp::Green);
+  EXPECT_EQ(lamp->grab().toImage().pixelColor(centre), green->shownColour());
 }
 
 TEST_F(ErrorLog, OlderEntriesStaySteadyAndUnshownBitsChangeNothing) {
