@@ -11,6 +11,8 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "bench/support/bench_support.h"
 #include "plot/plot_painter.h"
@@ -40,16 +42,6 @@ class FloorWindow final : public QWidget {
   QImage frame_;
 };
 
-// Milliseconds per call of `step`, after a quarter as many calls untimed: the first calls after
-// a pause run on cold caches and a slowed-down core, for the floor and the redraw alike.
-template <typename Step>
-double msPer(int repeats, Step step) {
-  for (int i = 0; i < repeats / 4; ++i) step();
-  const double t0 = wallMs();
-  for (int i = 0; i < repeats; ++i) step();
-  return (wallMs() - t0) / repeats;
-}
-
 struct Spread {
   double min, median, max;
 };
@@ -57,6 +49,27 @@ struct Spread {
 Spread spread(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return {v.front(), v[v.size() / 2], v.back()};
+}
+
+// Of the calls of one run the median: the few that another process on the machine slowed down
+// leave it standing, where they would lift a mean.
+double median(std::vector<double> v) {
+  return spread(std::move(v)).median;
+}
+
+// Milliseconds a call of `step` takes, the median of `repeats` calls after a quarter as many
+// untimed: the first calls after a pause run on cold caches and a slowed-down core, for the floor
+// and the redraw alike.
+template <typename Step>
+double msPer(int repeats, Step step) {
+  for (int i = 0; i < repeats / 4; ++i) step();
+  std::vector<double> ms;
+  for (int i = 0; i < repeats; ++i) {
+    const double t0 = wallMs();
+    step();
+    ms.push_back(wallMs() - t0);
+  }
+  return median(ms);
 }
 
 // The value after `name` on the command line, taken out of it; empty when it is not there.
@@ -146,7 +159,7 @@ void printRedrawFigures(const RedrawSubject& s, const RedrawOptions& o) {
     std::vector<double> full, drawing, blit, ratio;
     for (int run = 0; run < o.runs; ++run) {
       // A redraw and a floor in turn, so both run on the same state of the caches and the core.
-      double fullMs = 0, floorMs = 0;
+      std::vector<double> fullMs, floorMs;
       for (int i = -o.repeats / 4; i < o.repeats; ++i) {
         const double t0 = wallMs();
         s.full();
@@ -155,12 +168,12 @@ void printRedrawFigures(const RedrawSubject& s, const RedrawOptions& o) {
         floor.update();
         settle();
         if (i < 0) continue;  // the first ones warm up
-        fullMs += t1 - t0;
-        floorMs += wallMs() - t1;
+        fullMs.push_back(t1 - t0);
+        floorMs.push_back(wallMs() - t1);
       }
-      full.push_back(fullMs / o.repeats);
-      blit.push_back(floorMs / o.repeats);
-      ratio.push_back(fullMs / floorMs);
+      full.push_back(median(fullMs));
+      blit.push_back(median(floorMs));
+      ratio.push_back(full.back() / blit.back());
       drawing.push_back(msPer(o.repeats, s.drawing));
       settle();
     }

@@ -36,8 +36,9 @@ void settleFor(int ms);
 // when its layout will not give it.
 bool fitDrawing(QWidget& window, const PlotSurface& surface, QSize size);
 
-// For each size, `runs` runs of `repeats` redraws each; prints min / median / max of the time of
-// one redraw, the drawing alone and the floor over the runs, and the ratio of each run.
+// For each size, `runs` runs of `repeats` redraws each; prints min / median / max over the runs
+// of the time of one redraw, the drawing alone and the floor (each the median of its run), and
+// of the ratio of each run.
 // Command line: --redraw-runs N, --redraw-repeats N, --redraw-size WxH (that size alone).
 struct RedrawOptions {
   int runs = 7;

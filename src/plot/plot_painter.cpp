@@ -188,22 +188,33 @@ void walkSegment(QPoint a, QPoint b, Put put) {
 
 // The same steps for a one-pixel line, walking a pointer through the image instead of working
 // out each pixel's address: most of a curve's cost is in this loop. `keep` sees each pixel
-// before it is written.
+// before it is written. A segment that starts where the last one ended leaves out its first
+// pixel, written already.
 template <typename Keep>
-void writeSegment(QRgb* origin, qsizetype stride, QPoint a, QPoint b, QRgb rgb, Keep keep) {
+void writeSegment(QRgb* origin, qsizetype stride, QPoint a, QPoint b, QRgb rgb, bool fromSecond,
+                  Keep keep) {
   const int dx = std::abs(b.x() - a.x()), dy = -std::abs(b.y() - a.y());
   const int sx = a.x() < b.x() ? 1 : -1, sy = a.y() < b.y() ? 1 : -1;
   const qsizetype stepY = sy * stride;
   QRgb* at = origin + a.y() * stride + a.x();
   int x = a.x(), y = a.y();
   // Each step moves along the longer axis, so the line has that many steps and one pixel more.
-  for (int steps = std::max(dx, -dy), err = dx + dy;; --steps) {
-    keep(at, x, y);
-    *at = rgb;
-    if (steps == 0) break;
+  int steps = std::max(dx, -dy), err = dx + dy;
+  auto step = [&] {
     const int e2 = 2 * err;
     if (e2 >= dy) err += dy, at += sx, x += sx;
     if (e2 <= dx) err += dx, at += stepY, y += sy;
+  };
+  if (fromSecond) {
+    if (steps == 0) return;
+    step();
+    --steps;
+  }
+  for (;; --steps) {
+    keep(at, x, y);
+    *at = rgb;
+    if (steps == 0) break;
+    step();
   }
 }
 
@@ -259,15 +270,18 @@ void paintPolyline(QImage& image, const QPolygonF& points, QColor colour, QRect 
   if (penWidth <= 1) {
     auto* origin = reinterpret_cast<QRgb*>(bits);
     const qsizetype pixelsPerLine = stride / qsizetype(sizeof(QRgb));
+    QPoint end(-1, -1);  // where the last segment ended
     if (!covered) {
       clippedSegments(points, clip, [&](QPoint a, QPoint b) {
-        writeSegment(origin, pixelsPerLine, a, b, rgb, [](const QRgb*, int, int) {});
+        writeSegment(origin, pixelsPerLine, a, b, rgb, a == end, [](const QRgb*, int, int) {});
+        end = b;
       });
       return;
     }
     clippedSegments(points, clip, [&](QPoint a, QPoint b) {
-      writeSegment(origin, pixelsPerLine, a, b, rgb,
+      writeSegment(origin, pixelsPerLine, a, b, rgb, a == end,
                    [covered](const QRgb* at, int x, int y) { covered->keep(at, x, y); });
+      end = b;
     });
     return;
   }
