@@ -48,9 +48,12 @@ constexpr int kUnitGap = 3;  // between a box and its unit
 
 }  // namespace
 
-QWidget* boxWithUnit(QLineEdit* box, const char* unitName, const QString& unit) {
+QWidget* boxWithUnit(QLineEdit* box, const char* unitName, const QString& unit,
+                     const QString& widestUnitOfColumn) {
   auto* pair = new QWidget(box->parentWidget());
   auto* label = namedLabel(pair, unitName, unit);
+  if (!widestUnitOfColumn.isEmpty())
+    label->setMinimumWidth(label->fontMetrics().horizontalAdvance(widestUnitOfColumn));
   const bool fixed = box->minimumWidth() == box->maximumWidth();
   const int room = fixed ? box->width() : box->sizeHint().width();
   const int width = room - label->sizeHint().width() - kUnitGap;

@@ -39,8 +39,10 @@ QLabel* namedLabel(QWidget* parent, const char* name, const QString& text, int p
 // The box with the unit of its value in a small label to its right, as one widget for the box's
 // place in a layout. The box gives up the label's width (its own width, or the width it asks
 // for), so that box and unit together take the room the box alone took and no control around
-// them moves. The label carries `unitName`; hiding the returned widget hides both.
-QWidget* boxWithUnit(QLineEdit* box, const char* unitName, const QString& unit);
+// them moves. The label carries `unitName`; hiding the returned widget hides both. Given the
+// widest unit of the box's column, the label takes its width, so the column's boxes end together.
+QWidget* boxWithUnit(QLineEdit* box, const char* unitName, const QString& unit,
+                     const QString& widestUnitOfColumn = {});
 
 // Gives `widget` a text (foreground) colour.
 void setTextColour(QWidget* widget, const QColor& colour);

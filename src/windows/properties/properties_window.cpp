@@ -133,9 +133,14 @@ QGroupBox* PropertiesWindow::textFrame(QWidget* parent, const char* name, const 
   auto* frame = new QGroupBox(caption, parent);
   frame->setObjectName(name);
   auto* grid = new QGridLayout(frame);
+  QString widestUnit;
+  for (const TextField& f : fields)
+    if (f.unit && frame->fontMetrics().horizontalAdvance(f.unit) >
+                      frame->fontMetrics().horizontalAdvance(widestUnit))
+      widestUnit = f.unit;
   for (const TextField& f : fields) {
     *f.box = textBox(frame, f.name);
-    QWidget* field = f.unit ? boxWithUnit(*f.box, f.unitName, f.unit) : *f.box;
+    QWidget* field = f.unit ? boxWithUnit(*f.box, f.unitName, f.unit, widestUnit) : *f.box;
     addRow(grid, namedLabel(frame, f.captionName, f.caption), field);
     fields_[f.entry] = *f.box;
   }

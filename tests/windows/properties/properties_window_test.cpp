@@ -273,8 +273,12 @@ TEST_F(Properties, UnitsStandBesideTheirBoxesWithoutMovingAControl) {
     EXPECT_EQ(test::rectIn(w.get(), box(name)->parentWidget()).right(),
               test::rectIn(w.get(), polePairs).right());
   }
-  EXPECT_EQ(test::rectIn(w.get(), box("Text1(3)")).left(),
-            test::rectIn(w.get(), box("Text1(2)")).left());
+  // Boxes of one column end together, whatever the width of each one's unit.
+  for (const auto& [upper, lower] :
+       {std::pair("Text1(3)", "Text1(2)"), std::pair("txtMaxCurrent", "txtRatedCurrent")}) {
+    EXPECT_EQ(test::rectIn(w.get(), box(upper)).left(), test::rectIn(w.get(), box(lower)).left());
+    EXPECT_EQ(test::rectIn(w.get(), box(upper)).right(), test::rectIn(w.get(), box(lower)).right());
+  }
   // Boxes without a physical unit have none: pole pairs, and the gear's ratio.
   for (const char* name : {"Text1(0)", "Text1(1)"})
     EXPECT_EQ(box(name)->parentWidget(), child<QWidget>("electronicGearFrame")) << name;
