@@ -136,6 +136,10 @@ PlotSurface::Target PlotSurface::targetOf(QPainter& painter, const QPaintEvent& 
   if (QPointF(t.at) != QPointF(shift.dx(), shift.dy()) + QPointF(kBezel, kBezel)) return t;
   t.picture = picture;
   t.bits = picture->constBits();
+  // The key's upper half numbers the image's pixel data, new for every image made.
+  t.serial = picture->cacheKey() >> 32;
+  t.size = picture->size();
+  t.stride = picture->bytesPerLine();
   const QRect placed(t.at, image_.size());
   const QRegion clip = engine->systemClip();
   t.whole = covers(event.region(), drawingRect()) && picture->rect().contains(placed) &&
@@ -149,8 +153,9 @@ bool PlotSurface::copyChanged(const Target& target) {
   if (allChanged_ || !target.whole || !shown_ || !(*shown_ == target)) return false;
   // Written as the painter writes it: into the memory it paints on, already its own.
   auto* bits = const_cast<uchar*>(target.bits);
-  const qsizetype stride = target.picture->bytesPerLine();
-  auto row = [&](int y) { return reinterpret_cast<QRgb*>(bits + (target.at.y() + y) * stride); };
+  auto row = [&](int y) {
+    return reinterpret_cast<QRgb*>(bits + (target.at.y() + y) * target.stride);
+  };
   const auto* source = reinterpret_cast<const QRgb*>(image_.constBits());
   const qsizetype sourceStride = image_.bytesPerLine() / qsizetype(sizeof(QRgb));
   const int x0 = target.at.x();

@@ -72,10 +72,15 @@ class PlotSurface final : public QWidget {
   struct Target {
     QImage* picture = nullptr;
     const uchar* bits = nullptr;
+    // Tells a picture made anew apart from the last one, even at the same place in memory.
+    qint64 serial = 0;
+    QSize size;
+    qsizetype stride = 0;
     QPoint at;
     bool whole = false;  // the paint may write the whole drawing
     bool operator==(const Target& o) const {
-      return picture == o.picture && bits == o.bits && at == o.at;
+      return picture == o.picture && bits == o.bits && serial == o.serial && size == o.size &&
+             stride == o.stride && at == o.at;
     }
   };
   Target targetOf(QPainter& painter, const QPaintEvent& event) const;

@@ -199,6 +199,8 @@ TEST_F(PlotRedraw, EveryDrawingOverTheLastGivesTheWholeDrawingsPicture) {
          r.view.setCurvesAllowed(true);
          r.view.drawTraces();
        }},
+      {"the window made wider", [](PlotRig& r) { r.view.resize(r.view.size() + QSize(40, 0)); }},
+      {"a capture on the wider plot", newCapture(0.8f)},
       {"a capture like the first", newCapture(1.0f)},
   };
   for (size_t n = 0; n < steps.size(); ++n) {
