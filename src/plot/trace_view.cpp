@@ -347,8 +347,9 @@ void TraceView::drawTraces() {
       paintTraces(p, size, traces_, window, level.left, level.width, styles, &now);
       if (options_.colourLabelsByCurves) colourLabels();
     }
-    paintMarkers(p, size, shownWindow(), markerSubject(traces_, showsSpectrum()).axis, markers_,
-                 &now);
+    if (markers_.a || markers_.b)
+      paintMarkers(p, size, shownWindow(), markerSubject(traces_, showsSpectrum()).axis, markers_,
+                   &now);
   }
   p.end();
   lastCovered_ = 1 - lastCovered_;

@@ -27,7 +27,7 @@ void TraceView::clearMarkers() {
 }
 
 QString TraceView::markerText() const {
-  if (!curvesAllowed_) return {};
+  if (!curvesAllowed_ || (!markers_.a && !markers_.b)) return {};
   const MarkerSubject subject = markerSubject(traces_, showsSpectrum());
   return markerReadoutText(markerReadout(subject.axis, markers_, subject.channels),
                            systemDecimalSeparator());
