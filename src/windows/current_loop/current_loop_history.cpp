@@ -15,8 +15,7 @@ QString ms(std::optional<double> samples, double periodMs, QChar sep) {
 std::vector<HistoryColumn> currentLoopHistoryColumns() {
   // Each caption over its unit, so that a column is no wider than its numbers.
   return {
-      {"Time", "When the Test ran; tick a row to draw its response under the live one",
-       "00:00:00"},
+      {"Time", "When the Test ran; tick a row to draw its response under the live one", "00:00:00"},
       {"Kp", "Current loop proportional gain", "65535"},
       {"Ki", "Current loop integral gain", "32767"},
       {"Test\nA", "Test current (A)", "0.5"},
@@ -39,8 +38,7 @@ QStringList historyRowTexts(const TuningRun& run, QChar sep) {
                << ms(f->settlingSamples, test->samplePeriodMs, sep);
 }
 
-std::vector<HistoryRow> currentLoopHistoryRows(const TuningHistory& history, int best,
-                                               QChar sep) {
+std::vector<HistoryRow> currentLoopHistoryRows(const TuningHistory& history, int best, QChar sep) {
   std::vector<HistoryRow> rows;
   const auto runs = history.runs(TuningTest::CurrentLoop);
   for (auto it = runs.rbegin(); it != runs.rend(); ++it) {

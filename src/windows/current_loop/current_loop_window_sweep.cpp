@@ -161,10 +161,10 @@ void CurrentLoopWindow::tickChanged(int run, bool ticked) {
 }
 
 void CurrentLoopWindow::refreshHistory() {
-  historyList_->showRows(currentLoopHistoryColumns(),
-                         currentLoopHistoryRows(app_.tuningHistory,
-                                                lastSweep_ ? lastSweep_->chosenRun() : 0,
-                                                systemDecimalSeparator()));
+  historyList_->showRows(
+      currentLoopHistoryColumns(),
+      currentLoopHistoryRows(app_.tuningHistory, lastSweep_ ? lastSweep_->chosenRun() : 0,
+                             systemDecimalSeparator()));
 }
 
 bool CurrentLoopWindow::saveHistoryCsv() {

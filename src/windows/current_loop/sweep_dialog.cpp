@@ -26,8 +26,8 @@ GainSweepDialogSetup dialogSetup(const SweepDialogSetup& s) {
   d.check = [s](const SweepTexts& t) {
     const SweepFormCheck check = checkSweepForm(formOf(t), s.separator);
     if (!check.request) return SweepTextsCheck{false, check.problem};
-    return SweepTextsCheck{
-        true, sweepValuesText(*check.request, s.testMs, s.gainWriteMs, s.separator)};
+    return SweepTextsCheck{true,
+                           sweepValuesText(*check.request, s.testMs, s.gainWriteMs, s.separator)};
   };
   return d;
 }
