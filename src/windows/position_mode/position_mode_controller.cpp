@@ -159,7 +159,13 @@ void PositionModeController::runStart(const PositionTest& test) {
   if (!writeProfile(test)) return;
   motionStartedAt_ = app_.link.clock().nowMs();
   emit firstCaptureAwaited();
-  if (!firstCapture() || test.oneCapture) return;
+  if (!firstCapture()) return;
+  // A sweep's step takes this capture only. Stopped meanwhile, the run ends here as the first
+  // tick would end it: with the stop written once more.
+  if (test.oneCapture) {
+    if (state_ == PositionRunState::Stopping) stopRun();
+    return;
+  }
   beginCaptures();
 }
 

@@ -65,8 +65,8 @@ std::vector<HistoryColumn> positionHistoryColumns(const TuningHistory& history) 
        "00:00:00"}};
   for (const QString& gain : varyingGains(runs)) columns.push_back({gain, gain, "65535"});
   if (movesVary(runs))
-    columns.push_back({"Move\nrpm", "The move's velocity (the tooltip of the time has the rest)",
-                       "3000"});
+    columns.push_back(
+        {"Move\nrpm", "The move's velocity (the tooltip of the time has the rest)", "3000"});
   columns.push_back({"Peak\np", "Peak following error (pulses)", "00000"});
   columns.push_back({"RMS\np", "RMS following error (pulses)", "0000.0"});
   columns.push_back({"Peak\nA", "Peak current (A)", "00.00"});
@@ -87,10 +87,10 @@ std::vector<HistoryRow> positionHistoryRows(const TuningHistory& history, int be
     texts << figure(t, &PositionFigures::peakFollowingError, 0, sep)
           << figure(t, &PositionFigures::rmsFollowingError, 1, sep)
           << figure(t, &PositionFigures::peakCurrentA, 2, sep);
-    QString tip = QStringLiteral("Run %1, %2\n%3")
-                      .arg(run.number)
-                      .arg(run.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
-                           gainsTip(run, sep));
+    QString tip =
+        QStringLiteral("Run %1, %2\n%3")
+            .arg(run.number)
+            .arg(run.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), gainsTip(run, sep));
     if (t) tip += '\n' + moveText(t->profile, sep);
     if (run.number == best) tip += QStringLiteral("\nThe sweep's lowest RMS following error");
     rows.push_back({run.number, texts, tip, run.ticked, run.number == best});

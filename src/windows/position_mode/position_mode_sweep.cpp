@@ -104,7 +104,7 @@ int64_t nominalPositionStepMs(const PositionTest& test, float runTimeMs, int gai
   const int64_t capture = poll + traceMs + poll + 12 * nominalExchangeMs(block, baudFactor) +
                           nominalExchangeMs(history, baudFactor);
   const int64_t beforeMotion = (gainWrites + kProfileWrites) * writeMs(baudFactor);
-  return beforeMotion + std::max<int64_t>(capture, std::llround(runTimeMs)) +
+  return beforeMotion + std::max<int64_t>(capture, std::llround(runTimeMs) + kMoveEndMarginMs) +
          nominalExchangeMs(stop, baudFactor);
 }
 
@@ -153,7 +153,7 @@ QString endText(const PositionSweepSummary& s) {
     case PositionSweepEnd::StepFailed:
       return QStringLiteral("%1 sweep ended at run %2 of %3: a move failed")
           .arg(gain)
-          .arg(std::min(ran + 1, planned))
+          .arg(ran)
           .arg(planned);
     case PositionSweepEnd::Tripped:
       return QStringLiteral("%1 sweep ended at run %2 of %3: the drive tripped")
@@ -186,8 +186,9 @@ QString restoredText(const PositionSweepSummary& s, QChar sep) {
   for (const NamedGain& g : s.restored) gains << g.name + ' ' + formatShortest(g.value, sep);
   if (gains.isEmpty()) return {};
   const QString list = gains.join(QStringLiteral(", "));
-  return s.writtenBack ? QStringLiteral(" Gains back at %1.").arg(list)
-                       : QStringLiteral(" The drive's gains could not be put back to %1.").arg(list);
+  return s.writtenBack
+             ? QStringLiteral(" Gains back at %1.").arg(list)
+             : QStringLiteral(" The drive's gains could not be put back to %1.").arg(list);
 }
 
 }  // namespace

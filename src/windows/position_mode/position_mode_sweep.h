@@ -75,10 +75,16 @@ PositionSweepPlan positionSweepPlan(const PositionSweepRequest& request, const P
 // The Start of step `index`: the boxes with the swept gain's value, and one capture.
 PositionTest positionSweepStep(const PositionSweepPlan& plan, size_t index);
 
+// How long past the run time a step's Stop waits, so that the last move has come to rest: a drive
+// begins its move a little after the command (the simulated drive hands its normal command
+// source over in 100 ms and holds the move for the capture's first samples), so the last move
+// ends just after the run time.
+inline constexpr int kMoveEndMarginMs = 250;
+
 // How long one step takes when the drive answers every request at once: the gain writes of a
 // Start (`gainWrites` of them) and its profile, the first capture (awaited a trace length at a
 // time: two polls apart, its twelve blocks), the fault history read after it, the rest of the
-// motion's run time, and the Stop.
+// motion's run time and the margin after it, and the Stop.
 int64_t nominalPositionStepMs(const PositionTest& test, float runTimeMs, int gainWrites,
                               int baudFactor);
 // One gain put back, paced as a Start writes it.

@@ -122,7 +122,7 @@ PositionSweepRunner::StepEnd PositionSweepRunner::runStep(size_t index) {
 }
 
 // After the Start's first capture the motion runs on to its run time, and the Stop goes out as
-// the Stop button sends it; the axis has come back to where the move began.
+// the Stop button sends it once the last move has come to rest where the first one began.
 PositionSweepRunner::StepEnd PositionSweepRunner::awaitMoveEnd() {
   const QPointer<PositionSweepRunner> self(this);
   const auto outcome = [this] {
@@ -130,7 +130,8 @@ PositionSweepRunner::StepEnd PositionSweepRunner::awaitMoveEnd() {
     return tripped_ ? StepEnd::Tripped : StepEnd::Stopped;
   };
   if (run_.state() != PositionRunState::Running) return outcome();
-  const int64_t end = run_.startTime() + static_cast<int64_t>(std::ceil(run_.runTime()));
+  const int64_t end =
+      run_.startTime() + static_cast<int64_t>(std::ceil(run_.runTime())) + kMoveEndMarginMs;
   Clock& clock = app_.link.clock();
   while (run_.state() == PositionRunState::Running && clock.nowMs() < end) {
     clock.delay(static_cast<int>(std::min<int64_t>(kWaitSliceMs, end - clock.nowMs())));

@@ -59,7 +59,7 @@ class PositionSweepRunner final : public QObject {
   PositionModeController& run_;
   State state_ = State::Idle;
   PositionSweepSummary summary_;
-  GainValues before_{};  // the drive's gains as the sweep began
+  GainValues before_{};           // the drive's gains as the sweep began
   std::optional<int> stepValue_;  // the value of the step that runs and is not yet kept
   bool stepStarted_ = false;      // the controller took this step's Start
   bool tripped_ = false;          // the controller found a trip after this step's capture
