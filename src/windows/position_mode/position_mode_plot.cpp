@@ -51,6 +51,11 @@ PositionModePlot::PositionModePlot(AppState& app, Dialogs& dialogs, QWidget* win
   offerViewCommands(*plotExport_, *view_);
   view_->setTitleBarWidget(plotExport_->makeExportButton(view_));
   view_->addMarkerShortcuts(window);
+  // A zoom rescales the live curves in place: the kept ones follow.
+  QObject::connect(view_, &TraceView::zoomed, view_, [this] {
+    if (kept_.empty()) return;
+    redrawReference();
+  });
   buildStatusArea(window);
 }
 
@@ -79,9 +84,6 @@ void PositionModePlot::buildStatusArea(QWidget* window) {
   figures_ = new QLabel(readout_);
   figures_->setObjectName("lblTuningFigures");
   readout_->addPermanentWidget(figures_);
-  referenceLabel_ = new QLabel(readout_);
-  referenceLabel_->setObjectName("lblReference");
-  readout_->addPermanentWidget(referenceLabel_);
   layout->addWidget(readout_);
 }
 
@@ -132,7 +134,7 @@ void PositionModePlot::showCapture(bool currentOn, bool velocityOn) {
   // A new capture: the samples under the markers are gone.
   view_->clearMarkers();
   view_->relabel();
-  redrawReference();
+  redrawReference(false);
   view_->drawTraces();
   figures_->setText(
       positionFiguresText(positionFigures(t.posErr, t.currentMa), systemDecimalSeparator()));
@@ -153,37 +155,34 @@ void PositionModePlot::channelClicked(int index, bool ticked, const PositionCurv
   if (!started()) return;
   if (positionBox) {
     applyPositionAxis(*view_, t, positions);
-    if (kept_) {
-      redrawReference();
-      view_->drawTraces();
-    }
+    if (!kept_.empty()) redrawReference();
     return;
   }
   view_->relabel();
-  redrawReference();
+  redrawReference(false);
   if (!positions.posErr && !positions.posBak && !positions.posRef)
     for (int i = 0; i < 11; ++i) view_->label(Axis::Position, i)->setText("0");
   view_->drawTraces();
 }
 
-// Kept, the capture shown now (its curves as they are plotted) stays as faint curves under the
-// captures that follow, so a gain change is judged before and after on one plot.
-// The kept run holds its samples in the channels' units, so a later capture on other axes (a
-// faster run on a wider velocity axis) draws it where its values lie on those axes.
-void PositionModePlot::keepReference(bool keep, const PositionBoxValues& test) {
-  if (keep && captureDrawn())
-    kept_ = keepRun(app_.traces, test);
-  else
-    kept_.reset();
-  referenceLabel_->setText(kept_ ? kestrune::referenceLabel(*kept_) : QString());
+void PositionModePlot::setKeptRuns(std::vector<const TuningRun*> runs, QStringList labels) {
+  kept_ = std::move(runs);
+  keptLabels_ = std::move(labels);
   redrawReference();
 }
 
-void PositionModePlot::redrawReference() {
-  if (kept_)
-    view_->setReference(referenceOn(*kept_, app_.traces));
-  else
-    view_->setReference(std::nullopt);
+// The kept runs hold their samples in the channels' units, so a later capture on other axes (a
+// faster run on a wider velocity axis) draws them where their values lie on those axes.
+void PositionModePlot::redrawReference(bool draw) {
+  std::vector<ReferenceCurves> curves;
+  for (size_t i = 0; i < kept_.size(); ++i) {
+    const PositionModeRun* run = kept_[i]->positionMode();
+    if (!run) continue;
+    curves.push_back(
+        keptRunCurves(*run, app_.traces, positionRunColour(kept_[i]->number),
+                      i < size_t(keptLabels_.size()) ? keptLabels_[int(i)] : QString()));
+  }
+  view_->setReferences(std::move(curves), draw);
 }
 
 PlotSnapshot PositionModePlot::snapshot() const {
@@ -194,6 +193,8 @@ PlotSnapshot PositionModePlot::snapshot() const {
   if (!captureDrawn()) return shot;
   shot.columns = traceColumns(app_.traces, {kCurrent, kVelocity, kPosErr, kPosBak, kPosRef});
   shot.legend = traceLegend(*view_, app_.traces);
+  for (const ReferenceCurves& kept : view_->references())
+    if (kept.colour && !kept.label.isEmpty()) shot.legend.emplace_back(kept.label, *kept.colour);
   shot.footer << runText(app_);
   if (!figures_->text().isEmpty()) shot.footer << figures_->text();
   if (const QString zoomed = zoomedRangeText(*view_, app_.traces); !zoomed.isEmpty())

@@ -5,7 +5,9 @@
 
 #include <QLabel>
 #include <QString>
+#include <QStringList>
 #include <optional>
+#include <vector>
 
 #include "platform/dialogs.h"
 #include "plot/trace_view.h"
@@ -51,10 +53,9 @@ class PositionModePlot {
   void forgetCurves();
   // The channel box of this index was clicked; `positions` are the three position boxes.
   void channelClicked(int index, bool ticked, const PositionCurves& positions);
-  // The capture shown, run with the gains of `test`, stays as faint curves under the later ones
-  // while `keep` holds, labelled with those gains.
-  void keepReference(bool keep, const PositionBoxValues& test);
-  QLabel* referenceLabel() const { return referenceLabel_; }
+  // The ticked runs of the history, drawn faint under the live curves in their own colours and
+  // named in the legend by `labels`, on whatever axes the live capture brings.
+  void setKeptRuns(std::vector<const TuningRun*> runs, QStringList labels);
 
  private:
   // How much of this window's test the plot shows.
@@ -68,8 +69,8 @@ class PositionModePlot {
   PlotSnapshot snapshot() const;
   void updateDrawingMark();
   void buildStatusArea(QWidget* window);
-  // The kept run drawn again on the axes shown now.
-  void redrawReference();
+  // The kept runs scaled again for the axes shown now, and drawn unless a drawing follows.
+  void redrawReference(bool draw = true);
 
   AppState& app_;
   QWidget* window_;
@@ -78,8 +79,9 @@ class PositionModePlot {
   QLabel* markerReadout_ = nullptr;
   QWidget* statusArea_ = nullptr;
   QLabel* figures_ = nullptr;
-  QLabel* referenceLabel_ = nullptr;
-  std::optional<KeptRun> kept_;
+  // The ticked runs, valid until the history changes: the window hands them over anew then.
+  std::vector<const TuningRun*> kept_;
+  QStringList keptLabels_;
   PlotExporter* plotExport_ = nullptr;
   Shows shows_ = Shows::Nothing;
 };

@@ -35,8 +35,7 @@ struct SweepBench {
                      [this](const PositionSweepSummary& s) { summaries.push_back(s); });
     QObject::connect(&sweep, &PositionSweepRunner::progress,
                      [this](const PositionSweepProgress& p) { progress.push_back(p); });
-    QObject::connect(&run, &PositionModeController::failed,
-                     [this](bool) { ++failures; });
+    QObject::connect(&run, &PositionModeController::failed, [this](bool) { ++failures; });
     EXPECT_EQ(run.open(), PositionModeController::OpeningEnd::Opened);
     opened = rig.requests().size();
   }
