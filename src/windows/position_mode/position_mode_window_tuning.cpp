@@ -20,12 +20,12 @@ namespace kestrune {
 namespace {
 
 const QColor kSwatchFrame{60, 66, 72};
-const char* const kSweepTip = "Run one move for each of a range of values of a gain and find the "
-                              "one that follows its command best";
+const char* const kSweepTip =
+    "Run one move for each of a range of values of a gain and find the "
+    "one that follows its command best";
 
 PositionSweepForm formOf(const SweepTexts& t) {
-  return {kSweptGains[std::clamp(t.gain, 0, kSweptGainCount - 1)], t.from, t.to, t.target,
-          t.steps};
+  return {kSweptGains[std::clamp(t.gain, 0, kSweptGainCount - 1)], t.from, t.to, t.target, t.steps};
 }
 
 // The Gain Sweep dialog over the window's gains; its Start gives the request.
@@ -45,8 +45,8 @@ std::optional<PositionSweepRequest> askInDialog(const PositionModeWindow::SweepS
   d.check = [s](const SweepTexts& t) {
     const PositionSweepFormCheck check = checkPositionSweepForm(formOf(t), s.separator);
     if (!check.request) return SweepTextsCheck{false, check.problem};
-    return SweepTextsCheck{true, positionSweepValuesText(*check.request, s.stepMs, s.gainWriteMs,
-                                                         s.separator)};
+    return SweepTextsCheck{
+        true, positionSweepValuesText(*check.request, s.stepMs, s.gainWriteMs, s.separator)};
   };
   GainSweepDialog dialog(d, parent);
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
@@ -103,8 +103,8 @@ void PositionModeWindow::addHistoryExports() {
       anyTicked);
   historyMenu_ = new QMenu(this);
   historyMenu_->setObjectName("historyMenu");
-  QAction* runs = historyMenu_->addAction("Save History as CSV...", this,
-                                          &PositionModeWindow::saveHistoryCsv);
+  QAction* runs =
+      historyMenu_->addAction("Save History as CSV...", this, &PositionModeWindow::saveHistoryCsv);
   QAction* ticked = historyMenu_->addAction("Save Ticked Runs as CSV...", this,
                                             &PositionModeWindow::saveTickedRunsCsv);
   connect(historyMenu_, &QMenu::aboutToShow, this, [=] {
@@ -117,8 +117,7 @@ void PositionModeWindow::addHistoryExports() {
 }
 
 void PositionModeWindow::connectSweep() {
-  connect(sweep_, &PositionSweepRunner::stateChanged, this,
-          &PositionModeWindow::sweepStateChanged);
+  connect(sweep_, &PositionSweepRunner::stateChanged, this, &PositionModeWindow::sweepStateChanged);
   connect(sweep_, &PositionSweepRunner::progress, this, [this](const PositionSweepProgress& p) {
     sweepLine_->setText(positionSweepProgressText(p));
   });
