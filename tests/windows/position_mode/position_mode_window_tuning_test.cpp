@@ -104,8 +104,8 @@ TEST_F(PositionTuning, TheSweepButtonRunsEachValueMarksTheChoiceAndUsePutsItInTh
          seen = true;
          EXPECT_EQ(sweepButton()->text(), "Stop Sweep");
          EXPECT_EQ(caption(), "Stop");
-         EXPECT_TRUE(sweepLine().startsWith("Sweeping Kp1: 42 (2 of 5), about ")) <<
-             sweepLine().toStdString();
+         EXPECT_TRUE(sweepLine().startsWith("Sweeping Kp1: 42 (2 of 5), about "))
+             << sweepLine().toStdString();
        });
   sweepButton()->click();
   EXPECT_TRUE(seen);
@@ -163,8 +163,8 @@ TEST_F(PositionTuning, StopSweepEndsItAfterTheRunningMove) {
   ASSERT_TRUE(w->lastSweep().has_value());
   EXPECT_EQ(w->lastSweep()->end, PositionSweepEnd::Stopped);
   EXPECT_EQ(rig.drive.reg(reg::kPositionHighKp), kDriveKp1);
-  EXPECT_TRUE(sweepLine().startsWith("Kp1 sweep stopped after 1 of 5 runs")) <<
-      sweepLine().toStdString();
+  EXPECT_TRUE(sweepLine().startsWith("Kp1 sweep stopped after 1 of 5 runs"))
+      << sweepLine().toStdString();
 }
 
 TEST_F(PositionTuning, ClosingDuringASweepStopsItAndClosesOnceTheGainsAreBack) {
