@@ -91,10 +91,13 @@ void paintReferenceLegend(QPainter& p, QSize size, const std::vector<ReferenceCu
   }
   const QFontMetrics fm = p.fontMetrics();
   constexpr int kPad = 4, kStroke = 18;
+  // Rounded advances add up to a little less than the text drawn: a pixel or two to spare.
   int textWidth = 0;
-  for (const auto& row : rows) textWidth = std::max(textWidth, fm.horizontalAdvance(row.second));
+  for (const auto& row : rows)
+    textWidth = std::max(textWidth, fm.horizontalAdvance(row.second) + 2);
   const QRect interior = plotInterior(size);
-  const int width = std::min(kPad * 3 + kStroke + textWidth, interior.width() - 2 * kPad);
+  textWidth = std::min(textWidth, interior.width() - 5 * kPad - kStroke);
+  const int width = kPad * 3 + kStroke + textWidth;
   const int lineHeight = fm.height();
   const QRect box(interior.right() - kPad - width, interior.top() + kPad, width,
                   lineHeight * static_cast<int>(rows.size()) + 2 * kPad);
@@ -114,7 +117,7 @@ void paintReferenceLegend(QPainter& p, QSize size, const std::vector<ReferenceCu
     p.setPen(kLegendTextColour);
     const QRect textRect(box.left() + 2 * kPad + kStroke, y, textWidth, lineHeight);
     p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
-               fm.elidedText(text, Qt::ElideRight, box.right() - kPad - textRect.left()));
+               fm.elidedText(text, Qt::ElideRight, textRect.width()));
     y += lineHeight;
   }
   p.restore();

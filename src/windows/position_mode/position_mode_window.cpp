@@ -50,6 +50,8 @@ PositionModeWindow::PositionModeWindow(AppState& app, Dialogs& dialogs, QWidget*
   showRun();
   connectSweep();
   addHistoryExports();
+  // The list's columns before the window takes its size, so that the history gets its width.
+  refreshHistory();
   // At left 3000, top 2000 twips with the size its layout asks for; on a screen too small for
   // that (150 % scaling on a laptop) moved in and shrunk, the plot giving way.
   const QRect geometry = fitOnScreen(this, sizeHint(), twipsPoint(3000, 2000));

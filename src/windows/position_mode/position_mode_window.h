@@ -114,6 +114,8 @@ class PositionModeWindow final : public ToolDialog {
   void commFailure(bool captureLost);
   void tickChanged(int run, bool ticked);
   void refreshHistory();
+  void widenHistory();
+  void showKeptRuns();
   void sweepStateChanged();
   void sweepEnded(const PositionSweepSummary& summary);
 

@@ -79,7 +79,7 @@ QWidget* PositionModeWindow::buildHistoryPanel() {
   sweepLine_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   sweepLine_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   sweepLine_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-  sweepLine_->setFixedHeight(3 * sweepLine_->fontMetrics().lineSpacing());
+  sweepLine_->setFixedHeight(4 * sweepLine_->fontMetrics().lineSpacing());
   // One button a row, so that the panel gives the plot all the room a small screen allows.
   auto* column = new QVBoxLayout(panel);
   column->setContentsMargins(0, 0, 0, 0);
@@ -141,21 +141,40 @@ std::vector<const TuningRun*> PositionModeWindow::keptRuns() const {
   return app_.tuningHistory.tickedRuns(TuningTest::PositionMode);
 }
 
+// The list shows the tick and its swatch itself: it is not filled anew under the click.
 void PositionModeWindow::tickChanged(int run, bool ticked) {
   app_.tuningHistory.setTicked(run, ticked);
-  refreshHistory();
+  showKeptRuns();
 }
 
 void PositionModeWindow::refreshHistory() {
-  const QChar sep = systemDecimalSeparator();
   const TuningHistory& history = app_.tuningHistory;
   const int best = lastSweep_ ? lastSweep_->chosenRun() : 0;
-  historyList_->showRows(positionHistoryColumns(history), positionHistoryRows(history, best, sep));
+  historyList_->showRows(positionHistoryColumns(history),
+                         positionHistoryRows(history, best, systemDecimalSeparator()));
+  widenHistory();
+  showKeptRuns();
+}
+
+void PositionModeWindow::showKeptRuns() {
+  const QChar sep = systemDecimalSeparator();
+  const TuningHistory& history = app_.tuningHistory;
   const QStringList gains = varyingGains(history.runs(TuningTest::PositionMode));
   const std::vector<const TuningRun*> kept = keptRuns();
   QStringList labels;
   for (const TuningRun* r : kept) labels << positionRunLabel(*r, gains, sep);
   plot_->setKeptRuns(kept, labels);
+}
+
+// A column more (another gain that differs between the runs) takes its room from the plot, as
+// far as the plot's smallest width lets it.
+void PositionModeWindow::widenHistory() {
+  const QList<int> sizes = splitter_->sizes();
+  if (sizes.size() != 2 || sizes[0] == 0) return;  // not laid out yet
+  const int wanted = splitter_->widget(1)->sizeHint().width();
+  const int spare = sizes[0] - plot_->view()->minimumSizeHint().width();
+  const int more = std::min(wanted - sizes[1], spare);
+  if (more > 0) splitter_->setSizes({sizes[0] - more, sizes[1] + more});
 }
 
 void PositionModeWindow::onSweepClicked() {

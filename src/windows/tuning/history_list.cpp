@@ -51,7 +51,10 @@ QIcon HistoryList::swatch(int run) const {
 }
 
 int HistoryList::columnWidth(int column) const {
-  const QFontMetrics fm = fontMetrics();
+  // As wide as the bold row of a sweep's chosen run needs.
+  QFont bold = font();
+  bold.setBold(true);
+  const QFontMetrics fm(bold);
   const HistoryColumn& c = columns_[size_t(column)];
   int text = fm.horizontalAdvance(c.widest);
   for (const QString& line : c.caption.split('\n'))

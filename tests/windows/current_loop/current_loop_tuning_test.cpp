@@ -169,6 +169,10 @@ TEST_F(CurrentLoop, ABusyDriveOrAnEmptyPlotTakesNoMarker) {
 }
 
 TEST_F(CurrentLoop, EveryTestIsARowOfTheHistoryAndATickDrawsItFaint) {
+  // Its columns from the start, so that the window gives the list their width.
+  EXPECT_EQ(w->historyList()->columnCount(), CurrentLoopColumn::Columns);
+  EXPECT_EQ(w->historyList()->headerItem()->text(CurrentLoopColumn::Kp), "Kp");
+  EXPECT_GE(w->historyList()->width(), w->historyList()->sizeHint().width() - 2);
   w->runOpening();
   type("300", "40", "1");
   test();

@@ -6,6 +6,9 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QMouseEvent>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -52,6 +55,9 @@ class PositionTuning : public PositionMode {
 };
 
 TEST_F(PositionTuning, EveryStartIsARowAndTickedRowsAreDrawnWithTheirLegend) {
+  // Its columns from the start, so that the window gives the list their width.
+  EXPECT_EQ(w->historyList()->columnCount(), 5);
+  EXPECT_GE(w->historyList()->width(), w->historyList()->sizeHint().width() - 2);
   open();
   for (const char* kp : {"97", "30"}) {
     type(PositionBox::Kp1, kp);
@@ -93,6 +99,35 @@ TEST_F(PositionTuning, EveryStartIsARowAndTickedRowsAreDrawnWithTheirLegend) {
   EXPECT_TRUE(list->rowOf(2)->icon(HistoryList::Time).isNull());
   ASSERT_EQ(w->view()->references().size(), 1u);
   EXPECT_EQ(app.tuningHistory.tickedRuns(TuningTest::PositionMode).size(), 1u);
+}
+
+// A click on a row's tick box, as the mouse gives it: the list is not filled anew under the
+// click, whose row would be gone when the list goes on with it.
+TEST_F(PositionTuning, AMouseClickOnATickBoxTicksTheRun) {
+  open();
+  for (int i = 0; i < 2; ++i) {
+    click();
+    click();
+  }
+  HistoryList* list = w->historyList();
+  list->resize(list->sizeHint().width(), 200);
+  QTreeWidgetItem* row = list->rowOf(1);
+  ASSERT_NE(row, nullptr);
+  QStyleOptionViewItem option;
+  option.initFrom(list);
+  option.rect = list->visualItemRect(row);
+  option.features = QStyleOptionViewItem::HasCheckIndicator;
+  const QPoint box =
+      list->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, list).center();
+  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+    QMouseEvent e(type, box, list->viewport()->mapToGlobal(box), Qt::LeftButton,
+                  type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(list->viewport(), &e);
+  }
+  EXPECT_EQ(app.tuningHistory.tickedRuns(TuningTest::PositionMode).size(), 1u);
+  ASSERT_EQ(w->view()->references().size(), 1u);
+  EXPECT_EQ(w->view()->references()[0].colour, positionRunColour(1));
+  EXPECT_EQ(list->rowOf(1)->checkState(HistoryList::Time), Qt::Checked);
 }
 
 TEST_F(PositionTuning, TheSweepButtonRunsEachValueMarksTheChoiceAndUsePutsItInTheBox) {
