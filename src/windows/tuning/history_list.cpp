@@ -51,12 +51,12 @@ QIcon HistoryList::swatch(int run) const {
 }
 
 int HistoryList::columnWidth(int column) const {
-  // As wide as the bold row of a sweep's chosen run needs.
+  const QFontMetrics fm = fontMetrics();
+  const HistoryColumn& c = columns_[size_t(column)];
+  // The time as wide as the bold row of a sweep's chosen run needs: it is the column cut first.
   QFont bold = font();
   bold.setBold(true);
-  const QFontMetrics fm(bold);
-  const HistoryColumn& c = columns_[size_t(column)];
-  int text = fm.horizontalAdvance(c.widest);
+  int text = (column == Time ? QFontMetrics(bold) : fm).horizontalAdvance(c.widest);
   for (const QString& line : c.caption.split('\n'))
     text = std::max(text, fm.horizontalAdvance(line));
   return text + kCellPad + (column == Time ? kTickRoom : 0);
