@@ -15,16 +15,25 @@ namespace kestrune {
 
 namespace {
 
-// The gains the engineer tunes and the profile of the move, as the picture's footer names them.
-QString runText(const AppState& app) {
+// The gains the engineer tunes and the profile of the move, as the picture's footer names them:
+// those the capture shown ran with when the history holds its run (after a sweep the drive's
+// gains are back, the capture is of the last step), else the drive's and the last Start's.
+QString runText(const AppState& app, const TuningRun* shown) {
   const QChar sep = systemDecimalSeparator();
-  const PulseGeneratorSettings& move = app.pulseGenerator;
+  const PositionModeRun* test = shown ? shown->positionMode() : nullptr;
+  const auto gain = [&](const char* name, Entry entry) {
+    const float v = test ? shown->gain(name).value_or(app.image[entry]) : app.image[entry];
+    return formatFixed(v, 0, sep);
+  };
+  const PulseGeneratorSettings& kept = app.pulseGenerator;
+  const MotionProfile move = test ? test->profile
+                                  : MotionProfile{kept.velocityRpm, kept.accelerationRps2,
+                                                  kept.distancePulses, kept.intervalMs, 1};
   return QStringLiteral("Kp1 %1  Vp1 %2  Vi1 %3 - profile %4 rpm, %5 r/s², %6 pulses, %7 ms")
-      .arg(formatFixed(app.image[kEntryPositionHighKp], 0, sep),
-           formatFixed(app.image[kEntryVelocityHighKp], 0, sep),
-           formatFixed(app.image[kEntryVelocityHighKi], 0, sep),
-           formatFixed(move.velocityRpm, 0, sep), formatFixed(move.accelerationRps2, 0, sep),
-           formatFixed(move.distancePulses, 0, sep), formatFixed(move.intervalMs, 0, sep));
+      .arg(gain("Kp1", kEntryPositionHighKp), gain("Vp1", kEntryVelocityHighKp),
+           gain("Vi1", kEntryVelocityHighKi), formatFixed(move.velocityRpm, 0, sep),
+           formatFixed(move.accelerationRps2, 0, sep), formatFixed(move.distancePulses, 0, sep),
+           formatFixed(move.intervalMs, 0, sep));
 }
 
 TraceViewOptions positionViewOptions() {
@@ -94,6 +103,7 @@ void PositionModePlot::updateDrawingMark() {
 }
 
 void PositionModePlot::reset() {
+  shownRun_ = 0;
   view_->clearMarkers();
   shows_ = Shows::Nothing;
   updateDrawingMark();
@@ -119,7 +129,8 @@ void PositionModePlot::forgetCurves() {
   updateDrawingMark();
 }
 
-void PositionModePlot::showCapture(bool currentOn, bool velocityOn) {
+void PositionModePlot::showCapture(bool currentOn, bool velocityOn, int run) {
+  shownRun_ = run;
   TraceState& t = app_.traces;
   t.posErrOn = true;
   t.posBakOn = t.posRefOn = false;
@@ -195,7 +206,7 @@ PlotSnapshot PositionModePlot::snapshot() const {
   shot.legend = traceLegend(*view_, app_.traces);
   for (const ReferenceCurves& kept : view_->references())
     if (kept.colour && !kept.label.isEmpty()) shot.legend.emplace_back(kept.label, *kept.colour);
-  shot.footer << runText(app_);
+  shot.footer << runText(app_, shownRun_ > 0 ? app_.tuningHistory.find(shownRun_) : nullptr);
   if (!figures_->text().isEmpty()) shot.footer << figures_->text();
   if (const QString zoomed = zoomedRangeText(*view_, app_.traces); !zoomed.isEmpty())
     shot.footer << zoomed;

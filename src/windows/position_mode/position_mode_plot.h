@@ -46,9 +46,9 @@ class PositionModePlot {
   void startTaken();
   // The Start's gains are written: the last capture goes until the first one of this run.
   void clearForRun();
-  // A capture decoded: the position axis back on the position error, the curves the boxes
-  // ask for, the figures of the capture.
-  void showCapture(bool currentOn, bool velocityOn);
+  // A capture decoded, kept as run `run` of the history (0 when none): the position axis back on
+  // the position error, the curves the boxes ask for, the figures of the capture.
+  void showCapture(bool currentOn, bool velocityOn, int run = 0);
   // A capture was lost to a failure: no curves any more.
   void forgetCurves();
   // The channel box of this index was clicked; `positions` are the three position boxes.
@@ -82,6 +82,7 @@ class PositionModePlot {
   // The ticked runs, valid until the history changes: the window hands them over anew then.
   std::vector<const TuningRun*> kept_;
   QStringList keptLabels_;
+  int shownRun_ = 0;  // the history's run of the capture shown
   PlotExporter* plotExport_ = nullptr;
   Shows shows_ = Shows::Nothing;
 };

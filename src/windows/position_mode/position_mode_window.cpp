@@ -177,7 +177,7 @@ void PositionModeWindow::closing() {
 
 void PositionModeWindow::showCapture() {
   form_->tickPositionErrorOnly();
-  plot_->showCapture(form_->ticked(1), form_->ticked(4));
+  plot_->showCapture(form_->ticked(1), form_->ticked(4), run_->lastRun());
   plot_->figures()->setPalette(figuresPalette_);
   shownFigures_ = plot_->figures()->text();
   runNote_.clear();

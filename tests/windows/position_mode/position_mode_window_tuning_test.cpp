@@ -164,7 +164,13 @@ TEST_F(PositionTuning, TheSweepButtonRunsEachValueMarksTheChoiceAndUsePutsItInTh
     QTreeWidgetItem* row = w->historyList()->topLevelItem(i);
     EXPECT_EQ(row->font(0).bold(), HistoryList::runOf(row) == s.chosenRun()) << i;
   }
-  // The box still holds the drive's gain, which is back; Use puts the chosen one there.
+  // The plot shows the last step's capture, and its picture names that step's gain, not the
+  // drive's, which is back.
+  const QStringList footer = w->plotExport()->snapshot().footer;
+  ASSERT_FALSE(footer.isEmpty());
+  EXPECT_TRUE(footer[0].startsWith(QString("Kp1 %1 ").arg(s.values.back())))
+      << footer[0].toStdString();
+  // The box still holds the drive's gain; Use puts the chosen one there.
   EXPECT_EQ(box(PositionBox::Kp1)->text(), QString::number(kDriveKp1));
   child<QPushButton>("useSweepGain")->click();
   EXPECT_EQ(box(PositionBox::Kp1)->text(), QString::number(*s.chosenValue()));
