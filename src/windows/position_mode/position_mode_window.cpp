@@ -148,6 +148,7 @@ void PositionModeWindow::opening() {
   runNote_.clear();
   form_->resetForOpening();
   lastSweep_.reset();
+  opened_ = false;
   refreshHistory();
   // Reported a second later, once the window is on screen.
   if (run_->open() == PositionModeController::OpeningEnd::Failed) deferFailureReport();

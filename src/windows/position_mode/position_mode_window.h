@@ -134,6 +134,7 @@ class PositionModeWindow final : public ToolDialog {
   QLabel* sweepLine_ = nullptr;
   std::optional<PositionSweepSummary> lastSweep_;
   bool closeAfterSweep_ = false;  // the engineer closed the window during a sweep
+  bool opened_ = false;           // the opening's reads went through: a sweep may start
   QPalette figuresPalette_;       // the figures line's own colours, red only after a trip
   // The figures line holds the figures of the capture shown or, while it has one, the run's
   // state.

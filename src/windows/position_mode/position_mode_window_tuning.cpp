@@ -125,7 +125,10 @@ void PositionModeWindow::connectSweep() {
   // A sweep starts only while the window could start a move by hand.
   connect(run_, &PositionModeController::stateChanged, this,
           &PositionModeWindow::sweepStateChanged);
-  connect(run_, &PositionModeController::opened, this, &PositionModeWindow::sweepStateChanged);
+  connect(run_, &PositionModeController::opened, this, [this] {
+    opened_ = true;
+    sweepStateChanged();
+  });
 }
 
 // The communication failure: a sweep puts the drive's gains back first, then the report and
@@ -182,7 +185,7 @@ void PositionModeWindow::onSweepClicked() {
     sweep_->stop();
     return;
   }
-  if (run_->state() != PositionRunState::Idle || !form_->showsStart()) return;
+  if (!sweepButton_->isEnabled()) return;
   const PositionTest boxes = form_->test();
   const SweepSetup setup{boxes, app_.image[kEntryMaxCurrent], sweep_->oneStepMs(boxes),
                          sweep_->gainsBackMs(), systemDecimalSeparator()};
@@ -190,7 +193,7 @@ void PositionModeWindow::onSweepClicked() {
 }
 
 bool PositionModeWindow::startSweep(const PositionSweepRequest& request) {
-  if (sweep_->busy() || run_->state() != PositionRunState::Idle || !form_->showsStart())
+  if (sweep_->busy() || !opened_ || run_->state() != PositionRunState::Idle || !form_->showsStart())
     return false;
   // The other boxes are checked as a Start checks them, before anything goes to the drive.
   const PositionTest boxes = form_->test();
@@ -210,8 +213,7 @@ void PositionModeWindow::sweepStateChanged() {
   const bool stopping = sweep_->state() == PositionSweepRunner::State::Stopping;
   sweepButton_->setText(sweeping ? "Stop Sweep" : "Sweep...");
   sweepButton_->setToolTip(sweeping ? "End the sweep after the running move" : kSweepTip);
-  const bool idle = run_->state() == PositionRunState::Idle && form_->showsStart() &&
-                    !form_->box(PositionBox::Kp1)->text().isEmpty();
+  const bool idle = opened_ && run_->state() == PositionRunState::Idle && form_->showsStart();
   sweepButton_->setEnabled(sweeping ? !stopping : idle);
 }
 

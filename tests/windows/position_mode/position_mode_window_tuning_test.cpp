@@ -130,11 +130,28 @@ TEST_F(PositionTuning, AMouseClickOnATickBoxTicksTheRun) {
   EXPECT_EQ(list->rowOf(1)->checkState(HistoryList::Time), Qt::Checked);
 }
 
+TEST_F(PositionTuning, TheSweepButtonIsUsableOnlyWhileAStartWouldBe) {
+  EXPECT_FALSE(sweepButton()->isEnabled());  // the gains are not read yet
+  rig.drive.faults().silent = true;
+  w->runOpening();
+  EXPECT_FALSE(sweepButton()->isEnabled());  // the opening failed, its report is due
+  rig.drive.faults().silent = false;
+  w->flushDeferredReport();
+  EXPECT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_TRUE(rig.writes().empty());
+}
+
 TEST_F(PositionTuning, TheSweepButtonRunsEachValueMarksTheChoiceAndUsePutsItInTheBox) {
   open();
+  ASSERT_TRUE(sweepButton()->isEnabled());
+  click();
+  EXPECT_FALSE(sweepButton()->isEnabled());  // a run by hand is on
+  click();
+  ASSERT_TRUE(sweepButton()->isEnabled());
+  const int runsByHand = w->historyList()->topLevelItemCount();
   app.image[kEntryMaxCurrent] = 14.14f;
   bool seen = false;
-  when([&] { return motionStarts() == 2; },
+  when([&] { return motionStarts() == 3; },
        [&] {
          seen = true;
          EXPECT_EQ(sweepButton()->text(), "Stop Sweep");
@@ -148,8 +165,8 @@ TEST_F(PositionTuning, TheSweepButtonRunsEachValueMarksTheChoiceAndUsePutsItInTh
   EXPECT_EQ(valueOf(asked->boxes.boxes, PositionBox::Kp1), kDriveKp1);
   EXPECT_FLOAT_EQ(asked->peakCurrentA, 14.14f);
   EXPECT_GT(asked->stepMs, 4250);
-  EXPECT_EQ(motionStarts(), 5);
-  EXPECT_EQ(w->historyList()->topLevelItemCount(), 5);
+  EXPECT_EQ(motionStarts(), 6);
+  EXPECT_EQ(w->historyList()->topLevelItemCount(), runsByHand + 5);
   EXPECT_EQ(rig.writes().back(), std::pair(int(reg::kPositionHighKp), kDriveKp1));
   EXPECT_EQ(rig.drive.reg(reg::kPositionHighKp), kDriveKp1);
   ASSERT_TRUE(w->lastSweep().has_value());
@@ -160,7 +177,7 @@ TEST_F(PositionTuning, TheSweepButtonRunsEachValueMarksTheChoiceAndUsePutsItInTh
   EXPECT_TRUE(sweepButton()->isEnabled());
   EXPECT_EQ(caption(), "Start");
   ASSERT_TRUE(s.chosenValue().has_value());
-  for (int i = 0; i < 5; ++i) {
+  for (int i = 0; i < w->historyList()->topLevelItemCount(); ++i) {
     QTreeWidgetItem* row = w->historyList()->topLevelItem(i);
     EXPECT_EQ(row->font(0).bold(), HistoryList::runOf(row) == s.chosenRun()) << i;
   }
