@@ -1,5 +1,6 @@
 #include "ui/widgets.h"
 
+#include <QHBoxLayout>
 #include <QPalette>
 #include <QScreen>
 #include <QWidget>
@@ -39,6 +40,37 @@ QLabel* namedLabel(QWidget* parent, const char* name, const QString& text, int p
     l->setFont(f);
   }
   return l;
+}
+
+namespace {
+
+constexpr int kUnitGap = 3;  // between a box and its unit
+
+}  // namespace
+
+QWidget* boxWithUnit(QLineEdit* box, const char* unitName, const QString& unit,
+                     const QString& widestUnitOfColumn) {
+  auto* pair = new QWidget(box->parentWidget());
+  auto* label = namedLabel(pair, unitName, unit);
+  if (!widestUnitOfColumn.isEmpty())
+    label->setMinimumWidth(label->fontMetrics().horizontalAdvance(widestUnitOfColumn));
+  const bool fixed = box->minimumWidth() == box->maximumWidth();
+  const int room = fixed ? box->width() : box->sizeHint().width();
+  const int width = room - label->sizeHint().width() - kUnitGap;
+  if (fixed)
+    box->setFixedWidth(width);
+  else
+    box->setMaximumWidth(width);
+  // Grows and shrinks as the box would, so that its row keeps the box's height.
+  pair->setSizePolicy(box->sizePolicy());
+  auto* row = new QHBoxLayout(pair);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(kUnitGap);
+  row->addWidget(box);
+  row->addWidget(label);
+  // Wider than asked for (a column of wider fields), the unit stays beside the box.
+  row->addStretch();
+  return pair;
 }
 
 void setTextColour(QWidget* widget, const QColor& colour) {

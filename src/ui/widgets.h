@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMargins>
 #include <QPoint>
 #include <QRect>
@@ -35,6 +36,14 @@ void placeOnScreen(QWidget* window, QPoint at, QSize size);
 // A label carrying its given control name. A point size of 0 keeps the window's font size.
 QLabel* namedLabel(QWidget* parent, const char* name, const QString& text, int pointSize = 0,
                    bool bold = false);
+// The box with the unit of its value in a small label to its right, as one widget for the box's
+// place in a layout. The box gives up the label's width (its own width, or the width it asks
+// for), so that box and unit together take the room the box alone took and no control around
+// them moves. The label carries `unitName`; hiding the returned widget hides both. Given the
+// widest unit of the box's column, the label takes its width, so the column's boxes end together.
+QWidget* boxWithUnit(QLineEdit* box, const char* unitName, const QString& unit,
+                     const QString& widestUnitOfColumn = {});
+
 // Gives `widget` a text (foreground) colour.
 void setTextColour(QWidget* widget, const QColor& colour);
 // Fills `widget` with a back colour, as the lamps and colour buttons are shown.

@@ -39,9 +39,17 @@ const QFont& scaleFont(int scale) {
 struct Margins {
   int left, top, right, bottom, line;
 };
+// Between the name of a row of time labels and the row's first label.
+int rowNameGap(const QFontMetrics& fm) {
+  return fm.horizontalAdvance(QStringLiteral("  "));
+}
+
 Margins makeMargins(int scale) {
   const QFontMetrics fm(scaleFont(scale));
-  const int labels = std::max(fm.horizontalAdvance("-00.000"), fm.horizontalAdvance("sample"));
+  // The time labels start at the tick mark's length left of the screen, the row names a gap
+  // further left, and a label gap in from the margin's edge.
+  const int rowName = fm.horizontalAdvance("sample") + rowNameGap(fm) - kLabelGap * scale;
+  const int labels = std::max(fm.horizontalAdvance("-00.000"), rowName);
   return Margins{labels + (kTick + 2 * kLabelGap) * scale, fm.height(),
                  fm.horizontalAdvance("000") / 2, 2 * fm.height() + (kTick + kLabelGap) * scale,
                  fm.height()};
@@ -168,19 +176,23 @@ void paintScales(QImage& image, const StepPlot& plot, const StepAxes& axes) {
   }
   p.drawText(QRect(gap, 0, labelRight, m.line), Qt::AlignLeft | Qt::AlignVCenter, "A");
   const int row = screen.bottom() + 1 + kTick * s;
+  // Each row's name ends a gap before the row's first label.
+  int nameRight[2] = {labelRight, labelRight};
   for (size_t i = 0; i < axes.samples.size(); ++i) {
     const int x = int(stepToPixels(plot.view, size, {axes.samples[i].value, 0}, s).x());
     const QString ms = i < axes.milliseconds.size() ? axes.milliseconds[i] : QString();
-    const std::pair<QString, int> labels[] = {{axes.samples[i].text, row}, {ms, row + m.line}};
-    for (const auto& [text, y] : labels) {
-      const int w = p.fontMetrics().horizontalAdvance(text);
+    const QString texts[] = {axes.samples[i].text, ms};
+    for (int r = 0; r < 2; ++r) {
+      const int w = p.fontMetrics().horizontalAdvance(texts[r]);
       const int left = std::clamp(x - w / 2, screen.left() - kTick * s, size.width() - w);
-      p.drawText(QRect(left, y, w, m.line), Qt::AlignCenter, text);
+      p.drawText(QRect(left, row + r * m.line, w, m.line), Qt::AlignCenter, texts[r]);
+      if (i == 0) nameRight[r] = std::min(labelRight, left - rowNameGap(p.fontMetrics()));
     }
   }
-  const QRect units(gap, row, labelRight - gap, m.line);
-  p.drawText(units, Qt::AlignRight | Qt::AlignVCenter, "sample");
-  p.drawText(units.translated(0, m.line), Qt::AlignRight | Qt::AlignVCenter, "ms");
+  const char* const names[] = {"sample", "ms"};
+  for (int r = 0; r < 2; ++r)
+    p.drawText(QRect(0, row + r * m.line, nameRight[r], m.line), Qt::AlignRight | Qt::AlignVCenter,
+               names[r]);
 }
 
 struct LegendRow {

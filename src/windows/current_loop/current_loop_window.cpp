@@ -28,21 +28,6 @@ namespace {
 // The figures line after a Test that tripped the drive.
 const QColor kTripTextColour{200, 0, 0};
 
-// The unit of a box's value at the right end inside the box, beside the number the engineer
-// types, so that it takes no room from the controls around the box.
-void addUnit(QLineEdit* box, const char* objectName, const QString& unit) {
-  auto* label = new QLabel(unit, box);
-  label->setObjectName(objectName);
-  label->setAttribute(Qt::WA_TransparentForMouseEvents);
-  label->setForegroundRole(QPalette::PlaceholderText);
-  const int room = label->fontMetrics().horizontalAdvance(unit) + 8;
-  box->setTextMargins(0, 0, room, 0);
-  auto* row = new QHBoxLayout(box);
-  row->setContentsMargins(0, 0, 4, 0);
-  row->addStretch();
-  row->addWidget(label);
-}
-
 // The hourglass while a Test runs, back to the normal pointer however the Test ends.
 class WaitCursor {
  public:
@@ -121,11 +106,11 @@ QLayout* CurrentLoopWindow::buildBoxColumn() {
     boxes_[i]->setObjectName(QString("Text1(%1)").arg(i));
     boxes_[i]->setFixedWidth(twips(1200));
     boxes_[i]->installEventFilter(this);
-    column->addWidget(boxes_[i]);
+    // Kp and Ki are drive counts; the test current is in amperes.
+    column->addWidget(i == 2 ? boxWithUnit(boxes_[i], "testCurrentUnit", "A") : boxes_[i]);
     column->addSpacing(6);
   }
   boxes_[2]->setText("0.5");
-  addUnit(boxes_[2], "testCurrentUnit", "A");
   testButton_ = new QPushButton("Test", this);
   testButton_->setObjectName("cmdTest");
   testButton_->setDefault(true);

@@ -139,6 +139,7 @@ void PositionModeController::start(const PositionTest& test) {
   if (!inputsAccepted(test.boxes)) return;
   setClosingMark(false);
   motionStartedAt_.reset();
+  runTimeTold_ = false;
   startedTest_ = test;
   runNumber_ = 0;
   runTimeMs_ = runTimeMs(pulseSettingsOf(test.boxes), valueOf(test.boxes, PositionBox::Repeats),
@@ -255,16 +256,25 @@ CaptureOptions PositionModeController::captureOptions() const {
   return o;
 }
 
-CaptureOptions PositionModeController::tickOptions() const {
+CaptureOptions PositionModeController::tickOptions() {
   CaptureOptions o = captureOptions();
   // Stopped by the engineer at any point; at the run's end once the buffer is read, so that the
-  // capture taken after the motion is over is not shown.
+  // capture taken after the motion is over is not shown. The capture goes on to its end, but
+  // the engineer learns at its next poll that the motion is over and may stop it now.
   o.stopRequested = [this](CapturePoint point) {
     if (state_ != PositionRunState::Running) return true;
-    return point == CapturePoint::AfterBuffer &&
-           app_.link.clock().nowMs() - startTime() > runTimeMs_;
+    if (!runTimePassed()) return false;
+    if (!runTimeTold_) {
+      runTimeTold_ = true;
+      emit runTimeOver();
+    }
+    return point == CapturePoint::AfterBuffer;
   };
   return o;
+}
+
+bool PositionModeController::runTimePassed() const {
+  return app_.link.clock().nowMs() - startTime() > runTimeMs_;
 }
 
 bool PositionModeController::mayCapture() {

@@ -109,6 +109,9 @@ class PositionModeController final : public QObject {
   void stopOffered(bool offered);
   // The motion is started and its first capture is awaited.
   void firstCaptureAwaited();
+  // The motion's computed time is over while a capture of the run is still taken: that capture
+  // is read and dropped, and a Stop from now on ends the run at once. Once per run.
+  void runTimeOver();
   // The run time is over: the timer has stopped, the drive shows idle again, and the run waits
   // for the engineer's Stop.
   void runOver();
@@ -141,7 +144,8 @@ class PositionModeController final : public QObject {
   bool firstCapture();
   void beginCaptures();
   CaptureOptions captureOptions() const;
-  CaptureOptions tickOptions() const;
+  CaptureOptions tickOptions();
+  bool runTimePassed() const;
   bool mayCapture();
   void captureEnded(CaptureOutcome outcome);
   void captureTaken();
@@ -165,6 +169,7 @@ class PositionModeController final : public QObject {
   float runTimeMs_ = 0;
   // When the drive answered the motion's start; unknown while that write is still out.
   std::optional<int64_t> motionStartedAt_;
+  bool runTimeTold_ = false;  // runTimeOver has been emitted for this run
   // From the first tick's capture to the end of the run time (or the Stop) the run counts as one
   // sequence: the drive shows busy while its motion runs, and the plot's mouse waits.
   std::optional<DriveSequence> runBusy_;

@@ -111,6 +111,7 @@ void PositionModeWindow::showRun() {
   });
   connect(run, &PositionModeController::firstCaptureAwaited, this,
           [this] { showRunNote(kAwaitingFirstCaptureNote); });
+  connect(run, &PositionModeController::runTimeOver, this, [this] { showRunNote(kRunOverNote); });
   connect(run, &PositionModeController::runOver, this, [this] { showRunNote(kRunOverNote); });
   connect(run, &PositionModeController::captureShown, this, &PositionModeWindow::showCapture);
   connect(run, &PositionModeController::failed, this, &PositionModeWindow::commFailure);

@@ -92,11 +92,12 @@ QWidget* PropertiesWindow::buildSettingsRow() {
       row, "electronicGearFrame", "Electronic Gear",
       {{&numeratorBox_, kEntryGearDenominator, "Text1(1)", "numeratorCaption", "Numerator"},
        {&denominatorBox_, kEntryGearNumerator, "Text1(0)", "denominatorCaption", "Denominator"}}));
-  h->addWidget(textFrame(row, "otherSettingsFrame", "Other Settings",
-                         {{&encoderResolutionBox_, kEntryEncoderResolution, "Text1(3)",
-                           "encoderResolutionCaption", "Encoder Resolution"},
-                          {&followingErrorBox_, kEntryFollowingErrorLimit, "Text1(2)",
-                           "followingErrorCaption", "Position Following Error Limit"}}));
+  h->addWidget(textFrame(
+      row, "otherSettingsFrame", "Other Settings",
+      {{&encoderResolutionBox_, kEntryEncoderResolution, "Text1(3)", "encoderResolutionCaption",
+        "Encoder Resolution", "encoderResolutionUnit", "p/r"},
+       {&followingErrorBox_, kEntryFollowingErrorLimit, "Text1(2)", "followingErrorCaption",
+        "Position Following Error Limit", "followingErrorUnit", "p"}}));
   return row;
 }
 
@@ -116,12 +117,14 @@ QGroupBox* PropertiesWindow::buildMotorParameters(QWidget* parent) {
   peakCurrentBox_ = textBox(motor, "txtMaxCurrent");
   peakCurrentBox_->setMaxLength(5);
   peakCurrentCaption_ = namedLabel(motor, "peakCurrentCaption", "Peak Current Limit");
-  addRow(grid, peakCurrentCaption_, peakCurrentBox_);
+  peakCurrentField_ = boxWithUnit(peakCurrentBox_, "peakCurrentUnit", "A");
+  addRow(grid, peakCurrentCaption_, peakCurrentField_);
   continuousCurrentBox_ = textBox(motor, "txtRatedCurrent");
   continuousCurrentBox_->setMaxLength(5);
   continuousCurrentCaption_ =
       namedLabel(motor, "continuousCurrentCaption", "Continuous Current Limit");
-  addRow(grid, continuousCurrentCaption_, continuousCurrentBox_);
+  continuousCurrentField_ = boxWithUnit(continuousCurrentBox_, "continuousCurrentUnit", "A");
+  addRow(grid, continuousCurrentCaption_, continuousCurrentField_);
   return motor;
 }
 
@@ -130,9 +133,15 @@ QGroupBox* PropertiesWindow::textFrame(QWidget* parent, const char* name, const 
   auto* frame = new QGroupBox(caption, parent);
   frame->setObjectName(name);
   auto* grid = new QGridLayout(frame);
+  QString widestUnit;
+  for (const TextField& f : fields)
+    if (f.unit && frame->fontMetrics().horizontalAdvance(f.unit) >
+                      frame->fontMetrics().horizontalAdvance(widestUnit))
+      widestUnit = f.unit;
   for (const TextField& f : fields) {
     *f.box = textBox(frame, f.name);
-    addRow(grid, namedLabel(frame, f.captionName, f.caption), *f.box);
+    QWidget* field = f.unit ? boxWithUnit(*f.box, f.unitName, f.unit, widestUnit) : *f.box;
+    addRow(grid, namedLabel(frame, f.captionName, f.caption), field);
     fields_[f.entry] = *f.box;
   }
   return frame;
@@ -226,6 +235,7 @@ void PropertiesWindow::showCurrentLimit(const FieldReading& reading, std::option
   const bool peak = reading.entry == kEntryMaxCurrent;
   QLineEdit* box = peak ? peakCurrentBox_ : continuousCurrentBox_;
   QLabel* caption = peak ? peakCurrentCaption_ : continuousCurrentCaption_;
+  QWidget* field = peak ? peakCurrentField_ : continuousCurrentField_;
   if (word) {
     const float amps = ampsFromHundredths(*word);
     app_.image[reading.entry] = amps;
@@ -236,6 +246,7 @@ void PropertiesWindow::showCurrentLimit(const FieldReading& reading, std::option
   // failed shows nothing either.
   const bool shown = word && *word > 0;
   box->setVisible(shown);
+  field->setVisible(shown);
   caption->setVisible(shown);
 }
 

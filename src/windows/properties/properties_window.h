@@ -48,6 +48,8 @@ class PropertiesWindow final : public ToolDialog {
     const char* name;
     const char* captionName;
     const char* caption;
+    const char* unitName = nullptr;  // the label of the value's unit beside the box, if any
+    const char* unit = nullptr;
   };
   QGroupBox* textFrame(QWidget* parent, const char* name, const char* caption,
                        std::initializer_list<TextField> fields);
@@ -93,6 +95,9 @@ class PropertiesWindow final : public ToolDialog {
   QLineEdit* continuousCurrentBox_ = nullptr;
   QLabel* peakCurrentCaption_ = nullptr;
   QLabel* continuousCurrentCaption_ = nullptr;
+  // Each current box with its unit: shown and hidden with the box.
+  QWidget* peakCurrentField_ = nullptr;
+  QWidget* continuousCurrentField_ = nullptr;
   QLineEdit* denominatorBox_ = nullptr;  // register 0x0E
   QLineEdit* numeratorBox_ = nullptr;    // register 0x0F
   QLineEdit* encoderResolutionBox_ = nullptr;

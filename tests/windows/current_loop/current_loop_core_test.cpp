@@ -347,6 +347,33 @@ TEST_F(StepPainting, ScalesAreDrawnInTheMarginAndFollowTheView) {
   }
 }
 
+// "sample" and "ms" name the two rows of time labels; two spaces' width of blank keeps each
+// from running into the row's first label ("sample0", "ms0.0").
+TEST_F(StepPainting, TheTimeRowNamesStandApartFromTheirFirstLabels) {
+  paintStepResponse(image, plot);
+  const QRect screen = stepScreen(image.size());
+  const int rowHeight = (image.height() - screen.bottom()) / 2;
+  for (int r = 0; r < 2; ++r) {
+    SCOPED_TRACE(r);
+    const int top = screen.bottom() + 4 + r * rowHeight;
+    std::vector<bool> inked;
+    for (int x = 0; x < screen.left() + 12; ++x)
+      inked.push_back(dark(QRect(x, top, 1, rowHeight - 4)) > 0);
+    // The widest blank run between the first and the last inked column: the one between the
+    // name and the label.
+    const auto first = std::find(inked.begin(), inked.end(), true);
+    const auto last = std::find(inked.rbegin(), inked.rend(), true).base();
+    ASSERT_LT(first, last);
+    int widest = 0, run = 0;
+    for (auto it = first; it != last; ++it) {
+      run = *it ? 0 : run + 1;
+      widest = std::max(widest, run);
+    }
+    EXPECT_GE(widest, 6);
+    EXPECT_FALSE(inked[0]) << "the name keeps off the margin's edge";
+  }
+}
+
 TEST_F(StepPainting, TheLegendNamesEachCurveInItsColour) {
   const QRect screen = stepScreen(image.size());
   // The upper right quarter of the screen, above where this response runs.

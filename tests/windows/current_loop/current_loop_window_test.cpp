@@ -16,6 +16,7 @@
 
 #include "link/registers.h"
 #include "plot/plot_painter.h"
+#include "tests/support/unit_labels.h"
 #include "tests/windows/current_loop/current_loop_rig.h"
 #include "ui/widgets.h"
 #include "windows/current_loop/current_loop_figures.h"
@@ -580,21 +581,19 @@ TEST_F(CurrentLoop, DragRectangleIsDottedInItsDarkOliveOnTheLightScreen) {
 }
 
 TEST_F(CurrentLoop, TheTestCurrentBoxShowsItsUnitWithoutMovingAControl) {
-  auto* unit = child<QLabel>("testCurrentUnit");
-  EXPECT_EQ(unit->text(), "A");
-  EXPECT_TRUE(unit->isVisible());
-  // Inside the box at its right end, where the typed number does not run.
-  EXPECT_EQ(unit->parentWidget(), box(2));
-  const QRect inBox = unit->geometry();
-  EXPECT_TRUE(box(2)->rect().contains(inBox));
-  EXPECT_GT(inBox.left(), box(2)->width() / 2);
-  EXPECT_GE(box(2)->textMargins().right(), inBox.width());
-  // The box keeps the size of the other two and its place in their column.
-  EXPECT_EQ(box(2)->size(), box(1)->size());
-  EXPECT_EQ(box(2)->x(), box(1)->x());
+  test::expectUnitBesideBox(w.get(), box(2), child<QLabel>("testCurrentUnit"), "A");
+  // Box and unit together take the room of the other two boxes, in their column, so the
+  // buttons below and the plot beside keep their places.
+  const QRect ki = test::rectIn(w.get(), box(1));
+  const QRect pair = test::rectIn(w.get(), box(2)->parentWidget());
+  EXPECT_EQ(pair.size(), ki.size());
+  EXPECT_EQ(pair.left(), ki.left());
+  EXPECT_EQ(test::rectIn(w.get(), box(2)).left(), ki.left());
+  EXPECT_EQ(test::rectIn(w.get(), box(2)).height(), ki.height());
+  EXPECT_GE(box(2)->width(), box(2)->fontMetrics().horizontalAdvance("0.000"));
   // Kp and Ki are drive counts without a physical unit.
-  EXPECT_EQ(box(0)->findChildren<QLabel*>().size(), 0);
-  EXPECT_EQ(box(1)->findChildren<QLabel*>().size(), 0);
+  EXPECT_EQ(box(0)->parentWidget(), w.get());
+  EXPECT_EQ(box(1)->parentWidget(), w.get());
 }
 
 TEST_F(CurrentLoop, ATripDuringATestIsShownInRedAndToldToTheMainWindow) {

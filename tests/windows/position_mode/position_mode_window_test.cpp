@@ -469,6 +469,60 @@ TEST_F(PositionMode, DefaultRunLasts4250msAndTheFirstCaptureAfterItIsNeitherDeco
   EXPECT_EQ(startStop()->palette().color(QPalette::Button), QColor(0, 255, 0));
 }
 
+// The motion ends long before the capture that outlasts it has been awaited and read (a trace
+// time and a poll pause): the engineer is told at the first poll after the end, and may stop.
+TEST_F(PositionMode, RunFinishedIsSaidAtThePollAfterTheRunTimeBeforeTheLastCaptureIsRead) {
+  open();
+  click();
+  ASSERT_TRUE(w->capturing());
+  const QString shownFigures = w->figures()->text();
+  const int polls = rig.count(3, reg::kCaptureStatus);
+  QString atFirstPoll, atLastBuffer;
+  int64_t firstPollAt = 0;
+  bool idleAtLastBuffer = true;
+  when([&] { return rig.count(3, reg::kCaptureStatus) == polls + 1; },
+       [&] {
+         atFirstPoll = w->figures()->text();
+         firstPollAt = rig.clock.nowMs() - w->startTime();
+       });
+  when([&] { return blockReads() == 2; },
+       [&] {
+         atLastBuffer = w->figures()->text();
+         idleAtLastBuffer = app.DriveIdle();
+       });
+
+  w->onCaptureTick();
+
+  // Inside the run time the capture's figures stand; after it, before the buffer is read, the
+  // note, while the capture still keeps the line busy.
+  ASSERT_LT(firstPollAt, 4250);
+  EXPECT_EQ(atFirstPoll, shownFigures);
+  EXPECT_EQ(atLastBuffer, "Run finished – press Stop");
+  EXPECT_FALSE(idleAtLastBuffer);
+  EXPECT_EQ(rig.count(3, 806), 2);
+  EXPECT_TRUE(app.DriveIdle());
+  EXPECT_EQ(w->figures()->text(), "Run finished – press Stop");
+  click();
+  EXPECT_EQ(w->figures()->text(), shownFigures);
+}
+
+// A Stop as soon as the note comes ends the run without waiting for the last capture.
+TEST_F(PositionMode, AStopOnTheRunFinishedNoteEndsTheRunAtOnce) {
+  open();
+  click();
+  const int polls = rig.count(3, reg::kCaptureStatus);
+  when([&] { return w->figures()->text() == "Run finished – press Stop"; }, [&] { click(); });
+
+  w->onCaptureTick();
+
+  EXPECT_EQ(caption(), "Start");
+  EXPECT_EQ(writesSinceOpening().back(), std::pair(9, 0));
+  EXPECT_EQ(blockReads(), 1);  // the capture that outlasted the motion is not read
+  EXPECT_EQ(rig.count(3, reg::kCaptureStatus), polls + 2);
+  EXPECT_TRUE(app.DriveIdle());
+  EXPECT_TRUE(dialogs.messages.empty());
+}
+
 TEST_F(PositionMode, FiguresLineSaysTheFirstCaptureIsAwaitedUntilItIsShown) {
   open();
   longRun();

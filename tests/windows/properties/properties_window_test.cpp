@@ -15,6 +15,7 @@
 #include "platform/qt_dialogs.h"
 #include "tests/support/drive_rig.h"
 #include "tests/support/fake_dialogs.h"
+#include "tests/support/unit_labels.h"
 #include "ui/widgets.h"
 
 namespace kestrune {
@@ -241,6 +242,48 @@ TEST_F(Properties, OperatingModeSwitchesTheMainWindowsTuningCommands) {
   }
 }
 
+// The amperes, pulses per revolution and pulses beside the boxes that hold them, each in the
+// room its box took alone: the box gives up the unit's width, and no control moves.
+TEST_F(Properties, UnitsStandBesideTheirBoxesWithoutMovingAControl) {
+  open();
+  struct Case {
+    const char* box;
+    const char* unit;
+    const char* text;
+  } cases[] = {{"txtMaxCurrent", "peakCurrentUnit", "A"},
+               {"txtRatedCurrent", "continuousCurrentUnit", "A"},
+               {"Text1(3)", "encoderResolutionUnit", "p/r"},
+               {"Text1(2)", "followingErrorUnit", "p"}};
+  // A box of the window without a unit: the room every box of the lower row takes.
+  const QLineEdit* plain = box("Text1(1)");
+  const QWidget* polePairs = child<QWidget>("cboMotorPolePair");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.box);
+    const QLineEdit* b = box(c.box);
+    test::expectUnitBesideBox(w.get(), b, child<QLabel>(c.unit), c.text);
+    const QRect withUnit =
+        test::rectIn(w.get(), b).united(test::rectIn(w.get(), child<QLabel>(c.unit)));
+    EXPECT_LE(withUnit.width(), plain->width());
+    EXPECT_EQ(withUnit.height(), plain->height());
+    EXPECT_EQ(b->parentWidget()->size(), plain->size());
+  }
+  // The current boxes keep the column of the pole pairs' list.
+  for (const char* name : {"txtMaxCurrent", "txtRatedCurrent"}) {
+    EXPECT_EQ(test::rectIn(w.get(), box(name)).left(), test::rectIn(w.get(), polePairs).left());
+    EXPECT_EQ(test::rectIn(w.get(), box(name)->parentWidget()).right(),
+              test::rectIn(w.get(), polePairs).right());
+  }
+  // Boxes of one column end together, whatever the width of each one's unit.
+  for (const auto& [upper, lower] :
+       {std::pair("Text1(3)", "Text1(2)"), std::pair("txtMaxCurrent", "txtRatedCurrent")}) {
+    EXPECT_EQ(test::rectIn(w.get(), box(upper)).left(), test::rectIn(w.get(), box(lower)).left());
+    EXPECT_EQ(test::rectIn(w.get(), box(upper)).right(), test::rectIn(w.get(), box(lower)).right());
+  }
+  // Boxes without a physical unit have none: pole pairs, and the gear's ratio.
+  for (const char* name : {"Text1(0)", "Text1(1)"})
+    EXPECT_EQ(box(name)->parentWidget(), child<QWidget>("electronicGearFrame")) << name;
+}
+
 TEST_F(Properties, ZeroCurrentLimitsAreHiddenAndNeitherCheckedNorWritten) {
   struct Case {
     uint16_t peak, continuous;
@@ -256,6 +299,8 @@ TEST_F(Properties, ZeroCurrentLimitsAreHiddenAndNeitherCheckedNorWritten) {
     EXPECT_EQ(child<QLabel>("peakCurrentCaption")->isVisible(), c.peak > 0);
     EXPECT_EQ(box("txtRatedCurrent")->isVisible(), c.continuous > 0);
     EXPECT_EQ(child<QLabel>("continuousCurrentCaption")->isVisible(), c.continuous > 0);
+    EXPECT_EQ(child<QLabel>("peakCurrentUnit")->isVisible(), c.peak > 0);
+    EXPECT_EQ(child<QLabel>("continuousCurrentUnit")->isVisible(), c.continuous > 0);
     EXPECT_EQ(app.image[kEntryMaxCurrent], c.peak / 100.0f);
     // A value in a hidden field, which the checks would refuse, is ignored.
     if (c.peak == 0) box("txtMaxCurrent")->setText("99");
