@@ -13,3 +13,11 @@ add_dependencies(position_mode_cycle kd440-sim)
 add_executable(position_mode_draw position_mode_draw.cpp)
 target_link_libraries(position_mode_draw PRIVATE kestrune_bench_redraw
   kestrune_position_mode_window kestrune_platform_qt benchmark::benchmark)
+
+# A five-step gain sweep of Kp from the Sweep button against five moves and the write that puts
+# Kp back, each measured alone, against kd440-sim in real time:
+# `build/bench/position_mode_sweep`.
+add_executable(position_mode_sweep position_mode_sweep.cpp)
+target_link_libraries(position_mode_sweep PRIVATE kestrune_bench_support
+  kestrune_position_mode_window kestrune_platform_qt)
+add_dependencies(position_mode_sweep kd440-sim)

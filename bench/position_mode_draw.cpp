@@ -80,13 +80,13 @@ void CapturePassDrawnOverAReference(benchmark::State& state) {
   ReferenceCurves kept = referenceOf(f.app.traces);
   for (PlotArray& curve : kept.plot)
     for (float& v : curve) v = 0.8f * v + 20;
-  view->setReference(kept);
+  view->setReferences({kept});
   for (auto _ : state) {
     view->relabel();
     view->drawTraces();
     benchmark::DoNotOptimize(view->image().constBits());
   }
-  view->setReference(std::nullopt);
+  view->setReferences({});
 }
 BENCHMARK(CapturePassDrawnOverAReference)->Unit(benchmark::kMicrosecond);
 

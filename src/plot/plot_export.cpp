@@ -9,6 +9,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QShortcut>
+#include <algorithm>
 
 #include "common/numeric_text.h"
 #include "platform/atomic_file.h"
@@ -173,6 +174,21 @@ void PlotExporter::addMenuCommand(const QString& text, const QString& name,
   commands_.push_back({text, name, std::move(run), std::move(enabled)});
 }
 
+void PlotExporter::addExportCommand(const QString& text, const QString& name,
+                                    std::function<void()> run, std::function<bool()> enabled) {
+  commands_.push_back({text, name, std::move(run), std::move(enabled), true});
+  if (!exportMenu_) return;
+  if (std::count_if(commands_.begin(), commands_.end(),
+                    [](const MenuCommand& c) { return c.inExportButton; }) == 1)
+    exportMenu_->addSeparator();
+  QAction* action = exportMenu_->addAction(text);
+  action->setObjectName(name);
+  const MenuCommand& c = commands_.back();
+  connect(action, &QAction::triggered, this, [run = c.run] { run(); });
+  connect(exportMenu_, &QMenu::aboutToShow, this,
+          [action, enabled = c.enabled] { action->setEnabled(!enabled || enabled()); });
+}
+
 QImage PlotExporter::image() const {
   const PlotSnapshot shot = snapshot_();
   const QPalette palette = plot_->palette();
@@ -208,13 +224,13 @@ QToolButton* PlotExporter::makeExportButton(QWidget* parent) {
   connect(menu, &QMenu::aboutToShow, this,
           [this, csv] { csv->setEnabled(!snapshot_().columns.empty()); });
   button->setMenu(menu);
+  exportMenu_ = menu;
   return button;
 }
 
 std::optional<QString> PlotExporter::askTarget(const QString& filter, const QString& suffix,
-                                               const QString& window) {
-  std::optional<QString> path =
-      fileDialogs().saveFileNameProposing(filter, exportFileName(window, now(), {}, suffix));
+                                               const QString& proposedName) {
+  std::optional<QString> path = fileDialogs().saveFileNameProposing(filter, proposedName);
   if (!path || path->isEmpty()) return std::nullopt;
   if (QFileInfo(*path).suffix().compare(suffix, Qt::CaseInsensitive) != 0) *path += '.' + suffix;
   if (QFileInfo::exists(*path)) {
@@ -235,7 +251,8 @@ bool PlotExporter::write(const QString& path, const QByteArray& bytes) {
 }
 
 bool PlotExporter::savePlotPng() {
-  const auto path = askTarget(kPngFilter, "png", snapshot_().window);
+  const auto path =
+      askTarget(kPngFilter, "png", exportFileName(snapshot_().window, now(), {}, "png"));
   if (!path) return false;
   QByteArray bytes;
   QBuffer buffer(&bytes);
@@ -250,9 +267,15 @@ bool PlotExporter::savePlotPng() {
 bool PlotExporter::saveSamplesCsv() {
   const PlotSnapshot shot = snapshot_();
   if (shot.columns.empty()) return false;
-  const auto path = askTarget(kCsvFilter, "csv", shot.window);
+  const auto path = askTarget(kCsvFilter, "csv", exportFileName(shot.window, now(), {}, "csv"));
   if (!path) return false;
   return write(*path, samplesCsv(shot.columns).toUtf8());
+}
+
+bool PlotExporter::saveCsv(const QString& proposedName, const QString& text) {
+  const auto path = askTarget(kCsvFilter, "csv", proposedName);
+  if (!path) return false;
+  return write(*path, text.toUtf8());
 }
 
 void PlotExporter::copyPlot() {

@@ -85,6 +85,14 @@ class PlotExporter final : public QObject {
   // `enabled` says so ("Clear Markers").
   void addMenuCommand(const QString& text, const QString& name, std::function<void()> run,
                       std::function<bool()> enabled);
+  // A further export of the window's, in the Export button's menu as well as the context menu
+  // ("Save History as CSV...").
+  void addExportCommand(const QString& text, const QString& name, std::function<void()> run,
+                        std::function<bool()> enabled);
+  // Text of the window's own saved as the samples are: `proposedName` offered in the file
+  // dialog, the question before a file is replaced, the file written whole or not at all.
+  // False when nothing was written.
+  bool saveCsv(const QString& proposedName, const QString& text);
 
   // The clock of the title line; tests pin it.
   std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
@@ -92,7 +100,7 @@ class PlotExporter final : public QObject {
  private:
   void showMenu(const QPoint& at);
   std::optional<QString> askTarget(const QString& filter, const QString& suffix,
-                                   const QString& window);
+                                   const QString& proposedName);
   bool write(const QString& path, const QByteArray& bytes);
   Dialogs& fileDialogs() const;
 
@@ -105,8 +113,10 @@ class PlotExporter final : public QObject {
     QString text, name;
     std::function<void()> run;
     std::function<bool()> enabled;
+    bool inExportButton = false;
   };
   std::vector<MenuCommand> commands_;
+  QMenu* exportMenu_ = nullptr;  // the Export button's, once made
 };
 
 }  // namespace kestrune

@@ -77,8 +77,58 @@ void paintReferenceTraces(QPainter& p, QSize size, const ReferenceCurves& kept, 
   line.reserve(r.last - r.first + 1);
   for (const CurveStyle& c : curves)
     if (kept.shown[c.channel])
-      paintCurve(p, size, w, kept.plot[c.channel], r.first, r.last, referenceColour(c.colour), line,
-                 covered);
+      paintCurve(p, size, w, kept.plot[c.channel], r.first, r.last,
+                 kept.colour.value_or(referenceColour(c.colour)), line, covered);
+}
+
+void paintReferenceLegend(QPainter& p, QSize size, const std::vector<ReferenceCurves>& kept,
+                          CoveredPixels* covered) {
+  std::vector<std::pair<QColor, QString>> rows;
+  for (const ReferenceCurves& r : kept)
+    if (!r.label.isEmpty()) rows.emplace_back(r.colour.value_or(kLegendTextColour), r.label);
+  if (rows.empty()) return;
+  const int more = static_cast<int>(rows.size()) - kLegendRows;
+  if (more > 0) {
+    rows.resize(kLegendRows);
+    rows.emplace_back(QColor(), QStringLiteral("+ %1 more").arg(more));
+  }
+  const QFontMetrics fm = p.fontMetrics();
+  constexpr int kPad = 4, kStroke = 18;
+  // Rounded advances add up to a little less than the text drawn: a pixel or two to spare.
+  int textWidth = 0;
+  for (const auto& row : rows)
+    textWidth = std::max(textWidth, fm.horizontalAdvance(row.second) + 2);
+  const QRect interior = plotInterior(size);
+  textWidth = std::min(textWidth, interior.width() - 5 * kPad - kStroke);
+  const int width = kPad * 3 + kStroke + textWidth;
+  const int lineHeight = fm.height();
+  const QRect box(interior.right() - kPad - width, interior.top() + kPad, width,
+                  lineHeight * static_cast<int>(rows.size()) + 2 * kPad);
+  // The box's frame line reaches a pixel past it.
+  if (covered && p.device()->devType() == QInternal::Image)
+    covered->keep(*static_cast<const QImage*>(p.device()), box.adjusted(-1, -1, 1, 1) & interior);
+  else if (covered)
+    covered->keepAll();
+  p.save();
+  p.setClipRect(interior);
+  p.setRenderHint(QPainter::Antialiasing, false);
+  p.setPen(kPlotGrid);
+  p.setBrush(kPlotBackground);
+  p.drawRect(box);
+  int y = box.top() + kPad;
+  for (const auto& [colour, text] : rows) {
+    const int middle = y + lineHeight / 2;
+    if (colour.isValid()) {
+      p.setPen(QPen(colour, 2));
+      p.drawLine(box.left() + kPad, middle, box.left() + kPad + kStroke, middle);
+    }
+    p.setPen(kLegendTextColour);
+    const QRect textRect(box.left() + 2 * kPad + kStroke, y, textWidth, lineHeight);
+    p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
+               fm.elidedText(text, Qt::ElideRight, textRect.width()));
+    y += lineHeight;
+  }
+  p.restore();
 }
 
 void paintSpectrum(QPainter& p, QSize size, const std::array<float, kSpectrumBins>& mags,

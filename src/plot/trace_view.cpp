@@ -291,9 +291,9 @@ void TraceView::setSpectrum(std::optional<SpectrumLayout> layout) {
   layoutAxes();
 }
 
-void TraceView::setReference(std::optional<ReferenceCurves> reference) {
-  reference_ = std::move(reference);
-  drawTraces();
+void TraceView::setReferences(std::vector<ReferenceCurves> references, bool redraw) {
+  references_ = std::move(references);
+  if (redraw) drawTraces();
 }
 
 std::vector<CurveStyle> TraceView::curveStyles() const {
@@ -342,9 +342,10 @@ void TraceView::drawTraces() {
       const ZoomLevel& level = zoom_.current(traces_);
       const PlotWindow window = zoom_.window(traces_);
       const std::vector<CurveStyle> styles = curveStyles();
-      if (reference_)
-        paintReferenceTraces(p, size, *reference_, window, level.left, level.width, styles, &now);
+      for (const ReferenceCurves& kept : references_)
+        paintReferenceTraces(p, size, kept, window, level.left, level.width, styles, &now);
       paintTraces(p, size, traces_, window, level.left, level.width, styles, &now);
+      paintReferenceLegend(p, size, references_, &now);
       if (options_.colourLabelsByCurves) colourLabels();
     }
     if (markers_.a || markers_.b)

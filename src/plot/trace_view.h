@@ -63,10 +63,11 @@ class TraceView : public QWidget {
   // While it is shown the mouse does not zoom.
   void setSpectrum(std::optional<SpectrumLayout> layout);
   bool showsSpectrum() const { return spectrum_.has_value(); }
-  // Curves of an earlier capture, drawn faint under the live ones in every drawing until
-  // cleared with nullopt (the Scope keeps none). Redraws.
-  void setReference(std::optional<ReferenceCurves> reference);
-  const std::optional<ReferenceCurves>& reference() const { return reference_; }
+  // Curves of earlier captures, drawn faint under the live ones in every drawing, in the order
+  // given, with a legend of the labelled ones, until cleared with none (the Scope keeps none).
+  // Redraws unless told not to (a drawing follows anyway).
+  void setReferences(std::vector<ReferenceCurves> references, bool redraw = true);
+  const std::vector<ReferenceCurves>& references() const { return references_; }
 
   // Level-0 labels from the channel scales, back to level 0 of the zoom.
   void relabel();
@@ -162,7 +163,7 @@ class TraceView : public QWidget {
   std::array<QLabel*, 4> titles_{};
   std::function<bool()> gate_;
   std::optional<SpectrumLayout> spectrum_;
-  std::optional<ReferenceCurves> reference_;
+  std::vector<ReferenceCurves> references_;
   bool curvesAllowed_ = false;
   bool dragging_ = false;
   PlotPoint from_, to_;

@@ -64,6 +64,17 @@ int TuningHistory::record(TuningRun run) {
   return runs_.back().number;
 }
 
+bool TuningHistory::replace(int number, TuningRun run) {
+  for (TuningRun& r : runs_) {
+    if (r.number != number) continue;
+    run.number = number;
+    run.ticked = r.ticked;
+    r = std::move(run);
+    return true;
+  }
+  return false;
+}
+
 std::vector<const TuningRun*> TuningHistory::runs(TuningTest test) const {
   std::vector<const TuningRun*> out;
   for (const TuningRun& r : runs_)

@@ -8,7 +8,9 @@
 //
 // Wiring: after a Test has drawn its response, the Current Loop window records
 // `currentLoopRun(...)` with its Kp and Ki; the Position Mode window records
-// `positionModeRun(...)` once per Start, from the last capture it drew, with its thirteen gains.
+// `positionModeRun(...)` once per Start with its thirteen gains, kept with `record` at the first
+// capture it draws and with `replace` at each later one, so that the run holds the last capture
+// the plot showed of that Start.
 // A window lists `runs(test)`, ticks runs with `setTicked` (the ticks outlive the window) and
 // draws `tickedRuns(test)` faint. The export writes `tuningRunsCsv` (one row per run) and
 // `tuningSamplesCsv` (every kept run's samples, side by side).
@@ -97,6 +99,9 @@ class TuningHistory {
 
   // Keeps the run and returns its number; 0 (nothing kept) while no drive is connected.
   int record(TuningRun run);
+  // Puts `run` in the place of run `number`, which keeps its number and its tick; false when the
+  // history holds no run of that number (it went as the oldest, or the connection closed).
+  bool replace(int number, TuningRun run);
 
   // Oldest first. Pointers and references stay valid until the next `record` or `close`.
   const std::deque<TuningRun>& runs() const { return runs_; }

@@ -171,7 +171,17 @@ TEST_F(PlotRedraw, EveryDrawingOverTheLastGivesTheWholeDrawingsPicture) {
          ReferenceCurves kept = referenceOf(r.t);
          for (PlotArray& curve : kept.plot)
            for (float& value : curve) value = 0.7f * value + 15;
-         r.view.setReference(kept);
+         r.view.setReferences({kept});
+       }},
+      {"two runs kept, named in a legend",
+       [](PlotRig& r) {
+         ReferenceCurves first = r.view.references().front(), second = first;
+         first.label = "Run 1: Kp1 900";
+         second.colour = QColor(150, 120, 200);
+         second.label = "Run 2: Kp1 1200";
+         for (PlotArray& curve : second.plot)
+           for (float& value : curve) value -= 30;
+         r.view.setReferences({first, second});
        }},
       {"a larger capture", newCapture(1.2f)},
       {"the spectrum",
@@ -187,7 +197,7 @@ TEST_F(PlotRedraw, EveryDrawingOverTheLastGivesTheWholeDrawingsPicture) {
        }},
       {"a rubber band dragged", mouse(press, {220, 160}, false)},
       {"and let go where it started", mouse(press, {100, 90}, true)},
-      {"no kept run", [](PlotRig& r) { r.view.setReference(std::nullopt); }},
+      {"no kept run", [](PlotRig& r) { r.view.setReferences({}); }},
       {"the markers cleared", [](PlotRig& r) { r.view.clearMarkers(); }},
       {"the curves not allowed",
        [](PlotRig& r) {

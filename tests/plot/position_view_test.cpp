@@ -156,11 +156,12 @@ TEST_F(PositionView, KeptCurvesLieFaintUnderTheLiveOnes) {
   t.currentOn = t.velocityOn = t.posBakOn = t.posRefOn = false;
   view.setCurvesAllowed(true);
   view.relabel();
-  view.setReference(referenceOf(t));
-  ASSERT_TRUE(view.reference().has_value());
-  EXPECT_TRUE(view.reference()->shown[kPosErr]);
-  EXPECT_FALSE(view.reference()->shown[kPosBak]);
-  EXPECT_EQ(view.reference()->plot[kPosErr], t.plot[kPosErr]);
+  view.setReferences({referenceOf(t)});
+  ASSERT_EQ(view.references().size(), 1u);
+  const ReferenceCurves& reference = view.references()[0];
+  EXPECT_TRUE(reference.shown[kPosErr]);
+  EXPECT_FALSE(reference.shown[kPosBak]);
+  EXPECT_EQ(reference.plot[kPosErr], t.plot[kPosErr]);
   const QColor faintErr = referenceColour(colours.posErr);
   const QColor faintBak = referenceColour(colours.posBak);
   EXPECT_NE(faintErr, colours.posErr);
@@ -177,14 +178,14 @@ TEST_F(PositionView, KeptCurvesLieFaintUnderTheLiveOnes) {
   view.relabel();
   view.drawTraces();
   ASSERT_NE(t.plot[kPosErr], kept);
-  EXPECT_EQ(view.reference()->plot[kPosErr], kept);
+  EXPECT_EQ(view.references()[0].plot[kPosErr], kept);
   // The flat kept curve is a faint line across the plot.
   EXPECT_GT(pixelsOf(faintErr), view.image().width() / 2);
   EXPECT_GT(pixelsOf(colours.posErr), 0);
   EXPECT_GT(pixelsOf(colours.posBak), 0);
   EXPECT_EQ(pixelsOf(faintBak), 0);  // not shown when the capture was kept
 
-  view.setReference(std::nullopt);
+  view.setReferences({});
   EXPECT_EQ(pixelsOf(faintErr), 0);
   EXPECT_GT(pixelsOf(colours.posErr), 0);
 }

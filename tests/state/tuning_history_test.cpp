@@ -116,6 +116,32 @@ TEST(TuningHistory, TicksOutliveTheWindowAndTheOldestRunGoesBeyondTheLimit) {
   EXPECT_EQ(h.find(3)->gain("Kp"), 102);
 }
 
+// A Position Mode Start keeps its run with the first capture it draws and replaces it with each
+// later one: the run keeps its number, its place and the engineer's tick.
+TEST(TuningHistory, ALaterCaptureOfTheSameStartReplacesItsRun) {
+  TuningHistory h;
+  h.open(kDrive);
+  h.record(someCurrentLoopRun());
+  const int run = h.record(somePositionModeRun());
+  h.record(someCurrentLoopRun(2000));
+  h.setTicked(run, true);
+  TuningRun later = somePositionModeRun();
+  later.number = 99;
+  later.ticked = false;
+  later.gains = {{"Kp1", 500}};
+  ASSERT_TRUE(h.replace(run, std::move(later)));
+  ASSERT_EQ(h.runs().size(), 3u);
+  const TuningRun& kept = h.runs()[1];
+  EXPECT_EQ(kept.number, run);
+  EXPECT_TRUE(kept.ticked);
+  EXPECT_EQ(kept.gain("Kp1"), 500);
+  EXPECT_EQ(h.record(someCurrentLoopRun()), 4);  // numbering goes on where it was
+  EXPECT_FALSE(h.replace(17, somePositionModeRun()));
+  h.close();
+  EXPECT_FALSE(h.replace(run, somePositionModeRun()));
+  EXPECT_TRUE(h.runs().empty());
+}
+
 TEST(TuningHistoryCsv, OneRowPerRunWithItsGainsSetupAndFigures) {
   TuningHistory h;
   h.open(kDrive);

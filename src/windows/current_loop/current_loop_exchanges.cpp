@@ -1,7 +1,6 @@
 #include "windows/current_loop/current_loop_exchanges.h"
 
-#include <algorithm>
-
+#include "link/nominal_exchange.h"
 #include "settings/fault_history.h"
 #include "windows/current_loop/current_loop_inputs.h"
 
@@ -32,28 +31,6 @@ Exchange unpaced(Exchange e, Wait before) {
   e.beforeReceive = before;
   e.afterSuccess = std::nullopt;
   return e;
-}
-
-namespace {
-
-constexpr int kRequestBytes = 8;
-
-int replyLength(const Exchange& e) {
-  return e.function == reg::kFunctionRead ? 2 * static_cast<int>(e.countOrValue) + 5 : 8;
-}
-
-int waitFor(const std::optional<Wait>& wait, int length, int factor) {
-  return wait ? length * wait->lengthFactor / factor + wait->constantMs : 0;
-}
-
-}  // namespace
-
-int nominalExchangeMs(const Exchange& e, int baudFactor) {
-  const int factor = std::max(1, baudFactor);
-  const int length = replyLength(e);
-  return kRequestBytes + e.extraBeforeEachAttemptMs + waitFor(e.beforeReceive, length, factor) +
-         e.extraBeforeReceiveMs + length / factor + 50 + e.afterReceiveMs +
-         waitFor(e.afterSuccess, length, factor);
 }
 
 int nominalTestMs(int baudFactor) {

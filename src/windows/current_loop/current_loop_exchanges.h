@@ -22,10 +22,6 @@ Exchange testCurrentWrite(float word);
 // directly: `before` the reply, nothing after it.
 Exchange unpaced(Exchange exchange, Wait before);
 
-// How long an exchange takes when the drive answers its first attempt at `baudFactor`: the
-// request's eight bytes a millisecond apart, the wait before the reply, the link's wait after
-// the reply's bytes (L / B + 50 ms) and the wait after success.
-int nominalExchangeMs(const Exchange& exchange, int baudFactor);
 // One Test so answered: the two gain writes, the test current, the start, the four blocks and
 // the fault history read after them. A sweep's first estimate of the time it has left.
 int nominalTestMs(int baudFactor);

@@ -42,6 +42,18 @@ QRect wrapped(const QFontMetrics& fm, int width, const QString& text) {
   return fm.boundingRect(QRect(0, 0, width, 1 << 16), Qt::TextWordWrap, text);
 }
 
+// The footer as it is drawn: a line breaks only between the readout's groups (two spaces, " | ",
+// " - "), never inside one such as "B 0.508 A" or "Δ 0.049 A".
+QString keptTogether(const QString& text) {
+  QString out = text;
+  const auto breaks = [&](qsizetype i) {
+    return i >= 0 && i < text.size() && (text[i] == ' ' || text[i] == '|' || text[i] == '-');
+  };
+  for (qsizetype i = 0; i < text.size(); ++i)
+    if (text[i] == ' ' && !breaks(i - 1) && !breaks(i + 1)) out[i] = QChar(0x00A0);
+  return out;
+}
+
 }  // namespace
 
 QString stepExportTitle(const QDateTime& when, const StepView& view, bool zoomed,
@@ -76,7 +88,8 @@ StepPicture stepPicture(StepPlot frame, QSize plotSize, const QString& title, co
   const int pad = kTextPad * kPictureScale;
   const int textWidth = std::max(1, size.width() - 2 * pad);
   const QRect titleText = wrapped(fm, textWidth, title);
-  const QRect footerText = wrapped(fm, textWidth, footer);
+  const QString drawnFooter = keptTogether(footer);
+  const QRect footerText = wrapped(fm, textWidth, drawnFooter);
   StepPicture picture;
   picture.titleText = title;
   picture.footerText = footer;
@@ -92,7 +105,7 @@ StepPicture stepPicture(StepPlot frame, QSize plotSize, const QString& title, co
   const int flags = Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignVCenter;
   p.drawText(picture.title.adjusted(pad, 0, -pad, 0), flags, title);
   p.drawImage(picture.plot.topLeft(), plot);
-  p.drawText(picture.footer.adjusted(pad, 0, -pad, 0), flags, footer);
+  p.drawText(picture.footer.adjusted(pad, 0, -pad, 0), flags, drawnFooter);
   return picture;
 }
 

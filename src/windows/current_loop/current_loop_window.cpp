@@ -52,6 +52,8 @@ CurrentLoopWindow::CurrentLoopWindow(AppState& app, Dialogs& dialogs, QWidget* p
   };
   buildControls();
   connectRunner();
+  // The list's columns before the window takes its size, so that the history gets its width.
+  refreshHistory();
   // The size given in twips, grown only if the font needs more room, on the screen whatever
   // its scaling; wider than the drive tools had it, for the history beside the plot.
   placeOnScreen(this, twipsPoint(3000, 2000), twipsSize(15000, 6800));

@@ -24,8 +24,8 @@
 #include "windows/current_loop/current_loop_painter.h"
 #include "windows/current_loop/current_loop_runner.h"
 #include "windows/current_loop/current_loop_zoom.h"
-#include "windows/current_loop/history_list.h"
 #include "windows/current_loop/sweep_dialog.h"
+#include "windows/tuning/history_list.h"
 
 namespace kestrune {
 

@@ -8,6 +8,7 @@
 #include "traces/export_file_name.h"
 #include "ui/widgets.h"
 #include "windows/current_loop/current_loop_exchanges.h"
+#include "windows/current_loop/current_loop_history.h"
 #include "windows/current_loop/current_loop_window.h"
 
 namespace kestrune {
@@ -23,7 +24,7 @@ const char* const kGainsUnknownText =
 QWidget* CurrentLoopWindow::buildHistoryPanel() {
   auto* panel = new QWidget(this);
   panel->setObjectName("historyPanel");
-  historyList_ = new HistoryList(panel);
+  historyList_ = new HistoryList(panel, keptRunColour, kStepFrameColour);
   historyList_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(historyList_, &HistoryList::tickChanged, this, &CurrentLoopWindow::tickChanged);
   connect(historyList_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
@@ -160,8 +161,10 @@ void CurrentLoopWindow::tickChanged(int run, bool ticked) {
 }
 
 void CurrentLoopWindow::refreshHistory() {
-  historyList_->showRuns(app_.tuningHistory, lastSweep_ ? lastSweep_->chosenRun() : 0,
-                         systemDecimalSeparator());
+  historyList_->showRows(
+      currentLoopHistoryColumns(),
+      currentLoopHistoryRows(app_.tuningHistory, lastSweep_ ? lastSweep_->chosenRun() : 0,
+                             systemDecimalSeparator()));
 }
 
 bool CurrentLoopWindow::saveHistoryCsv() {

@@ -1,17 +1,11 @@
 #pragma once
-// The small dialog of the Current Loop's "Sweep..." button: which gain, from, to, how many
-// steps and the overshoot target, with the values the sweep will run. Only its Start button
-// starts the sweep; Enter in a box does nothing, so the drive never moves by a slip of a key.
+// The Current Loop's Gain Sweep dialog: which gain (Kp or Ki), from, to, how many steps and the
+// overshoot target, with the values the sweep will run.
 
-#include <QComboBox>
-#include <QDialog>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QSpinBox>
 #include <optional>
 
 #include "windows/current_loop/current_loop_sweep.h"
+#include "windows/tuning/gain_sweep_dialog.h"
 
 namespace kestrune {
 
@@ -23,7 +17,7 @@ struct SweepDialogSetup {
   QChar separator = '.';
 };
 
-class SweepDialog final : public QDialog {
+class SweepDialog final : public GainSweepDialog {
   Q_OBJECT
  public:
   SweepDialog(const SweepDialogSetup& setup, QWidget* parent);
@@ -32,16 +26,7 @@ class SweepDialog final : public QDialog {
   std::optional<SweepRequest> request() const;
 
  private:
-  void gainChosen();
-  void update();
-  SweepForm form() const;
-
   SweepDialogSetup setup_;
-  QComboBox* gain_ = nullptr;
-  QLineEdit *from_ = nullptr, *to_ = nullptr, *target_ = nullptr;
-  QSpinBox* steps_ = nullptr;
-  QLabel* values_ = nullptr;
-  QPushButton* start_ = nullptr;
 };
 
 }  // namespace kestrune

@@ -19,11 +19,6 @@ Exchange motionStop() {
   return Exchange::write(reg::kMotionCommand, reg::kMotionStop);
 }
 
-PulseGeneratorSettings pulseSettingsOf(const PositionBoxValues& v) {
-  return {valueOf(v, PositionBox::Velocity), valueOf(v, PositionBox::Acceleration),
-          valueOf(v, PositionBox::Distance), valueOf(v, PositionBox::Interval)};
-}
-
 }  // namespace
 
 // Whether the controller is still there after a wait: its window may have closed, or have been
@@ -145,6 +140,8 @@ void PositionModeController::start(const PositionTest& test) {
   setClosingMark(false);
   motionStartedAt_.reset();
   runTimeTold_ = false;
+  startedTest_ = test;
+  runNumber_ = 0;
   runTimeMs_ = runTimeMs(pulseSettingsOf(test.boxes), valueOf(test.boxes, PositionBox::Repeats),
                          app_.traces.encoderResolution);
   emit startTaken();
@@ -164,6 +161,12 @@ void PositionModeController::runStart(const PositionTest& test) {
   motionStartedAt_ = app_.link.clock().nowMs();
   emit firstCaptureAwaited();
   if (!firstCapture()) return;
+  // A sweep's step takes this capture only. Stopped meanwhile, the run ends here as the first
+  // tick would end it: with the stop written once more.
+  if (test.oneCapture) {
+    if (state_ == PositionRunState::Stopping) stopRun();
+    return;
+  }
   beginCaptures();
 }
 
@@ -186,8 +189,9 @@ bool PositionModeController::writeProfile(const PositionTest& test) {
     // The last write starts the motion: the run is on.
     if (w.reg == reg::kMotionCommand) setState(PositionRunState::Running);
     if (!talk(Exchange::write(w.reg, w.value))) return false;
-    noteProfileWrite(w.reg, w.value);
-    keepBoxValue(w.reg, test.boxes);
+    noteProfileWrite(app_.traces, app_.image, w.reg, w.value);
+    // A box of the move is kept for the next opening once the drive has its register.
+    keepMoveBox(app_.pulseGenerator, w.reg, pulseSettingsOf(test.boxes));
     // A Stop clicked meanwhile: end the motion that may have begun.
     if (state_ == PositionRunState::Stopping) {
       endStoppedStart();
@@ -195,59 +199,6 @@ bool PositionModeController::writeProfile(const PositionTest& test) {
     }
   }
   return true;
-}
-
-void PositionModeController::noteProfileWrite(uint16_t reg, float value) {
-  TraceState& t = app_.traces;
-  switch (reg) {
-    case reg::kEncoderResolution:
-      app_.image[kEntryEncoderResolution] = value;
-      break;
-    case reg::kPulseVelocity:
-      t.pulse.velocity = value;
-      break;
-    case reg::kPulseAcceleration:
-      t.pulse.acceleration = value;
-      break;
-    case reg::kPulseDistanceHigh:
-      t.pulse.distanceHigh = value;
-      break;
-    case reg::kPulseDistanceLow:
-      t.pulse.distanceLow = value;
-      break;
-    case reg::kPulseDwell:
-      t.pulse.dwell = value;
-      break;
-    case reg::kTraceTimeCode:
-      t.traceTimeCode = static_cast<int>(value);
-      t.zoom[0].timeDivision = value * 10;
-      break;
-    default:
-      break;
-  }
-}
-
-// A box of the move is kept for the next opening once the drive has its register: the distance
-// once both of its words are written.
-void PositionModeController::keepBoxValue(uint16_t reg, const PositionBoxValues& boxes) {
-  PulseGeneratorSettings& kept = app_.pulseGenerator;
-  const PulseGeneratorSettings typed = pulseSettingsOf(boxes);
-  switch (reg) {
-    case reg::kPulseVelocity:
-      kept.velocityRpm = typed.velocityRpm;
-      break;
-    case reg::kPulseAcceleration:
-      kept.accelerationRps2 = typed.accelerationRps2;
-      break;
-    case reg::kPulseDistanceLow:
-      kept.distancePulses = typed.distancePulses;
-      break;
-    case reg::kPulseDwell:
-      kept.intervalMs = typed.intervalMs;
-      break;
-    default:
-      break;
-  }
 }
 
 void PositionModeController::endStoppedStart() {
@@ -366,6 +317,7 @@ void PositionModeController::captureEnded(CaptureOutcome outcome) {
 
 // Every capture of the run that was read whole passes here: the first and the loop's.
 void PositionModeController::captureTaken() {
+  keepRun();
   emit captureShown();
 }
 

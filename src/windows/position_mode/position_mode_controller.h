@@ -4,9 +4,12 @@
 // Stop, and the closing rules, with the state of the run as one value. The window is its view:
 // it forwards the clicks and shows what the controller emits.
 
+#include <QDateTime>
 #include <QObject>
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <vector>
 
 #include "link/drive_sequence.h"
 #include "platform/dialogs.h"
@@ -30,6 +33,9 @@ enum class PositionRunState {
 struct PositionTest {
   PositionBoxValues boxes{};
   int traceTimeCode = 20;
+  // A step of a gain sweep: the first capture only, no run of captures after it. The motion
+  // runs on until the sweep stops it.
+  bool oneCapture = false;
 };
 
 class PositionModeController final : public QObject {
@@ -45,6 +51,13 @@ class PositionModeController final : public QObject {
   // The run time of the last Start, in ms, and when its motion was started, on the link's clock.
   float runTime() const { return runTimeMs_; }
   int64_t startTime() const { return motionStartedAt_.value_or(0); }
+
+  // The gains the drive holds, as read at the opening or written since, indexed like kGainBoxes.
+  const GainValues& driveGains() const { return lastGains_; }
+  // The tuning history's run of the last Start: its last capture shown; 0 before one is kept.
+  int lastRun() const { return runNumber_; }
+  // The time a run is kept with in the history.
+  std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
 
   // The window's closing mark (AppState::PositionModeClosing) has this class as its one writer.
   // The "Position Loop" command forgets a mark the last window may have left before it opens
@@ -67,6 +80,15 @@ class PositionModeController final : public QObject {
   // mark set, so that a capture below ends; refused with a message while the run is on, and
   // put off until their end during the opening reads.
   bool mayClose();
+  // One gain written as a Start writes it, while nothing runs (a sweep's low-speed feed-forward
+  // gain, which no Start writes). A refusal is the communication failure.
+  bool writeGain(int gain, float value);
+  // The gains of `before` that the drive no longer holds, and gain `also` whatever it holds (a
+  // write that gave up may still have reached it), written back as a Start writes a gain; each
+  // is added to `written`. Unlike the run's own sequences it goes on after a failure has closed
+  // the window: a sweep's gains are put back if the drive answers. It stops at the first write
+  // that gives up, which is not reported again; false then.
+  bool putGainsBack(const GainValues& before, int also, std::vector<NamedGain>& written);
   // One tick of the run's timer: a capture, or the end of a run stopped meanwhile.
   void tick() { loop_->tick(); }
   // The window has closed (the engineer, or after a failure): the run's sequences end.
@@ -117,8 +139,6 @@ class PositionModeController final : public QObject {
   void runStart(const PositionTest& test);
   bool writeGains(const PositionBoxValues& values);
   bool writeProfile(const PositionTest& test);
-  void noteProfileWrite(uint16_t reg, float value);
-  void keepBoxValue(uint16_t reg, const PositionBoxValues& boxes);
   void endStoppedStart();
   bool motionStartGoingOut() const;
   bool firstCapture();
@@ -129,6 +149,7 @@ class PositionModeController final : public QObject {
   bool mayCapture();
   void captureEnded(CaptureOutcome outcome);
   void captureTaken();
+  void keepRun();
   bool watchForTrip();
   void stopRun();
   bool talk(const Exchange& exchange);
@@ -143,6 +164,8 @@ class PositionModeController final : public QObject {
   // The fault history as the window opened and as read after each capture since.
   TripWatch tripWatch_;
   bool readingHistory_ = false;  // the read after a capture is out
+  PositionTest startedTest_;     // the boxes of the last Start, for its run in the history
+  int runNumber_ = 0;
   float runTimeMs_ = 0;
   // When the drive answered the motion's start; unknown while that write is still out.
   std::optional<int64_t> motionStartedAt_;

@@ -261,13 +261,6 @@ void PositionModeForm::build(QWidget* plot, QWidget* statusBar, const Actions& a
   QPushButton* start = makeStartStopButton(3);
   start->setMinimumWidth(twips(1500));
   setBackColour(start, kDesignGreen);
-  // Under the Start button, in the room the plot leaves beside it, so that it moves none of the
-  // window's own controls; usable once a capture is shown.
-  keepReferenceBox_ = new QCheckBox("Keep as reference", window_);
-  keepReferenceBox_->setObjectName("keepReference");
-  keepReferenceBox_->setEnabled(false);
-  QObject::connect(keepReferenceBox_, &QCheckBox::clicked, window_,
-                   [keep = actions_.keepAsReference](bool ticked) { keep(ticked); });
 
   // The plot with the test's settings and its button beside it, the gains and the scope
   // settings below: the window fits a laptop screen also at 150 % scaling, where the plot
@@ -276,7 +269,6 @@ void PositionModeForm::build(QWidget* plot, QWidget* statusBar, const Actions& a
   auto* beside = new QVBoxLayout;
   beside->addWidget(buildPulseFrame());
   beside->addWidget(start, 0, Qt::AlignHCenter);
-  beside->addWidget(keepReferenceBox_, 0, Qt::AlignHCenter);
   beside->addStretch();
   auto* plotRow = new QHBoxLayout;
   plotRow->addWidget(plot, 1);

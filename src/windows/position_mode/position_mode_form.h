@@ -28,7 +28,6 @@ class PositionModeForm {
   struct Actions {
     std::function<void()> startStop;   // any of the four Start/Stop buttons
     std::function<void(int)> channel;  // a channel box, by its index
-    std::function<void(bool)> keepAsReference;
   };
 
   // Makes the colour buttons, the first controls of the window; `redraw` draws the plot again
@@ -42,7 +41,6 @@ class PositionModeForm {
   void build(QWidget* plot, QWidget* statusBar, const Actions& actions);
 
   QLineEdit* box(PositionBox box) const { return boxes_[static_cast<size_t>(box)]; }
-  QCheckBox* keepReferenceBox() const { return keepReferenceBox_; }
   CurveColourButtons& colourButtons() const { return *colourButtons_; }
   // The main Start/Stop button's caption says Start.
   bool showsStart() const;
@@ -87,7 +85,6 @@ class PositionModeForm {
   std::array<QLineEdit*, kPositionBoxCount> boxes_{};
   std::array<QCheckBox*, 9> channelBoxes_{};        // by index, as the window numbers them
   std::array<QPushButton*, 4> startStopButtons_{};  // one a tab, the main one last
-  QCheckBox* keepReferenceBox_ = nullptr;
   QComboBox* traceTimeBox_ = nullptr;
   QTabWidget* tabs_ = nullptr;
 };

@@ -26,6 +26,12 @@ int gainIndexOfRegister(uint16_t reg) {
   return -1;
 }
 
+int gainIndexOfBox(PositionBox box) {
+  for (int i = 0; i < kGainCount; ++i)
+    if (kGainBoxes[i].box == box) return i;
+  return -1;
+}
+
 const GainBox* gainOfRegister(uint16_t reg) {
   const int i = gainIndexOfRegister(reg);
   return i < 0 ? nullptr : &kGainBoxes[i];

@@ -40,28 +40,32 @@ inline constexpr int kPositionBoxCount = 18;
 // The box's control name ("Text1(9)", "Text5").
 QString positionBoxName(PositionBox box);
 
-// A box of the drive's loop gains: the register it shows and the settings entry it is kept in.
+// A box of the drive's loop gains: the register it shows, the settings entry it is kept in, and
+// the name the tuning history and its exports give it (loop 1's gains end in 1, loop 2's in 2).
 struct GainBox {
   PositionBox box;
   uint16_t reg;
   Entry entry;
+  const char* name;
 };
 inline constexpr int kGainCount = 13;
 inline constexpr GainBox kGainBoxes[kGainCount] = {
-    {PositionBox::Kp1, reg::kPositionHighKp, kEntryPositionHighKp},
-    {PositionBox::Kvff1, reg::kVelocityFeedForwardHigh, kEntryVelocityFeedForwardHigh},
-    {PositionBox::Kd1, reg::kPositionHighKd, kEntryPositionHighKd},
-    {PositionBox::Vp1, reg::kVelocityHighKp, kEntryVelocityHighKp},
-    {PositionBox::Vi1, reg::kVelocityHighKi, kEntryVelocityHighKi},
-    {PositionBox::Kaff1, reg::kAccelFeedForwardHigh, kEntryAccelFeedForwardHigh},
-    {PositionBox::Kp2, reg::kPositionLowKp, kEntryPositionLowKp},
-    {PositionBox::Ki2, reg::kPositionLowKi, kEntryPositionLowKi},
-    {PositionBox::Kd2, reg::kPositionLowKd, kEntryPositionLowKd},
-    {PositionBox::Vp2, reg::kVelocityLowKp, kEntryVelocityLowKp},
-    {PositionBox::Vi2, reg::kVelocityLowKi, kEntryVelocityLowKi},
-    {PositionBox::KvffLow, reg::kVelocityFeedForwardLow, kEntryVelocityFeedForwardLow},
-    {PositionBox::KaffLow, reg::kAccelFeedForwardLow, kEntryAccelFeedForwardLow},
+    {PositionBox::Kp1, reg::kPositionHighKp, kEntryPositionHighKp, "Kp1"},
+    {PositionBox::Kvff1, reg::kVelocityFeedForwardHigh, kEntryVelocityFeedForwardHigh, "Kvff1"},
+    {PositionBox::Kd1, reg::kPositionHighKd, kEntryPositionHighKd, "Kd1"},
+    {PositionBox::Vp1, reg::kVelocityHighKp, kEntryVelocityHighKp, "Vp1"},
+    {PositionBox::Vi1, reg::kVelocityHighKi, kEntryVelocityHighKi, "Vi1"},
+    {PositionBox::Kaff1, reg::kAccelFeedForwardHigh, kEntryAccelFeedForwardHigh, "Kaff1"},
+    {PositionBox::Kp2, reg::kPositionLowKp, kEntryPositionLowKp, "Kp2"},
+    {PositionBox::Ki2, reg::kPositionLowKi, kEntryPositionLowKi, "Ki2"},
+    {PositionBox::Kd2, reg::kPositionLowKd, kEntryPositionLowKd, "Kd2"},
+    {PositionBox::Vp2, reg::kVelocityLowKp, kEntryVelocityLowKp, "Vp2"},
+    {PositionBox::Vi2, reg::kVelocityLowKi, kEntryVelocityLowKi, "Vi2"},
+    {PositionBox::KvffLow, reg::kVelocityFeedForwardLow, kEntryVelocityFeedForwardLow, "Kvff_L"},
+    {PositionBox::KaffLow, reg::kAccelFeedForwardLow, kEntryAccelFeedForwardLow, "Kaff_L"},
 };
+// Index of a gain's box in kGainBoxes, -1 for a box of the move.
+int gainIndexOfBox(PositionBox box);
 // The gain of a register read at opening; nullptr for the encoder resolution.
 const GainBox* gainOfRegister(uint16_t reg);
 // Index of a register's gain in kGainBoxes, -1 when it has none.

@@ -15,16 +15,25 @@ namespace kestrune {
 
 namespace {
 
-// The gains the engineer tunes and the profile of the move, as the picture's footer names them.
-QString runText(const AppState& app) {
+// The gains the engineer tunes and the profile of the move, as the picture's footer names them:
+// those the capture shown ran with when the history holds its run (after a sweep the drive's
+// gains are back, the capture is of the last step), else the drive's and the last Start's.
+QString runText(const AppState& app, const TuningRun* shown) {
   const QChar sep = systemDecimalSeparator();
-  const PulseGeneratorSettings& move = app.pulseGenerator;
+  const PositionModeRun* test = shown ? shown->positionMode() : nullptr;
+  const auto gain = [&](const char* name, Entry entry) {
+    const float v = test ? shown->gain(name).value_or(app.image[entry]) : app.image[entry];
+    return formatFixed(v, 0, sep);
+  };
+  const PulseGeneratorSettings& kept = app.pulseGenerator;
+  const MotionProfile move = test ? test->profile
+                                  : MotionProfile{kept.velocityRpm, kept.accelerationRps2,
+                                                  kept.distancePulses, kept.intervalMs, 1};
   return QStringLiteral("Kp1 %1  Vp1 %2  Vi1 %3 - profile %4 rpm, %5 r/s², %6 pulses, %7 ms")
-      .arg(formatFixed(app.image[kEntryPositionHighKp], 0, sep),
-           formatFixed(app.image[kEntryVelocityHighKp], 0, sep),
-           formatFixed(app.image[kEntryVelocityHighKi], 0, sep),
-           formatFixed(move.velocityRpm, 0, sep), formatFixed(move.accelerationRps2, 0, sep),
-           formatFixed(move.distancePulses, 0, sep), formatFixed(move.intervalMs, 0, sep));
+      .arg(gain("Kp1", kEntryPositionHighKp), gain("Vp1", kEntryVelocityHighKp),
+           gain("Vi1", kEntryVelocityHighKi), formatFixed(move.velocityRpm, 0, sep),
+           formatFixed(move.accelerationRps2, 0, sep), formatFixed(move.distancePulses, 0, sep),
+           formatFixed(move.intervalMs, 0, sep));
 }
 
 TraceViewOptions positionViewOptions() {
@@ -51,6 +60,11 @@ PositionModePlot::PositionModePlot(AppState& app, Dialogs& dialogs, QWidget* win
   offerViewCommands(*plotExport_, *view_);
   view_->setTitleBarWidget(plotExport_->makeExportButton(view_));
   view_->addMarkerShortcuts(window);
+  // A zoom rescales the live curves in place: the kept ones follow.
+  QObject::connect(view_, &TraceView::zoomed, view_, [this] {
+    if (kept_.empty()) return;
+    redrawReference();
+  });
   buildStatusArea(window);
 }
 
@@ -79,9 +93,6 @@ void PositionModePlot::buildStatusArea(QWidget* window) {
   figures_ = new QLabel(readout_);
   figures_->setObjectName("lblTuningFigures");
   readout_->addPermanentWidget(figures_);
-  referenceLabel_ = new QLabel(readout_);
-  referenceLabel_->setObjectName("lblReference");
-  readout_->addPermanentWidget(referenceLabel_);
   layout->addWidget(readout_);
 }
 
@@ -92,6 +103,7 @@ void PositionModePlot::updateDrawingMark() {
 }
 
 void PositionModePlot::reset() {
+  shownRun_ = 0;
   view_->clearMarkers();
   shows_ = Shows::Nothing;
   updateDrawingMark();
@@ -117,7 +129,8 @@ void PositionModePlot::forgetCurves() {
   updateDrawingMark();
 }
 
-void PositionModePlot::showCapture(bool currentOn, bool velocityOn) {
+void PositionModePlot::showCapture(bool currentOn, bool velocityOn, int run) {
+  shownRun_ = run;
   TraceState& t = app_.traces;
   t.posErrOn = true;
   t.posBakOn = t.posRefOn = false;
@@ -132,7 +145,7 @@ void PositionModePlot::showCapture(bool currentOn, bool velocityOn) {
   // A new capture: the samples under the markers are gone.
   view_->clearMarkers();
   view_->relabel();
-  redrawReference();
+  redrawReference(false);
   view_->drawTraces();
   figures_->setText(
       positionFiguresText(positionFigures(t.posErr, t.currentMa), systemDecimalSeparator()));
@@ -153,37 +166,34 @@ void PositionModePlot::channelClicked(int index, bool ticked, const PositionCurv
   if (!started()) return;
   if (positionBox) {
     applyPositionAxis(*view_, t, positions);
-    if (kept_) {
-      redrawReference();
-      view_->drawTraces();
-    }
+    if (!kept_.empty()) redrawReference();
     return;
   }
   view_->relabel();
-  redrawReference();
+  redrawReference(false);
   if (!positions.posErr && !positions.posBak && !positions.posRef)
     for (int i = 0; i < 11; ++i) view_->label(Axis::Position, i)->setText("0");
   view_->drawTraces();
 }
 
-// Kept, the capture shown now (its curves as they are plotted) stays as faint curves under the
-// captures that follow, so a gain change is judged before and after on one plot.
-// The kept run holds its samples in the channels' units, so a later capture on other axes (a
-// faster run on a wider velocity axis) draws it where its values lie on those axes.
-void PositionModePlot::keepReference(bool keep, const PositionBoxValues& test) {
-  if (keep && captureDrawn())
-    kept_ = keepRun(app_.traces, test);
-  else
-    kept_.reset();
-  referenceLabel_->setText(kept_ ? kestrune::referenceLabel(*kept_) : QString());
+void PositionModePlot::setKeptRuns(std::vector<const TuningRun*> runs, QStringList labels) {
+  kept_ = std::move(runs);
+  keptLabels_ = std::move(labels);
   redrawReference();
 }
 
-void PositionModePlot::redrawReference() {
-  if (kept_)
-    view_->setReference(referenceOn(*kept_, app_.traces));
-  else
-    view_->setReference(std::nullopt);
+// The kept runs hold their samples in the channels' units, so a later capture on other axes (a
+// faster run on a wider velocity axis) draws them where their values lie on those axes.
+void PositionModePlot::redrawReference(bool draw) {
+  std::vector<ReferenceCurves> curves;
+  for (size_t i = 0; i < kept_.size(); ++i) {
+    const PositionModeRun* run = kept_[i]->positionMode();
+    if (!run) continue;
+    curves.push_back(
+        keptRunCurves(*run, app_.traces, positionRunColour(kept_[i]->number),
+                      i < size_t(keptLabels_.size()) ? keptLabels_[int(i)] : QString()));
+  }
+  view_->setReferences(std::move(curves), draw);
 }
 
 PlotSnapshot PositionModePlot::snapshot() const {
@@ -194,7 +204,9 @@ PlotSnapshot PositionModePlot::snapshot() const {
   if (!captureDrawn()) return shot;
   shot.columns = traceColumns(app_.traces, {kCurrent, kVelocity, kPosErr, kPosBak, kPosRef});
   shot.legend = traceLegend(*view_, app_.traces);
-  shot.footer << runText(app_);
+  for (const ReferenceCurves& kept : view_->references())
+    if (kept.colour && !kept.label.isEmpty()) shot.legend.emplace_back(kept.label, *kept.colour);
+  shot.footer << runText(app_, shownRun_ > 0 ? app_.tuningHistory.find(shownRun_) : nullptr);
   if (!figures_->text().isEmpty()) shot.footer << figures_->text();
   if (const QString zoomed = zoomedRangeText(*view_, app_.traces); !zoomed.isEmpty())
     shot.footer << zoomed;

@@ -5,7 +5,9 @@
 
 #include <QLabel>
 #include <QString>
+#include <QStringList>
 #include <optional>
+#include <vector>
 
 #include "platform/dialogs.h"
 #include "plot/trace_view.h"
@@ -44,17 +46,16 @@ class PositionModePlot {
   void startTaken();
   // The Start's gains are written: the last capture goes until the first one of this run.
   void clearForRun();
-  // A capture decoded: the position axis back on the position error, the curves the boxes
-  // ask for, the figures of the capture.
-  void showCapture(bool currentOn, bool velocityOn);
+  // A capture decoded, kept as run `run` of the history (0 when none): the position axis back on
+  // the position error, the curves the boxes ask for, the figures of the capture.
+  void showCapture(bool currentOn, bool velocityOn, int run = 0);
   // A capture was lost to a failure: no curves any more.
   void forgetCurves();
   // The channel box of this index was clicked; `positions` are the three position boxes.
   void channelClicked(int index, bool ticked, const PositionCurves& positions);
-  // The capture shown, run with the gains of `test`, stays as faint curves under the later ones
-  // while `keep` holds, labelled with those gains.
-  void keepReference(bool keep, const PositionBoxValues& test);
-  QLabel* referenceLabel() const { return referenceLabel_; }
+  // The ticked runs of the history, drawn faint under the live curves in their own colours and
+  // named in the legend by `labels`, on whatever axes the live capture brings.
+  void setKeptRuns(std::vector<const TuningRun*> runs, QStringList labels);
 
  private:
   // How much of this window's test the plot shows.
@@ -68,8 +69,8 @@ class PositionModePlot {
   PlotSnapshot snapshot() const;
   void updateDrawingMark();
   void buildStatusArea(QWidget* window);
-  // The kept run drawn again on the axes shown now.
-  void redrawReference();
+  // The kept runs scaled again for the axes shown now, and drawn unless a drawing follows.
+  void redrawReference(bool draw = true);
 
   AppState& app_;
   QWidget* window_;
@@ -78,8 +79,10 @@ class PositionModePlot {
   QLabel* markerReadout_ = nullptr;
   QWidget* statusArea_ = nullptr;
   QLabel* figures_ = nullptr;
-  QLabel* referenceLabel_ = nullptr;
-  std::optional<KeptRun> kept_;
+  // The ticked runs, valid until the history changes: the window hands them over anew then.
+  std::vector<const TuningRun*> kept_;
+  QStringList keptLabels_;
+  int shownRun_ = 0;  // the history's run of the capture shown
   PlotExporter* plotExport_ = nullptr;
   Shows shows_ = Shows::Nothing;
 };

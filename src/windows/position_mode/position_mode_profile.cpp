@@ -133,4 +133,61 @@ float runTimeMs(const PulseGeneratorSettings& pulse, float repeats, float encode
   return single(1000.0f * total);
 }
 
+void noteProfileWrite(TraceState& t, SettingsImage& image, uint16_t reg, float value) {
+  switch (reg) {
+    case reg::kEncoderResolution:
+      image[kEntryEncoderResolution] = value;
+      break;
+    case reg::kPulseVelocity:
+      t.pulse.velocity = value;
+      break;
+    case reg::kPulseAcceleration:
+      t.pulse.acceleration = value;
+      break;
+    case reg::kPulseDistanceHigh:
+      t.pulse.distanceHigh = value;
+      break;
+    case reg::kPulseDistanceLow:
+      t.pulse.distanceLow = value;
+      break;
+    case reg::kPulseDwell:
+      t.pulse.dwell = value;
+      break;
+    case reg::kTraceTimeCode:
+      t.traceTimeCode = static_cast<int>(value);
+      t.zoom[0].timeDivision = value * 10;
+      break;
+    default:
+      break;
+  }
+}
+
+void keepMoveBox(PulseGeneratorSettings& kept, uint16_t reg, const PulseGeneratorSettings& typed) {
+  switch (reg) {
+    case reg::kPulseVelocity:
+      kept.velocityRpm = typed.velocityRpm;
+      break;
+    case reg::kPulseAcceleration:
+      kept.accelerationRps2 = typed.accelerationRps2;
+      break;
+    case reg::kPulseDistanceLow:
+      kept.distancePulses = typed.distancePulses;
+      break;
+    case reg::kPulseDwell:
+      kept.intervalMs = typed.intervalMs;
+      break;
+    default:
+      break;
+  }
+}
+
+PulseGeneratorSettings pulseSettingsOf(const PositionBoxValues& v) {
+  return {valueOf(v, PositionBox::Velocity), valueOf(v, PositionBox::Acceleration),
+          valueOf(v, PositionBox::Distance), valueOf(v, PositionBox::Interval)};
+}
+
+float runTimeMs(const PositionBoxValues& boxes, float encoderResolution) {
+  return runTimeMs(pulseSettingsOf(boxes), valueOf(boxes, PositionBox::Repeats), encoderResolution);
+}
+
 }  // namespace kestrune

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "state/app_state.h"
+#include "windows/position_mode/position_mode_inputs.h"
 
 namespace kestrune {
 
@@ -51,5 +52,16 @@ std::array<ProfileWrite, kProfileWrites> profileWrites(const PulseGeneratorSetti
 // each intermediate rounded to a single, so that the run time comes out as the drive times the
 // move.
 float runTimeMs(const PulseGeneratorSettings& pulse, float repeats, float encoderResolution);
+
+// What a written profile register means for the trace: the pulse-generator values the position
+// reference is rebuilt from, the trace time, and the encoder resolution's settings entry.
+void noteProfileWrite(TraceState& traces, SettingsImage& image, uint16_t reg, float value);
+// A box of the move kept for the next opening once the drive has its register: the distance
+// once both of its words are written.
+void keepMoveBox(PulseGeneratorSettings& kept, uint16_t reg, const PulseGeneratorSettings& typed);
+
+// The move of the pulse-generator boxes, and the run time of the boxes' move and repeats.
+PulseGeneratorSettings pulseSettingsOf(const PositionBoxValues& boxes);
+float runTimeMs(const PositionBoxValues& boxes, float encoderResolution);
 
 }  // namespace kestrune

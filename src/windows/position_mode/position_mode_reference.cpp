@@ -2,8 +2,6 @@
 
 #include <cmath>
 
-#include "common/numeric_text.h"
-
 namespace kestrune {
 
 namespace {
@@ -44,42 +42,31 @@ float plotFactor(const TraceState& t, int channel) {
   return t.scale[channel].factor;
 }
 
-// The gains of both loops, in the order of the window's boxes.
-constexpr std::pair<const char*, PositionBox> kLabelledGains[] = {
-    {"Kp", PositionBox::Kp1},  {"Kvff", PositionBox::Kvff1}, {"Kd", PositionBox::Kd1},
-    {"Vp", PositionBox::Vp1},  {"Vi", PositionBox::Vi1},     {"Kaff", PositionBox::Kaff1},
-    {"Kp2", PositionBox::Kp2}, {"Ki2", PositionBox::Ki2},    {"Kd2", PositionBox::Kd2},
-    {"Vp2", PositionBox::Vp2}, {"Vi2", PositionBox::Vi2}};
-
 }  // namespace
 
-KeptRun keepRun(const TraceState& t, const PositionBoxValues& test) {
-  KeptRun kept;
-  for (int c = 0; c < kChannels; ++c) {
-    kept.shown[c] = t.channelOn(Channel(c));
-    if (kept.shown[c]) kept.values[c] = valuesOf(t, c);
-  }
-  QStringList gains;
-  for (const auto& [name, box] : kLabelledGains)
-    gains << QString("%1 %2").arg(name, formatShortest(valueOf(test, box)));
-  kept.gains = gains.join("  ");
-  return kept;
+QColor positionRunColour(int run) {
+  // Away from the live magenta, green and red, and dim beside them on the dark screen.
+  static const QColor colours[] = {{96, 160, 220},  {214, 156, 72},  {150, 150, 160},
+                                   {72, 184, 176},  {190, 170, 110}, {140, 120, 214},
+                                   {200, 120, 110}, {120, 170, 120}};
+  constexpr int count = static_cast<int>(std::size(colours));
+  return colours[((run - 1) % count + count) % count];
 }
 
-ReferenceCurves referenceOn(const KeptRun& kept, const TraceState& t) {
+ReferenceCurves keptRunCurves(const PositionModeRun& run, const TraceState& t, QColor colour,
+                              const QString& label) {
   ReferenceCurves curves;
+  curves.colour = colour;
+  curves.label = label;
   for (int c = 0; c < kChannels; ++c) {
-    curves.shown[c] = kept.shown[c];
-    if (!kept.shown[c]) continue;
+    curves.shown[c] = t.channelOn(Channel(c));
+    if (!curves.shown[c]) continue;
     // The position curves share one axis, scaled for the one it shows.
     const float factor = plotFactor(t, isPosition(c) ? positionAxisChannel(t) : c);
-    for (int i = 0; i < kSamples; ++i) curves.plot[c][i] = kept.values[c][i] * factor;
+    const Samples& values = run.decoded[static_cast<size_t>(c)];
+    for (int i = 0; i < kSamples; ++i) curves.plot[c][i] = values[i] * factor;
   }
   return curves;
-}
-
-QString referenceLabel(const KeptRun& kept) {
-  return "Reference: " + kept.gains;
 }
 
 }  // namespace kestrune

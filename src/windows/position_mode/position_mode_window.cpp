@@ -1,5 +1,8 @@
 #include "windows/position_mode/position_mode_window.h"
 
+#include <QLayout>
+#include <algorithm>
+
 #include "plot/cursor_readout_bar.h"
 #include "plot/curve_colour_button.h"
 #include "ui/progress_window.h"
@@ -27,20 +30,39 @@ PositionModeWindow::PositionModeWindow(AppState& app, Dialogs& dialogs, QWidget*
   form_ = std::make_unique<PositionModeForm>(app_, dialogs_, this,
                                              [this] { plot_->view()->drawTraces(); });
   plot_ = std::make_unique<PositionModePlot>(app_, dialogs_, this);
+  run_ = new PositionModeController(app_, dialogs_, this);
+  sweep_ = new PositionSweepRunner(app_, *run_, this);
+  // The history beside the plot, in room of its own: the window's controls keep their places.
+  splitter_ = new QSplitter(Qt::Horizontal, this);
+  splitter_->setObjectName("plotAndHistory");
+  splitter_->setChildrenCollapsible(false);
+  splitter_->addWidget(plot_->view());
+  splitter_->addWidget(buildHistoryPanel());
+  splitter_->setStretchFactor(0, 1);
+  splitter_->setStretchFactor(1, 0);
   PositionModeForm::Actions actions;
   actions.startStop = [this] { onStartStopClicked(); };
   actions.channel = [this](int index) { channelClicked(index); };
-  actions.keepAsReference = [this](bool keep) { plot_->keepReference(keep, startedTest_.boxes); };
-  form_->build(plot_->view(), plot_->statusArea(), actions);
-  run_ = new PositionModeController(app_, dialogs_, this);
+  form_->build(splitter_, plot_->statusArea(), actions);
+  // The plot gives way on a small screen, as far as the form lets the row beside it.
+  plot_->view()->setMinimumHeight(splitter_->minimumHeight());
   figuresPalette_ = plot_->figures()->palette();
   showRun();
+  connectSweep();
+  addHistoryExports();
+  // The list's columns before the window takes its size, so that the history gets its width.
+  refreshHistory();
   // At left 3000, top 2000 twips with the size its layout asks for; on a screen too small for
   // that (150 % scaling on a laptop) moved in and shrunk, the plot giving way.
   const QRect geometry = fitOnScreen(this, sizeHint(), twipsPoint(3000, 2000));
   resize(geometry.size());
   place_ = geometry.topLeft();
   move(place_);
+  // The history as wide as its columns, the plot the rest.
+  layout()->activate();
+  const int history = splitter_->widget(1)->sizeHint().width();
+  splitter_->setSizes(
+      {std::max(plot_->view()->minimumWidth(), splitter_->width() - history), history});
 }
 
 PositionModeWindow::~PositionModeWindow() = default;
@@ -53,9 +75,6 @@ CursorReadoutBar* PositionModeWindow::readout() const {
 }
 QLabel* PositionModeWindow::figures() const {
   return plot_->figures();
-}
-QCheckBox* PositionModeWindow::keepReferenceBox() const {
-  return form_->keepReferenceBox();
 }
 PlotExporter* PositionModeWindow::plotExport() const {
   return plot_->plotExport();
@@ -78,7 +97,6 @@ void PositionModeWindow::showRun() {
   connect(run, &PositionModeController::inputRefused, this,
           [this](PositionBox box) { form_->focusBox(box); });
   connect(run, &PositionModeController::startTaken, this, [this] {
-    startedTest_ = form_->test();
     plot_->startTaken();
     form_->showStartTaken();
   });
@@ -96,10 +114,7 @@ void PositionModeWindow::showRun() {
   connect(run, &PositionModeController::runTimeOver, this, [this] { showRunNote(kRunOverNote); });
   connect(run, &PositionModeController::runOver, this, [this] { showRunNote(kRunOverNote); });
   connect(run, &PositionModeController::captureShown, this, &PositionModeWindow::showCapture);
-  connect(run, &PositionModeController::failed, this, [this](bool captureLost) {
-    if (captureLost) plot_->forgetCurves();
-    reportCommFailureAndClose();
-  });
+  connect(run, &PositionModeController::failed, this, &PositionModeWindow::commFailure);
   connect(run, &PositionModeController::tripped, this, &PositionModeWindow::showTrip);
   connect(run, &PositionModeController::closeAsked, this,
           [this] { form_->colourButtons().restoreDefaults(); });
@@ -107,6 +122,8 @@ void PositionModeWindow::showRun() {
 }
 
 void PositionModeWindow::onStartStopClicked() {
+  // Between a sweep's moves the buttons read Start: the sweep starts the next one itself.
+  if (sweep_->busy() && form_->showsStart()) return;
   if (form_->showsStart())
     run_->start(form_->test());
   else
@@ -131,6 +148,9 @@ void PositionModeWindow::opening() {
   shownFigures_.clear();
   runNote_.clear();
   form_->resetForOpening();
+  lastSweep_.reset();
+  opened_ = false;
+  refreshHistory();
   // Reported a second later, once the window is on screen.
   if (run_->open() == PositionModeController::OpeningEnd::Failed) deferFailureReport();
 }
@@ -142,6 +162,12 @@ void PositionModeWindow::showProgress() {
 }
 
 bool PositionModeWindow::mayClose() {
+  // A sweep is asked to stop after its move, and the window closes once the gains are back.
+  if (sweep_->busy()) {
+    sweep_->stop();
+    closeAfterSweep_ = true;
+    return false;
+  }
   return run_->mayClose();
 }
 
@@ -153,11 +179,11 @@ void PositionModeWindow::closing() {
 
 void PositionModeWindow::showCapture() {
   form_->tickPositionErrorOnly();
-  plot_->showCapture(form_->ticked(1), form_->ticked(4));
+  plot_->showCapture(form_->ticked(1), form_->ticked(4), run_->lastRun());
   plot_->figures()->setPalette(figuresPalette_);
   shownFigures_ = plot_->figures()->text();
   runNote_.clear();
-  form_->keepReferenceBox()->setEnabled(true);
+  refreshHistory();
 }
 
 // In red where the figures of the capture were, and on the main window's status line.

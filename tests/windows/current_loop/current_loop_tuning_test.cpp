@@ -12,6 +12,7 @@
 
 #include "tests/windows/current_loop/current_loop_rig.h"
 #include "windows/current_loop/current_loop_figures.h"
+#include "windows/current_loop/current_loop_history.h"
 
 namespace kestrune {
 namespace {
@@ -168,6 +169,10 @@ TEST_F(CurrentLoop, ABusyDriveOrAnEmptyPlotTakesNoMarker) {
 }
 
 TEST_F(CurrentLoop, EveryTestIsARowOfTheHistoryAndATickDrawsItFaint) {
+  // Its columns from the start, so that the window gives the list their width.
+  EXPECT_EQ(w->historyList()->columnCount(), CurrentLoopColumn::Columns);
+  EXPECT_EQ(w->historyList()->headerItem()->text(CurrentLoopColumn::Kp), "Kp");
+  EXPECT_GE(w->historyList()->width(), w->historyList()->sizeHint().width() - 2);
   w->runOpening();
   type("300", "40", "1");
   test();
@@ -181,17 +186,17 @@ TEST_F(CurrentLoop, EveryTestIsARowOfTheHistoryAndATickDrawsItFaint) {
   for (int row = 0; row < 2; ++row) {
     const TuningRun& run = *runs[1 - size_t(row)];
     const QStringList texts = historyRowTexts(run);
-    ASSERT_EQ(texts.size(), HistoryList::Columns);
-    for (int c = 0; c < HistoryList::Columns; ++c)
+    ASSERT_EQ(texts.size(), CurrentLoopColumn::Columns);
+    for (int c = 0; c < CurrentLoopColumn::Columns; ++c)
       EXPECT_EQ(list->topLevelItem(row)->text(c), texts[c]) << row << " " << c;
   }
-  EXPECT_EQ(list->topLevelItem(0)->text(HistoryList::Kp), "3000");
-  EXPECT_EQ(list->topLevelItem(0)->text(HistoryList::Ki), "25");
-  EXPECT_EQ(list->topLevelItem(0)->text(HistoryList::TestCurrent), "0.5");
-  EXPECT_EQ(list->topLevelItem(1)->text(HistoryList::Kp), "300");
+  EXPECT_EQ(list->topLevelItem(0)->text(CurrentLoopColumn::Kp), "3000");
+  EXPECT_EQ(list->topLevelItem(0)->text(CurrentLoopColumn::Ki), "25");
+  EXPECT_EQ(list->topLevelItem(0)->text(CurrentLoopColumn::TestCurrent), "0.5");
+  EXPECT_EQ(list->topLevelItem(1)->text(CurrentLoopColumn::Kp), "300");
   const auto f = runs[1]->currentLoop()->figures;
   ASSERT_TRUE(f.has_value());
-  EXPECT_EQ(list->topLevelItem(0)->text(HistoryList::Overshoot),
+  EXPECT_EQ(list->topLevelItem(0)->text(CurrentLoopColumn::Overshoot),
             QString::number(f->overshootPercent, 'f', 1));
 
   tick(1);

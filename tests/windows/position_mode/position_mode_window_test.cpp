@@ -17,86 +17,16 @@
 #include "link/registers.h"
 #include "plot/cursor_readout_bar.h"
 #include "plot/plot_export.h"
-#include "tests/support/drive_rig.h"
-#include "tests/support/fake_dialogs.h"
+#include "tests/windows/position_mode/position_mode_rig.h"
 #include "ui/widgets.h"
 #include "windows/position_mode/position_mode_figures.h"
+#include "windows/position_mode/position_mode_reference.h"
 
 namespace kestrune {
 namespace {
 
+using test::PositionMode;
 using test::Request;
-
-class PositionMode : public ::testing::Test {
- protected:
-  void SetUp() override {
-    app.link.state().DriveAddress = 1;
-    app.link.state().BaudFactor = 38;
-    rig.drive.setReg(reg::kEncoderResolution, 4000);
-    app.ToolWindowOpen = true;  // the main window's command sets it before opening
-    w = std::make_unique<PositionModeWindow>(app, dialogs);
-    w->show();
-  }
-  template <class T>
-  T* child(const QString& name) {
-    T* c = w->findChild<T*>(name);
-    EXPECT_NE(c, nullptr) << name.toStdString();
-    return c;
-  }
-  QLineEdit* box(PositionBox b) { return w->box(b); }
-  void type(PositionBox b, const QString& text) { box(b)->setText(text); }
-  QPushButton* startStop() { return child<QPushButton>("Command1(3)"); }
-  QString caption() { return startStop()->text(); }
-  void click() { startStop()->click(); }
-  void open() {
-    w->runOpening();
-    ASSERT_TRUE(dialogs.messages.empty());
-    opened = rig.requests().size();
-  }
-  // Requests and writes since the opening ended.
-  std::vector<Request> requestsSinceOpening() const {
-    auto r = rig.requests();
-    return {r.begin() + static_cast<long>(opened), r.end()};
-  }
-  std::vector<std::pair<int, int>> writesSinceOpening() const {
-    std::vector<std::pair<int, int>> out;
-    for (const Request& q : requestsSinceOpening())
-      if (q.function == 6) out.emplace_back(q.address, q.value);
-    return out;
-  }
-  int blockReads() const { return rig.count(3, 256); }
-  // Runs `action` during the first wait after `condition` holds.
-  void when(std::function<bool()> condition, std::function<void()> action) {
-    auto watch = std::make_shared<std::function<void()>>();
-    *watch = [this, condition, action, watch] {
-      if (condition())
-        action();
-      else
-        rig.clock.after(1, *watch);
-    };
-    rig.clock.after(1, *watch);
-  }
-  bool wrote(int reg, int value) const {
-    for (const auto& wr : rig.writes())
-      if (wr == std::pair(reg, value)) return true;
-    return false;
-  }
-  int pixelsOf(QColor colour) const {
-    const QImage& img = w->view()->image();
-    int n = 0;
-    for (int y = 0; y < img.height(); ++y)
-      for (int x = 0; x < img.width(); ++x) n += img.pixelColor(x, y) == colour;
-    return n;
-  }
-  // A run of several moves, so that the timer's captures fall inside it.
-  void longRun() { type(PositionBox::Repeats, "5"); }
-
-  test::DriveRig rig;
-  AppState app{rig.port, rig.clock};
-  test::FakeDialogs dialogs;
-  std::unique_ptr<PositionModeWindow> w;
-  size_t opened = 0;
-};
 
 TEST_F(PositionMode, ControlsCarryTheirNamesAndTheWindowFitsALaptop) {
   EXPECT_EQ(w->objectName(), "Form3");
@@ -913,46 +843,47 @@ TEST_F(PositionMode, FiguresOfTheShownCaptureSitBesideTheReadout) {
   }
 }
 
-// Ticked after a capture, that capture's plotted curves stay faint under the later ones until
-// the box is unticked.
-TEST_F(PositionMode, KeptCaptureStaysFaintUnderLaterCapturesUntilUnticked) {
+// A ticked run of the history stays faint under the later captures, in its own colour, until it
+// is unticked.
+TEST_F(PositionMode, TickedRunStaysFaintUnderLaterCapturesUntilUnticked) {
   open();
-  QCheckBox* keep = child<QCheckBox>("keepReference");
-  EXPECT_EQ(keep->text(), "Keep as reference");
-  EXPECT_FALSE(keep->isEnabled());  // nothing shown to keep yet
+  type(PositionBox::Kp1, "97");
+  click();
+  click();  // Stop
+  const Samples firstErr = app.traces.posErr;
+  ASSERT_EQ(w->historyList()->topLevelItemCount(), 1);
+  tick(1);
+  ASSERT_EQ(w->view()->references().size(), 1u);
+  const QColor faint = positionRunColour(1);
+  EXPECT_EQ(w->view()->references()[0].colour, faint);
+  EXPECT_GT(pixelsOf(faint), 0);
+
+  type(PositionBox::Kp1, "30");
   longRun();
   click();
-  ASSERT_TRUE(keep->isEnabled());
-  const auto shown = app.traces.plot;
-  keep->click();
-  const std::optional<ReferenceCurves>& kept = w->view()->reference();
-  ASSERT_TRUE(kept.has_value());
-  for (Channel c : {kCurrent, kVelocity, kPosErr}) {
-    EXPECT_TRUE(kept->shown[c]) << c;
-    EXPECT_EQ(kept->plot[c], shown[c]) << c;
-  }
-  EXPECT_FALSE(kept->shown[kPosBak]);
-  EXPECT_FALSE(kept->shown[kPosRef]);
-
   w->onCaptureTick();
-  ASSERT_NE(app.traces.plot[kPosErr], shown[kPosErr]);
-  ASSERT_TRUE(kept.has_value());
-  for (Channel c : {kCurrent, kVelocity, kPosErr}) EXPECT_EQ(kept->plot[c], shown[c]) << c;
-  const QColor faint = referenceColour(app.curveColours.posErr);
+  ASSERT_NE(app.traces.posErr, firstErr);
+  const std::vector<ReferenceCurves>& kept = w->view()->references();
+  ASSERT_EQ(kept.size(), 1u);
+  for (Channel c : {kCurrent, kVelocity, kPosErr}) EXPECT_TRUE(kept[0].shown[c]) << c;
+  EXPECT_FALSE(kept[0].shown[kPosBak]);
+  const float factor = app.traces.scale[kPosErr].factor;
+  for (int i = 0; i < kSamples; i += 25)
+    EXPECT_NEAR(kept[0].plot[kPosErr][i], firstErr[i] * factor, 0.01) << i;
   EXPECT_GT(pixelsOf(faint), 0);
   EXPECT_GT(pixelsOf(app.curveColours.posErr), 0);
+  EXPECT_NE(positionRunColour(2), faint);
 
-  keep->click();
-  EXPECT_FALSE(w->view()->reference().has_value());
-  for (QColor live : {app.curveColours.current, app.curveColours.velocity, app.curveColours.posErr})
-    EXPECT_EQ(pixelsOf(referenceColour(live)), 0);
+  tick(1, false);
+  EXPECT_TRUE(w->view()->references().empty());
+  EXPECT_EQ(pixelsOf(faint), 0);
   EXPECT_GT(pixelsOf(app.curveColours.posErr), 0);
 }
 
-// A kept slow run stays at its own values when a faster run widens the velocity axis: its
-// curves follow the axes shown, in plot units (+400 the top edge) of the axis' full scale. It is
-// labelled with the gains it ran with.
-TEST_F(PositionMode, KeptRunIsDrawnInTheUnitsOfTheAxesShownNow) {
+// A ticked slow run stays at its own values when a faster run widens the velocity axis: its
+// curves follow the axes shown, in plot units (+400 the top edge) of the axis' full scale. The
+// legend names it by its gains.
+TEST_F(PositionMode, TickedRunIsDrawnInTheUnitsOfTheAxesShownNow) {
   open();
   type(PositionBox::Velocity, "300");
   type(PositionBox::Kp1, "97");
@@ -960,47 +891,50 @@ TEST_F(PositionMode, KeptRunIsDrawnInTheUnitsOfTheAxesShownNow) {
   const Samples slowRpm = app.traces.velocityRpm;
   const Samples slowErr = app.traces.posErr;
   const float slowScale = app.traces.scale[kVelocity].fullScale;
-  child<QCheckBox>("keepReference")->click();
   click();  // Stop
-  const QString label = child<QLabel>("lblReference")->text();
-  EXPECT_TRUE(label.startsWith("Reference: Kp 97  Kvff ")) << label.toStdString();
+  tick(1);
 
   type(PositionBox::Velocity, "3000");
   type(PositionBox::Distance, "200000");
   click();
   const float fastScale = app.traces.scale[kVelocity].fullScale;
   ASSERT_GT(fastScale, 2 * slowScale);
-  const std::optional<ReferenceCurves>& kept = w->view()->reference();
-  ASSERT_TRUE(kept.has_value());
+  const std::vector<ReferenceCurves>& kept = w->view()->references();
+  ASSERT_EQ(kept.size(), 1u);
   const float errScale = app.traces.scale[kPosErr].fullScale;
   for (int i = 0; i < kSamples; i += 20) {
-    EXPECT_NEAR(kept->plot[kVelocity][i], slowRpm[i] * 400 / fastScale, 0.01) << i;
-    EXPECT_NEAR(kept->plot[kPosErr][i], slowErr[i] * 400 / errScale, 0.01) << i;
+    EXPECT_NEAR(kept[0].plot[kVelocity][i], slowRpm[i] * 400 / fastScale, 0.01) << i;
+    EXPECT_NEAR(kept[0].plot[kPosErr][i], slowErr[i] * 400 / errScale, 0.01) << i;
   }
-  EXPECT_EQ(child<QLabel>("lblReference")->text(), label);
-  child<QCheckBox>("keepReference")->click();
-  EXPECT_EQ(child<QLabel>("lblReference")->text(), "");
+  EXPECT_EQ(kept[0].label, "Run 1: Kp1 97");
+  // The picture's legend names it beside the live curves.
+  const PlotSnapshot shot = w->plotExport()->snapshot();
+  ASSERT_FALSE(shot.legend.empty());
+  EXPECT_EQ(shot.legend.back().first, "Run 1: Kp1 97");
+  EXPECT_EQ(shot.legend.back().second, positionRunColour(1));
 }
 
-// Under the Start button, it covers none of the window's own controls and leaves them where they
-// are, at the size the window opens at and at its smallest.
-TEST_F(PositionMode, KeepAsReferenceBoxCoversNoOtherControl) {
-  QCheckBox* keep = child<QCheckBox>("keepReference");
+// Beside the plot, in room of its own: the history covers none of the window's own controls and
+// leaves them where they are, at the size the window opens at and at its smallest.
+TEST_F(PositionMode, HistoryBesideThePlotCoversNoOtherControl) {
+  QWidget* panel = child<QWidget>("historyPanel");
   for (QSize size : {w->size(), w->minimumSizeHint()}) {
     w->resize(size);
     QApplication::processEvents();
-    const QRect mine(keep->mapTo(w.get(), QPoint(0, 0)), keep->size());
+    const QRect mine(panel->mapTo(w.get(), QPoint(0, 0)), panel->size());
     EXPECT_TRUE(w->rect().contains(mine));
-    EXPECT_GE(keep->width(), keep->sizeHint().width());
     for (QWidget* other : w->findChildren<QWidget*>()) {
-      if (other == keep || !other->isVisible() || other->isAncestorOf(keep) ||
-          other->objectName().isEmpty())
+      if (other == panel || !other->isVisible() || other->isAncestorOf(panel) ||
+          panel->isAncestorOf(other) || other->objectName().isEmpty())
         continue;
       const QRect theirs(other->mapTo(w.get(), QPoint(0, 0)), other->size());
       EXPECT_FALSE(mine.intersects(theirs)) << other->objectName().toStdString();
     }
+    // The plot's right, the Start button's left.
+    const QRect plot(w->view()->mapTo(w.get(), QPoint(0, 0)), w->view()->size());
     const QRect start(startStop()->mapTo(w.get(), QPoint(0, 0)), startStop()->size());
-    EXPECT_GE(mine.top(), start.bottom());
+    EXPECT_GE(mine.left(), plot.right());
+    EXPECT_LE(mine.right(), start.left());
   }
 }
 
