@@ -1,5 +1,7 @@
 #include "sim/frame_sync.h"
 
+#include <algorithm>
+
 namespace kestrune::sim {
 
 std::optional<std::vector<uint8_t>> FrameSync::feed(uint8_t byte, int64_t nowMs) {
@@ -13,14 +15,23 @@ std::optional<std::vector<uint8_t>> FrameSync::feedRead(uint8_t byte, int64_t no
   if (partial_.size() < kFrameLength) return std::nullopt;
   std::vector<uint8_t> frame;
   frame.swap(partial_);
+  lastFramePauseMs_ = partialPauseMs_;
+  partialPauseMs_ = 0;
   return frame;
 }
 
 int FrameSync::quietUntil(int64_t nowMs) {
-  if (partial_.empty() || nowMs - lastByteMs_ < kSilenceGapMs) return 0;
+  if (partial_.empty()) return 0;
+  partialPauseMs_ = std::max(partialPauseMs_, nowMs - lastByteMs_);
+  if (nowMs - lastByteMs_ < kSilenceGapMs) return 0;
   const int dropped = static_cast<int>(partial_.size());
-  partial_.clear();
+  reset();
   return dropped;
+}
+
+void FrameSync::reset() {
+  partial_.clear();
+  partialPauseMs_ = 0;
 }
 
 }  // namespace kestrune::sim

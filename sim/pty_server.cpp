@@ -19,6 +19,10 @@ namespace kestrune::sim {
 
 namespace {
 
+// A pause between two bytes of one request that is noted on standard error, though the request
+// is still taken: far longer than the millisecond the tool leaves, short of a drop.
+constexpr int64_t kNotedPauseMs = 20;
+
 int64_t monotonicMs() {
   using namespace std::chrono;
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
@@ -134,6 +138,7 @@ void PtyServer::onInput(FrameSync& sync, int64_t nowMs) {
   for (ssize_t i = 0; i < n; ++i) {
     auto frame = sync.feedRead(buf[i], nowMs);
     if (!frame) continue;
+    if (sync.lastFramePauseMs() >= kNotedPauseMs) reportPause(sync.lastFramePauseMs());
     Reply reply = drive_.respond(*frame, nowMs);
     if (reply.bytes.empty()) continue;
     // The drive takes about a millisecond to answer; a late last byte follows on its own.
@@ -153,12 +158,24 @@ void PtyServer::reportDropped(int bytes, int64_t quietMs) {
                bytes, FrameSync::kFrameLength, static_cast<long long>(quietMs));
 }
 
+// A pause short of the drop still says that the PC held up the line in the middle of a request.
+void PtyServer::reportPause(int64_t pauseMs) {
+  std::fprintf(stderr,
+               "kd440-sim: a request came with a pause of %lld ms between two of its bytes; "
+               "answered (a pause of %d ms drops a request)\n",
+               static_cast<long long>(pauseMs), FrameSync::kSilenceGapMs);
+}
+
 int PtyServer::pollTimeoutMs(int64_t nowMs, const FrameSync& sync) const {
   int64_t timeout = 50;
   for (const Pending& p : output_) timeout = std::min(timeout, p.atMs - nowMs);
-  // Awake when a partial request would be dropped, to see whether the line is still quiet.
-  if (sync.partial())
-    timeout = std::min(timeout, sync.lastByteMs() + FrameSync::kSilenceGapMs - nowMs);
+  // Awake when a pause in a partial request is worth a note, and when it would drop the
+  // request, to see whether the line is still quiet.
+  if (sync.partial()) {
+    const int64_t since = nowMs - sync.lastByteMs();
+    const int64_t next = since < kNotedPauseMs ? kNotedPauseMs : FrameSync::kSilenceGapMs;
+    timeout = std::min(timeout, next - since);
+  }
   return static_cast<int>(std::max<int64_t>(0, timeout));
 }
 

@@ -34,6 +34,7 @@ class PtyServer {
   };
   void onInput(FrameSync& sync, int64_t nowMs);
   void reportDropped(int bytes, int64_t quietMs);
+  void reportPause(int64_t pauseMs);
   void flushDue(int64_t nowMs);
   int pollTimeoutMs(int64_t nowMs, const FrameSync& sync) const;
 
