@@ -6,6 +6,7 @@
 #include <memory>
 #include <thread>
 
+#include "platform/open_file_limit.h"
 #include "platform/qt_clock.h"
 #include "platform/qt_serial_port.h"
 
@@ -15,12 +16,14 @@ namespace {
 
 // Ports started at one instant would send their requests in the same few milliseconds all
 // through the command, since every exchange has the same waits: 8 ms of request bytes a
-// millisecond apart, then some 150 ms of waiting. Hundreds of threads waking every millisecond
-// together hold each other up until a byte comes tens of milliseconds late and the drive drops
-// the request; on the connect check, which tries once, that drive is lost. Started this far
-// apart, the ports' requests interleave and each port opens while few others do: 512 ports
-// start within 77 ms, a hundredth of a dump.
-constexpr std::chrono::microseconds kStartSpacing{150};
+// millisecond apart, then some 150 ms of waiting, and hundreds of threads woken in the same
+// millisecond hold each other up. Started a little apart, the ports' requests interleave and few
+// ports open at once. Making a port's thread takes about a tenth of a millisecond on a busy
+// machine, so 512 ports start within some 60 ms, under a hundredth of a dump.
+constexpr std::chrono::microseconds kStartSpacing{50};
+
+// Files each port holds: the device, Qt's lock file for it, its thread's wake-up, one to spare.
+constexpr int kFilesPerPort = 4;
 
 }  // namespace
 
@@ -32,15 +35,19 @@ std::vector<PortResult> runOnPorts(const std::vector<PortTarget>& targets, const
   std::vector<std::future<PortResult>> results;
   std::vector<std::unique_ptr<QThread>> threads;
   for (size_t i = 0; i < n; ++i) progress.push_back(std::make_unique<PortProgress>());
+  // Grown now, while this thread runs alone, the table of open files need not grow while the
+  // ports open theirs.
+  reserveOpenFiles(static_cast<int>(n) * kFilesPerPort);
   const auto firstStart = std::chrono::steady_clock::now();
   for (size_t i = 0; i < n; ++i) {
-    // The port and the clock belong to the thread that waits on them: the port's notifier and
-    // the clock's nested event loop run in that thread's own event dispatcher. The result
-    // comes back through a future rather than through QThread::wait, whose synchronisation
-    // lies inside Qt, where ThreadSanitizer cannot follow it.
+    // The port and the clock belong to the thread that waits on them. The clock runs no
+    // events: the thread serves its line alone, and the port pulls its input in whenever the
+    // link counts it. The result comes back through a future rather than through
+    // QThread::wait, whose synchronisation lies inside Qt, where ThreadSanitizer cannot follow
+    // it.
     std::packaged_task<PortResult()> run([&, i] {
       QtSerialPort port;
-      QtClock clock;
+      QtClock clock(QtClock::Events::None);
       PortResult result = runOnDrive(port, clock, targets[i], request, *progress[i], separator);
       if (finished) finished(result);
       return result;
