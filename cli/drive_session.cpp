@@ -51,6 +51,7 @@ class Session : private SessionCore {
       command();
     }
     if (watched.isOpen()) watched.close();
+    result.failedAttempts = link().failedAttempts();
     if (!result.backup.isEmpty()) noteBackup();
     progress.finish(result.ok);
     return result;
