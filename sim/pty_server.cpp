@@ -23,6 +23,15 @@ namespace {
 // is still taken: far longer than the millisecond the tool leaves, short of a drop.
 constexpr int64_t kNotedPauseMs = 20;
 
+constexpr int64_t kTurnaroundMs = 1;
+
+// Milliseconds a reply of this many bytes takes on the line at 38400 baud, 11 bits a byte (a
+// start bit, eight data bits, two stop bits), rounded up.
+int64_t lineTimeMs(size_t bytes) {
+  constexpr int64_t kBitsPerByte = 11, kBaud = 38400;
+  return (static_cast<int64_t>(bytes) * kBitsPerByte * 1000 + kBaud - 1) / kBaud;
+}
+
 int64_t monotonicMs() {
   using namespace std::chrono;
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
@@ -141,10 +150,15 @@ void PtyServer::onInput(FrameSync& sync, int64_t nowMs) {
     if (sync.lastFramePauseMs() >= kNotedPauseMs) reportPause(sync.lastFramePauseMs());
     Reply reply = drive_.respond(*frame, nowMs);
     if (reply.bytes.empty()) continue;
-    // The drive takes about a millisecond to answer; a late last byte follows on its own.
+    // The drive takes about a millisecond to answer, and its reply then takes the line's time
+    // to arrive whole: the last byte ends that long after the first began, later still when it
+    // comes late. A pseudo-terminal hands bytes over at once, so a reply that came whole at
+    // once would be answered sooner than any drive can.
     std::vector<uint8_t> head(reply.bytes.begin(), reply.bytes.end() - 1);
-    output_.push_back({nowMs + 1, head});
-    output_.push_back({nowMs + 1 + reply.lateLastByteMs, {reply.bytes.back()}});
+    output_.push_back({nowMs + kTurnaroundMs, head});
+    output_.push_back(
+        {nowMs + kTurnaroundMs + lineTimeMs(reply.bytes.size()) + reply.lateLastByteMs,
+         {reply.bytes.back()}});
   }
 }
 
