@@ -132,6 +132,9 @@ class DriveLink {
   // Attempts of exchanges that drew no good reply since the link was made, each repeated or
   // given up: how well the line has served, for a program that runs many drives at once.
   int failedAttempts() const { return failedAttempts_; }
+  // An attempt that a caller ran by hand, with sendRequest and receiveReply, and that drew no
+  // good reply: counted with those of the exchanges.
+  void countFailedAttempt() { ++failedAttempts_; }
 
  private:
   // One pass of the attempt loop: send, the waits around the receive. False when the request

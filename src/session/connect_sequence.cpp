@@ -97,8 +97,9 @@ ProbeResult probeDrive(DriveLink& link, const LineChoice& line, const QString& d
     for (int tries = 1;; ++tries) {
       answered = probeAnswered(link, reg);
       if (gone()) return {std::nullopt, true, {}};
-      if (answered || tries >= reads.triesWhenSilent) break;
-      if (link.lastOutcome().fault != LinkFault::NoReply) break;
+      if (answered) break;
+      link.countFailedAttempt();
+      if (tries >= reads.triesWhenSilent || link.lastOutcome().fault != LinkFault::NoReply) break;
     }
     if (!answered) return {std::nullopt, false, noAnswerText(line, device, link, reg)};
     found.identification[probe++] = *answered;

@@ -153,6 +153,9 @@ TEST(IdentificationReads, OnlyASilentReadIsReadAgainAndOnlyAsOftenAsAsked) {
     std::vector<int> registers;
     for (const auto& f : drive.requests()) registers.push_back(registerOf(f));
     EXPECT_EQ(registers, c.registers);
+    // Every identification read that drew no good reply is counted with the link's own.
+    EXPECT_EQ(state.link.failedAttempts(),
+              std::min(c.silentRequests, c.tries) + (c.refuseWith > 0 ? 1 : 0));
   }
 }
 
