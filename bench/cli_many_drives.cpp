@@ -10,8 +10,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 
 #include "bench/support/bench_support.h"
 #include "cli/many_ports.h"
@@ -33,6 +35,9 @@ struct Run {
   int lost = 0;
   int repeats = 0;         // requests repeated, or given up, after an attempt that failed
   int portsRepeating = 0;  // ports that repeated any
+  // When the first and the last port ended, from the start of the run: all late together is
+  // the machine's hold-up, one late alone that port's.
+  double firstEndMs = 0, lastEndMs = 0;
 };
 
 QString firstLine(const char* path) {
@@ -58,10 +63,22 @@ QString loadAverage() {
 
 Run timed(const std::vector<PortTarget>& targets, const Request& request) {
   Run run;
+  std::mutex ends;
+  std::vector<double> endMs;
   const double wall0 = bench::wallMs(), cpu0 = bench::processCpuMs();
-  const std::vector<PortResult> results = runOnPorts(targets, request, QChar('.'));
+  const PortFinished ended = [&](const PortResult&) {
+    const double at = bench::wallMs() - wall0;
+    const std::lock_guard<std::mutex> lock(ends);
+    endMs.push_back(at);
+  };
+  const std::vector<PortResult> results =
+      runOnPorts(targets, request, QChar('.'), nullptr, 200, ended);
   run.wallMs = bench::wallMs() - wall0;
   run.cpuMs = bench::processCpuMs() - cpu0;
+  if (!endMs.empty()) {
+    run.firstEndMs = *std::min_element(endMs.begin(), endMs.end());
+    run.lastEndMs = *std::max_element(endMs.begin(), endMs.end());
+  }
   for (const PortResult& r : results) {
     run.repeats += r.failedAttempts;
     run.portsRepeating += r.failedAttempts > 0;
@@ -87,9 +104,10 @@ bool compare(const char* name, const std::vector<PortTarget>& all, const Request
     const bool within = ratio <= kLimit;
     std::printf(
         "cli %-8s %3d drives: wall %6.0f ms, cpu %6.0f ms, ratio to 1 drive %.3f (limit "
-        "%.2f), %d lost, %d repeats on %d, load %s%s\n",
+        "%.2f), %d lost, %d repeats on %d, ends %.0f-%.0f ms, load %s%s\n",
         name, count, run.wallMs, run.cpuMs, ratio, kLimit, run.lost, run.repeats,
-        run.portsRepeating, qPrintable(load), within && run.lost == 0 ? "" : "  <-- NOT MET");
+        run.portsRepeating, run.firstEndMs, run.lastEndMs, qPrintable(load),
+        within && run.lost == 0 ? "" : "  <-- NOT MET");
     std::fflush(stdout);
     ok = ok && within && run.lost == 0;
   }
