@@ -17,6 +17,8 @@ namespace kestrune::cli {
 
 namespace {
 
+constexpr IdentificationReads kIdentificationReads{3};
+
 // The Connect sequence reports to a main window and through message boxes; here there is
 // neither, and the outcome says all the program needs.
 class NoView final : public ShellView {
@@ -49,6 +51,7 @@ class Session : private SessionCore {
       command();
     }
     if (watched.isOpen()) watched.close();
+    result.failedAttempts = link().failedAttempts();
     if (!result.backup.isEmpty()) noteBackup();
     progress.finish(result.ok);
     return result;
@@ -62,8 +65,11 @@ class Session : private SessionCore {
                       .arg(target.port));
     NoView view;
     NoDialogs dialogs;
-    const ConnectOutcome outcome =
-        openConnection({state, view, dialogs}, target.device, LineChoice{});
+    // One late byte of an identification read, on a machine busy with many drives at once,
+    // makes the drive drop the request and stay silent; asked again, it answers. A line with
+    // no drive on it costs the program two more silent reads before it says so.
+    const ConnectOutcome outcome = openConnection({state, view, dialogs}, target.device,
+                                                  LineChoice{}, nullptr, kIdentificationReads);
     if (outcome == ConnectOutcome::Connected) {
       result.driveId = state.DriveIdentification;
       return true;

@@ -35,6 +35,8 @@ struct PortResult {
   bool compared = false;
   QJsonArray differences;
   bool differs = false;  // diff found settings that differ: the exit status is 1
+  // Attempts of the command's exchanges that drew no good reply and were repeated or given up.
+  int failedAttempts = 0;
 };
 
 struct Printed {

@@ -19,6 +19,18 @@ namespace kestrune::sim {
 
 namespace {
 
+// A pause between two bytes of one request that is noted on standard error.
+constexpr int64_t kNotedPauseMs = 20;
+
+constexpr int64_t kTurnaroundMs = 1;
+
+// Milliseconds a reply of this many bytes takes on the line at 38400 baud, 11 bits a byte (a
+// start bit, eight data bits, two stop bits), rounded up.
+int64_t lineTimeMs(size_t bytes) {
+  constexpr int64_t kBitsPerByte = 11, kBaud = 38400;
+  return (static_cast<int64_t>(bytes) * kBitsPerByte * 1000 + kBaud - 1) / kBaud;
+}
+
 int64_t monotonicMs() {
   using namespace std::chrono;
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
@@ -115,9 +127,9 @@ void PtyServer::serve(const volatile int* stop) {
       usleep(10000);
     } else if (r == 0) {
       // Not one byte until now: the line has been quiet at least since the last byte was read.
-      // Only such a pause, seen while this process was awake, drops a partial request; bytes
-      // merely read late, because the system held this process up, are not a pause in the line.
-      reportDropped(sync.quietUntil(now), now - sync.lastByteMs());
+      // Only such a pause, seen while this process was awake, is one; bytes merely read late,
+      // because the system held this process up, are not a pause in the line.
+      sync.quietUntil(now);
     }
     flushDue(monotonicMs());
     // The motor runs on while nobody asks. Stepped at every wake-up, at least every 50 ms, it
@@ -134,31 +146,46 @@ void PtyServer::onInput(FrameSync& sync, int64_t nowMs) {
   for (ssize_t i = 0; i < n; ++i) {
     auto frame = sync.feedRead(buf[i], nowMs);
     if (!frame) continue;
+    reportLeftBehind(sync.takeLeftBehind());
+    if (sync.lastFramePauseMs() >= kNotedPauseMs) reportPause(sync.lastFramePauseMs());
     Reply reply = drive_.respond(*frame, nowMs);
     if (reply.bytes.empty()) continue;
-    // The drive takes about a millisecond to answer; a late last byte follows on its own.
+    // The drive takes about a millisecond to answer, and its reply then takes the line's time
+    // to arrive whole: the last byte ends that long after the first began, later still when it
+    // comes late. A pseudo-terminal hands bytes over at once, so a reply that came whole at
+    // once would be answered sooner than any drive can.
     std::vector<uint8_t> head(reply.bytes.begin(), reply.bytes.end() - 1);
-    output_.push_back({nowMs + 1, head});
-    output_.push_back({nowMs + 1 + reply.lateLastByteMs, {reply.bytes.back()}});
+    output_.push_back({nowMs + kTurnaroundMs, head});
+    output_.push_back(
+        {nowMs + kTurnaroundMs + lineTimeMs(reply.bytes.size()) + reply.lateLastByteMs,
+         {reply.bytes.back()}});
   }
 }
 
-// A real drive drops a cut-short request without a word; the simulated one says so, since a
-// request cut short by the PC (a stall between its bytes) is what an engineer wants to know of.
-void PtyServer::reportDropped(int bytes, int64_t quietMs) {
+// Bytes that made no request (a request cut short by a port closed mid-frame, noise) go without
+// a word from a drive; the simulated one says so, since the PC that sent them wants to know.
+void PtyServer::reportLeftBehind(int bytes) {
   if (bytes == 0) return;
   std::fprintf(stderr,
-               "kd440-sim: dropped a request cut short: %d of its %d bytes came, then the line "
-               "was quiet for %lld ms\n",
-               bytes, FrameSync::kFrameLength, static_cast<long long>(quietMs));
+               "kd440-sim: left behind %d bytes before a request that made no request of their "
+               "own (a request cut short, or noise)\n",
+               bytes);
+}
+
+// The drive takes the request all the same; the pause says that the PC held up the line in the
+// middle of it, far longer than the millisecond the tool leaves between two bytes.
+void PtyServer::reportPause(int64_t pauseMs) {
+  std::fprintf(stderr,
+               "kd440-sim: a request came with a pause of %lld ms between two of its bytes\n",
+               static_cast<long long>(pauseMs));
 }
 
 int PtyServer::pollTimeoutMs(int64_t nowMs, const FrameSync& sync) const {
   int64_t timeout = 50;
   for (const Pending& p : output_) timeout = std::min(timeout, p.atMs - nowMs);
-  // Awake when a partial request would be dropped, to see whether the line is still quiet.
-  if (sync.partial())
-    timeout = std::min(timeout, sync.lastByteMs() + FrameSync::kSilenceGapMs - nowMs);
+  // Awake when a pause in a partial request is worth a note, to see whether the line is quiet.
+  if (sync.partial() && nowMs - sync.lastByteMs() < kNotedPauseMs)
+    timeout = std::min(timeout, sync.lastByteMs() + kNotedPauseMs - nowMs);
   return static_cast<int>(std::max<int64_t>(0, timeout));
 }
 

@@ -33,7 +33,8 @@ class PtyServer {
     std::vector<uint8_t> bytes;
   };
   void onInput(FrameSync& sync, int64_t nowMs);
-  void reportDropped(int bytes, int64_t quietMs);
+  void reportLeftBehind(int bytes);
+  void reportPause(int64_t pauseMs);
   void flushDue(int64_t nowMs);
   int pollTimeoutMs(int64_t nowMs, const FrameSync& sync) const;
 

@@ -1,5 +1,8 @@
 #include "bench/support/bench_support.h"
 
+#include <signal.h>
+#include <sys/prctl.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -20,6 +23,8 @@ SimProcess::SimProcess(const QStringList& extraArgs) {
   process_.setProgram(simExecutable());
   process_.setArguments(QStringList{link_} + extraArgs);
   process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  // A benchmark stopped by a signal runs no destructors: the simulator ends with it all the same.
+  process_.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
   process_.start();
   if (!process_.waitForStarted(5000)) return;
   // The simulator says one line once the link is in place.

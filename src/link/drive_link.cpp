@@ -172,6 +172,7 @@ LinkOutcome DriveLink::exchange(const Exchange& ex, int& attempts) {
     const bool sent = attempt(ex);
     attemptsMade_ = made;
     if (sent && state_.LinkErrorCount == 0) break;
+    ++failedAttempts_;
     // A request that cannot be framed fails the same way every time: give up at once.
     if (!sent || attempts > ex.maxAttempts - 2) {
       // A line that went away during the last waits is said so, whatever the attempt met.

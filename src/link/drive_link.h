@@ -129,6 +129,13 @@ class DriveLink {
   // remaining request; a drive that answers, however badly, keeps its retries.
   bool driveLost() const { return !port_.isOpen() || onlySilence_; }
 
+  // Attempts of exchanges that drew no good reply since the link was made, each repeated or
+  // given up: how well the line has served, for a program that runs many drives at once.
+  int failedAttempts() const { return failedAttempts_; }
+  // An attempt that a caller ran by hand, with sendRequest and receiveReply, and that drew no
+  // good reply: counted with those of the exchanges.
+  void countFailedAttempt() { ++failedAttempts_; }
+
  private:
   // One pass of the attempt loop: send, the waits around the receive. False when the request
   // could not be sent.
@@ -146,6 +153,7 @@ class DriveLink {
   LinkState state_;
   bool rejected_ = false;
   bool onlySilence_ = false;  // every attempt of the running operation drew no byte
+  int failedAttempts_ = 0;
   // The record behind lastOutcome: the last request as the caller gave it, the attempts of the
   // last exchange and whether the port was closed when its last attempt ended.
   struct Request {

@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace kestrune {
@@ -17,6 +18,18 @@ long raiseOpenFileLimit() {
     if (setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
   }
   return static_cast<long>(limit.rlim_cur);
+}
+
+void reserveOpenFiles(int files) {
+  const int first = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (first < 0) return;
+  // The table grows to hold the highest number in use, and never shrinks again.
+  const long highest = std::min<long>(openFileLimit() - 1, long(first) + files);
+  if (highest > first) {
+    const int placed = ::fcntl(first, F_DUPFD_CLOEXEC, static_cast<int>(highest));
+    if (placed >= 0) ::close(placed);
+  }
+  ::close(first);
 }
 
 long openFileLimit() {

@@ -65,7 +65,7 @@ void runEventsUntil(int64_t deadlineNs) {
 
 }  // namespace
 
-QtClock::QtClock() {
+QtClock::QtClock(Events events) : events_(events) {
   timer_.start();
 }
 
@@ -80,7 +80,8 @@ void QtClock::delay(int ms) {
   const int64_t now = monotonicNs();
   const bool onSchedule = now >= lastDeadlineNs_ && now - lastDeadlineNs_ <= kOnScheduleNs;
   const int64_t deadline = (onSchedule ? lastDeadlineNs_ : now) + int64_t(ms) * kNsPerMs;
-  if (ms >= kShortestEventWaitMs && QCoreApplication::instance() != nullptr)
+  if (events_ == Events::Run && ms >= kShortestEventWaitMs &&
+      QCoreApplication::instance() != nullptr)
     runEventsUntil(deadline);
   // The events ran before the deadline, not after it: the last stretch, under two milliseconds,
   // is slept precisely without spinning and the wait ends on time.

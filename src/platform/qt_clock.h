@@ -22,13 +22,20 @@ class QtClock final : public Clock {
   // than asked by more than this; after anything longer in between, a wait starts afresh.
   static constexpr int64_t kOnScheduleNs = 200000;
 
-  QtClock();
+  // Whether the waits run the thread's pending events. A thread that serves only a serial line
+  // (one port of the command-line program) has no window to keep alive and nothing that posts
+  // it events: its waits sleep straight to their deadlines, one wake-up each, with the same
+  // schedule.
+  enum class Events { Run, None };
+
+  explicit QtClock(Events events = Events::Run);
   int64_t nowMs() override;
   void delay(int ms) override;
   void pause(int ms) override;
 
  private:
   QElapsedTimer timer_;
+  Events events_;
   int64_t lastDeadlineNs_ = 0;  // when the last wait was due to end
 };
 

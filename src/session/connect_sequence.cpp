@@ -88,13 +88,19 @@ struct ProbeResult {
 
 // The two identification reads and the flags word, as one sequence.
 ProbeResult probeDrive(DriveLink& link, const LineChoice& line, const QString& device,
-                       const std::function<bool()>& gone) {
+                       const std::function<bool()>& gone, IdentificationReads reads) {
   DriveSequence sequence(link);
   ProbeResult found;
   int probe = 0;
   for (uint16_t reg : {reg::kIdentification1, reg::kIdentification2}) {
-    const std::optional<uint16_t> answered = probeAnswered(link, reg);
-    if (gone()) return {std::nullopt, true, {}};
+    std::optional<uint16_t> answered;
+    for (int tries = 1;; ++tries) {
+      answered = probeAnswered(link, reg);
+      if (gone()) return {std::nullopt, true, {}};
+      if (answered) break;
+      link.countFailedAttempt();
+      if (tries >= reads.triesWhenSilent || link.lastOutcome().fault != LinkFault::NoReply) break;
+    }
     if (!answered) return {std::nullopt, false, noAnswerText(line, device, link, reg)};
     found.identification[probe++] = *answered;
   }
@@ -112,7 +118,8 @@ ProbeResult probeDrive(DriveLink& link, const LineChoice& line, const QString& d
 }  // namespace
 
 ConnectOutcome openConnection(const ShellContext& ctx, const std::optional<QString>& device,
-                              const LineChoice& line, const std::function<bool()>& abandoned) {
+                              const LineChoice& line, const std::function<bool()>& abandoned,
+                              IdentificationReads reads) {
   AppState& state = ctx.state;
   DriveLink& link = state.link;
   auto gone = [&] { return abandoned && abandoned(); };
@@ -128,7 +135,7 @@ ConnectOutcome openConnection(const ShellContext& ctx, const std::optional<QStri
   link.state().DriveAddress = line.driveAddress;
   link.state().BaudFactor = baudFactorOf(line.settingsText);
 
-  const ProbeResult probe = probeDrive(link, line, *device, gone);
+  const ProbeResult probe = probeDrive(link, line, *device, gone, reads);
   if (probe.gone) return abandon(ctx);
   if (!probe.flags) return fail(ctx, probe.failure);
   const uint16_t flags = *probe.flags;

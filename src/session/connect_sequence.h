@@ -48,12 +48,22 @@ inline constexpr const char* kConnectFailureText =
     "the right serial port.";
 inline constexpr const char* kConnectFailureTitle = "Communication Error";
 
+// How often the connect check reads each identification register when the drive stays silent.
+// The Connect window reads each once. A drive drops a request whose bytes stop for a while (the
+// PC held up between two of them) and stays silent, so a program that connects to many drives
+// at once, on a machine that may hold a thread up, reads again what drew no reply at all; a
+// drive that answers in any way, however wrongly, is read once.
+struct IdentificationReads {
+  int triesWhenSilent = 1;
+};
+
 // Opens the port and checks the drive; a drive that answers gets its tuning history opened.
 // `abandoned` is asked after every wait-bearing step; when it says yes the sequence closes the port
 // and returns without touching the drive again.
 ConnectOutcome openConnection(const ShellContext& ctx, const std::optional<QString>& device,
                               const LineChoice& line,
-                              const std::function<bool()>& abandoned = nullptr);
+                              const std::function<bool()>& abandoned = nullptr,
+                              IdentificationReads reads = {});
 
 // What follows a standing connection, once the window has hidden itself: the read of all
 // settings, then the two commands that need only an open port.

@@ -251,8 +251,9 @@ TEST_F(CliOnSim, ASilentDriveFailsTheConnectCheck) {
   EXPECT_EQ(result.error.toStdString(),
             "no drive answers on /dev/ttyKD0 (station 1, 38400 baud): register 253 (0xFD) gave "
             "no reply; check the cable and the port");
-  // The first probe found nothing: the command itself never went out.
-  EXPECT_EQ(rig.requests(), (std::vector<Request>{{3, 253, 1}}));
+  // The first identification register, read three times, drew nothing: the command itself
+  // never went out.
+  EXPECT_EQ(rig.requests(), (std::vector<Request>(3, {3, 253, 1})));
   EXPECT_FALSE(rig.port.isOpen());
 }
 

@@ -252,6 +252,7 @@ TEST_F(LinkTest, CompositeWriteSucceedsAfterRetriesAndSetsDriveIdle) {
   EXPECT_EQ(link.state().LastFault, LinkFault::None);
   // Two attempts of 8 byte waits + reply time + receive wait, then the reply time once more.
   EXPECT_EQ(clock.nowMs() - start, 2 * (8 + 52 + 50) + 52);
+  EXPECT_EQ(link.failedAttempts(), 1);
 }
 
 TEST_F(LinkTest, TwelveAttemptExchangeGivesUpAfterTwelve) {
@@ -264,6 +265,7 @@ TEST_F(LinkTest, TwelveAttemptExchangeGivesUpAfterTwelve) {
   attempts = 9;
   EXPECT_FALSE(link.exchange(Exchange::read(28), attempts));
   EXPECT_EQ(port.requests().size(), 12u + 3u);
+  EXPECT_EQ(link.failedAttempts(), 12 + 3);
 }
 
 TEST_F(LinkTest, ExchangeWaitsAsTheCallerAsks) {

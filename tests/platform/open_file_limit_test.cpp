@@ -8,6 +8,8 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cstdio>
+
 #include "platform/qt_serial_port.h"
 
 namespace kestrune {
@@ -47,6 +49,34 @@ TEST(OpenFileLimit, RaisedToWhatTheSystemAllows) {
   EXPECT_EQ(openFileLimit(), 256);
   EXPECT_EQ(raiseOpenFileLimit(), static_cast<long>(hard.rlim_max));
   EXPECT_EQ(openFileLimit(), static_cast<long>(hard.rlim_max));
+}
+
+// The size of this program's table of open files, as the system reports it.
+long fileTableSize() {
+  FILE* status = std::fopen("/proc/self/status", "r");
+  if (!status) return -1;
+  char line[256];
+  long size = -1;
+  while (std::fgets(line, sizeof line, status))
+    if (std::sscanf(line, "FDSize: %ld", &size) == 1) break;
+  std::fclose(status);
+  return size;
+}
+
+// Room made up front, within the limit, and no file left open for it.
+TEST(OpenFileLimit, RoomForManyFilesIsMadeWithinTheLimit) {
+  if (fileTableSize() < 0) GTEST_SKIP() << "the system does not report its table of open files";
+  const int free = lowestFreeDescriptor();
+  {
+    SoftLimit limit(static_cast<rlim_t>(free) + 3000);
+    ASSERT_TRUE(limit.ok());
+    ASSERT_LT(fileTableSize(), free + 2000);
+    reserveOpenFiles(2000);
+    EXPECT_GE(fileTableSize(), free + 2000);
+    reserveOpenFiles(1000000);  // more than the limit allows: as many as it does
+    EXPECT_GE(fileTableSize(), free + 3000);
+  }
+  EXPECT_EQ(lowestFreeDescriptor(), free);
 }
 
 TEST(OpenFileLimit, APortThatCannotOpenForLackOfFilesSaysSo) {

@@ -23,6 +23,21 @@ TEST(QtClock, AWaitBetweenRequestBytesRunsNoEventsALongerWaitDoes) {
   EXPECT_EQ(ran, 1);
 }
 
+// A thread that serves only a serial line waits without running events, however long it waits.
+TEST(QtClock, ALineThreadsClockRunsNoEventsInAnyWait) {
+  QtClock clock(QtClock::Events::None);
+  int ran = 0;
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(), [&ran] { ++ran; }, Qt::QueuedConnection);
+  QElapsedTimer waited;
+  waited.start();
+  clock.delay(5 * QtClock::kShortestEventWaitMs);
+  EXPECT_GE(waited.nsecsElapsed(), 5 * QtClock::kShortestEventWaitMs * int64_t(1000000));
+  EXPECT_EQ(ran, 0);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(ran, 1);
+}
+
 TEST(QtClock, WaitsInARowLastTheirSumAndEachNearlyItsOwnLength) {
   QtClock clock;
   const int waits[] = {1, 1, 1, 1, 1, 1, 1, 1, 3, 2};

@@ -118,6 +118,47 @@ TEST_F(ConnectToSim, ASilentDriveEndsInTheFailureMessageWithThePortClosed) {
   EXPECT_LT(clock.nowMs() - start, 700);
 }
 
+// The Connect window reads each identification register once. A program connecting to many
+// drives may read again one that drew no reply at all, up to its count, and nothing else.
+TEST(IdentificationReads, OnlyASilentReadIsReadAgainAndOnlyAsOftenAsAsked) {
+  using O = ConnectOutcome;
+  struct Case {
+    const char* name;
+    int tries;
+    int silentRequests;
+    uint8_t refuseWith;
+    ConnectOutcome outcome;
+    std::vector<int> registers;
+  } cases[] = {
+      {"the window's single read", 1, 1, 0, O::Failed, {253}},
+      {"a drive that answers is read once", 3, 0, 0, O::Connected, {253, 254, 255}},
+      {"a silent read is read again", 3, 1, 0, O::Connected, {253, 253, 254, 255}},
+      {"the last of the reads answers", 3, 2, 0, O::Connected, {253, 253, 253, 254, 255}},
+      {"silent every time", 3, 3, 0, O::Failed, {253, 253, 253}},
+      {"a refusal is an answer", 3, 0, 4, O::Failed, {253}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    VirtualClock clock;
+    sim::SimDrive drive;
+    sim::SimPort port(drive, clock);
+    AppState state(port, clock);
+    FakeShellView view;
+    FakeDialogs dialogs;
+    drive.faults().failNext = c.silentRequests;
+    drive.faults().refuseWith = c.refuseWith;
+    EXPECT_EQ(openConnection({state, view, dialogs}, QString("/dev/kd440"), LineChoice{}, nullptr,
+                             IdentificationReads{c.tries}),
+              c.outcome);
+    std::vector<int> registers;
+    for (const auto& f : drive.requests()) registers.push_back(registerOf(f));
+    EXPECT_EQ(registers, c.registers);
+    // Every identification read that drew no good reply is counted with the link's own.
+    EXPECT_EQ(state.link.failedAttempts(),
+              std::min(c.silentRequests, c.tries) + (c.refuseWith > 0 ? 1 : 0));
+  }
+}
+
 TEST_F(ConnectToSim, APortWithoutADeviceEndsInTheFailureMessage) {
   port.setMissing("/dev/gone");
   struct Case {

@@ -131,13 +131,22 @@ TEST_F(SimPortTest, ClearDropsAPartialRequest) {
   EXPECT_EQ(port.bytesAvailable(), 0);
 }
 
-TEST_F(SimPortTest, SilenceBetweenBytesDropsAPartialRequest) {
+// A byte that starts no request is left behind by the request that follows; a request that the
+// PC held up in the middle is still answered, once.
+TEST_F(SimPortTest, OnlySoundFramesAreAnsweredHoweverTheyPaused) {
   const Bytes frame = readFrame(0, 1);
   port.writeByte(frame[0]);
-  clock.delay(FrameSync::kSilenceGapMs);
+  clock.delay(60);
   send(frame);
   clock.delay(60);
   EXPECT_EQ(port.bytesAvailable(), 7);
+  port.clear();
+  send(Bytes(frame.begin(), frame.begin() + 3));
+  clock.delay(500);
+  send(Bytes(frame.begin() + 3, frame.end()));
+  clock.delay(60);
+  EXPECT_EQ(port.bytesAvailable(), 7);
+  EXPECT_EQ(drive.requests().size(), 2u);
 }
 
 TEST_F(SimPortTest, MissingDeviceAndClosedPort) {
