@@ -111,4 +111,14 @@ SweepChoice chooseSmoothestMotion(std::span<const std::optional<PositionFigures>
   return choice;
 }
 
+QString sweepProgressLine(const QString& gain, int value, int index, int count,
+                          std::optional<int64_t> msLeft) {
+  QString text = QStringLiteral("Sweeping %1: putting the gains back").arg(gain);
+  if (index < count)
+    text =
+        QStringLiteral("Sweeping %1: %2 (%3 of %4)").arg(gain).arg(value).arg(index + 1).arg(count);
+  if (msLeft) text += QStringLiteral(", about %1 s left").arg((*msLeft + 999) / 1000);
+  return text;
+}
+
 }  // namespace kestrune

@@ -14,6 +14,7 @@
 // figures, in run order, name the run to propose and say of every run why it was or was not.
 
 #include <QString>
+#include <cstdint>
 #include <limits>
 #include <optional>
 #include <span>
@@ -52,6 +53,12 @@ std::optional<QString> sweepRangeProblem(const SweepRange& range, const GainLimi
 // rounds it), at least the gain's minimum and at most its maximum, duplicates after rounding left
 // out. Fewer values than steps when rounding merges some; empty when the range has a problem.
 std::vector<int> sweepValues(const SweepRange& range, const GainLimits& limits);
+
+// The line a running sweep shows: "Sweeping Kp: 750 (1 of 5), about 7 s left", or, once every
+// value has run (index == count), "Sweeping Kp: putting the gains back". Time left in whole
+// seconds, rounded up; none when it is not known.
+QString sweepProgressLine(const QString& gain, int value, int index, int count,
+                          std::optional<int64_t> msLeft);
 
 enum class SweepVerdict {
   Meets,         // within the target: a candidate

@@ -65,16 +65,7 @@ int64_t sweepTimeLeftMs(int index, int count, int64_t testMs, int64_t gainWriteM
 }
 
 QString sweepProgressText(const SweepProgress& p) {
-  const QString gain = gainName(p.gain);
-  QString text = QStringLiteral("Sweeping %1: putting the gains back").arg(gain);
-  if (p.index < p.count)
-    text = QStringLiteral("Sweeping %1: %2 (%3 of %4)")
-               .arg(gain)
-               .arg(p.value)
-               .arg(p.index + 1)
-               .arg(p.count);
-  if (p.msLeft) text += QStringLiteral(", about %1 s left").arg((*p.msLeft + 999) / 1000);
-  return text;
+  return sweepProgressLine(gainName(p.gain), p.value, p.index, p.count, p.msLeft);
 }
 
 std::optional<CurrentLoopValues> SweepSummary::chosen() const {

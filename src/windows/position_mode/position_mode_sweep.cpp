@@ -117,16 +117,7 @@ int64_t positionSweepTimeLeftMs(int index, int count, int64_t stepMs, int64_t ga
 }
 
 QString positionSweepProgressText(const PositionSweepProgress& p) {
-  const QString gain = positionGainName(p.gain);
-  QString text = QStringLiteral("Sweeping %1: putting the gains back").arg(gain);
-  if (p.index < p.count)
-    text = QStringLiteral("Sweeping %1: %2 (%3 of %4)")
-               .arg(gain)
-               .arg(p.value)
-               .arg(p.index + 1)
-               .arg(p.count);
-  if (p.msLeft) text += QStringLiteral(", about %1 s left").arg((*p.msLeft + 999) / 1000);
-  return text;
+  return sweepProgressLine(positionGainName(p.gain), p.value, p.index, p.count, p.msLeft);
 }
 
 std::optional<int> PositionSweepSummary::chosenValue() const {
