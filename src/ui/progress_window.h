@@ -28,6 +28,11 @@ class ProgressWindow final : public QWidget {
   void fill();
 
  private:
+  // The width by which the style's fill grows between two repaints of the bar.
+  int chunkWidth() const;
+  // The bar from `from` to `to`, painted where the two differ.
+  void advanceBar(int from, int to, int chunk);
+
   QProgressBar* bar_;
   QLabel* label_;
   QTimer timer_;

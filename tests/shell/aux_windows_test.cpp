@@ -1,6 +1,10 @@
 // Process in Progress and the progress bar window.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QEvent>
+#include <QScreen>
+
 #include "shell/main_window.h"
 #include "shell/waiting_window.h"
 #include "tests/support/fake_dialogs.h"
@@ -95,6 +99,42 @@ TEST(ProgressWindow, OneTickFillsTheBarAndCloses) {
   EXPECT_EQ(w->label()->text(), "100%");
   EXPECT_FALSE(w->timer().isActive());
   EXPECT_FALSE(w->isVisible());
+}
+
+// The picture on the screen as the window closes, against the window drawn afresh: the bar is
+// painted strip by strip as it fills, and the strips must add up to the whole bar.
+class LastPicture final : public QObject {
+ public:
+  explicit LastPicture(ProgressWindow* w) : w_(w) { w->installEventFilter(this); }
+  QImage onScreen, drawnAfresh;
+  bool labelFitsItsText = false;
+
+ private:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() != QEvent::Close) return false;
+    onScreen =
+        w_->screen()->grabWindow(w_->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    drawnAfresh = w_->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QLabel* label = w_->label();
+    labelFitsItsText = label->width() >= label->fontMetrics().horizontalAdvance(label->text());
+    return false;
+  }
+  ProgressWindow* w_;
+};
+
+TEST(ProgressWindow, TheFilledBarOnScreenIsTheWholeBarWithTheWholeLabel) {
+  QWidget parent;
+  auto* w = new ProgressWindow(300, 200, &parent);
+  w->timer().stop();
+  w->show();
+  QCoreApplication::processEvents();
+  LastPicture last(w);
+  w->fill();
+  ASSERT_FALSE(last.onScreen.isNull());
+  EXPECT_EQ(last.onScreen.size(), last.drawnAfresh.size());
+  EXPECT_TRUE(last.onScreen == last.drawnAfresh);
+  // The text changes while no events run, so no layout can widen the label meanwhile.
+  EXPECT_TRUE(last.labelFitsItsText);
 }
 
 }  // namespace
