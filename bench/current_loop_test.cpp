@@ -4,7 +4,8 @@
 // its own (what watching for trips adds to the opening and to each Test), and a Test that trips
 // the drive on a peak current limit of 1 A. Wall time against the nominal time of the waits each
 // asks for, and the CPU time of this process; then the CPU the window costs while it sits open
-// with its redraw timer.
+// with its redraw timer. Before them, the CPU of the window's construction and of its show and
+// first paint, the one-off part that the tool runs inside the opening's first wait.
 #include <QApplication>
 #include <QEventLoop>
 #include <QLabel>
@@ -15,6 +16,7 @@
 
 #include "bench/support/bench_support.h"
 #include "bench/support/printed_dialogs.h"
+#include "bench/support/window_build.h"
 #include "platform/dialogs.h"
 #include "settings/fault_history.h"
 #include "windows/current_loop/current_loop_window.h"
@@ -30,8 +32,9 @@ int main(int argc, char** argv) {
   state.link.state().DriveAddress = 1;
   state.link.state().BaudFactor = 38;
   bench::PrintedDialogs dialogs;
+  bench::WindowBuild build;
   CurrentLoopWindow window(state, dialogs);
-  window.show();
+  if (!build.show("current_loop_window", window)) return 1;
   bench::measure("current_loop_opening", line.clock, [&] { window.runOpening(); });
   if (dialogs.messages > 0) return 1;
   window.findChild<QLineEdit*>("Text1(2)")->setText("1");

@@ -2,6 +2,10 @@ add_library(kestrune_bench_support STATIC support/bench_support.cpp)
 target_include_directories(kestrune_bench_support PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(kestrune_bench_support PUBLIC kestrune_platform_qt Qt6::Core)
 
+# A window's construction and first paint, measured apart from its opening.
+add_library(kestrune_bench_window STATIC support/window_build.cpp)
+target_link_libraries(kestrune_bench_window PUBLIC kestrune_bench_support Qt6::Widgets)
+
 # The redraw figures of the windows' plots, printed by the draw benchmarks.
 add_library(kestrune_bench_redraw STATIC support/redraw_figures.cpp)
 target_link_libraries(kestrune_bench_redraw PUBLIC kestrune_bench_support kestrune_plot

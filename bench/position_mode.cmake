@@ -3,7 +3,7 @@
 # Its opening, a Start and one capture cycle against kd440-sim in real time:
 # `build/bench/position_mode_cycle`.
 add_executable(position_mode_cycle position_mode_cycle.cpp)
-target_link_libraries(position_mode_cycle PRIVATE kestrune_bench_support
+target_link_libraries(position_mode_cycle PRIVATE kestrune_bench_window
   kestrune_position_mode_window kestrune_platform_qt)
 add_dependencies(position_mode_cycle kd440-sim)
 

@@ -2,7 +2,7 @@
 
 # One Test of the Current Loop against kd440-sim in real time: `build/bench/current_loop_test`.
 add_executable(current_loop_test current_loop_test.cpp)
-target_link_libraries(current_loop_test PRIVATE kestrune_bench_support
+target_link_libraries(current_loop_test PRIVATE kestrune_bench_window
   kestrune_current_loop_window kestrune_platform_qt)
 add_dependencies(current_loop_test kd440-sim)
 
