@@ -60,6 +60,14 @@ std::vector<int> sweepValues(const SweepRange& range, const GainLimits& limits);
 QString sweepProgressLine(const QString& gain, int value, int index, int count,
                           std::optional<int64_t> msLeft);
 
+// How a sweep ended. A step is the window's test of one value: a Test, a move.
+enum class SweepEnd {
+  Done,        // every value ran
+  Stopped,     // the engineer stopped it
+  StepFailed,  // an exchange of a step gave up its attempts, or a step could not start
+  Tripped,     // the drive tripped during a step
+};
+
 enum class SweepVerdict {
   Meets,         // within the target: a candidate
   MissesTarget,  // measured, but beyond the target (or it never rose or settled in the recording)

@@ -89,7 +89,7 @@ QString endText(const SweepSummary& s) {
       return QStringLiteral("%1 sweep done, %2 runs").arg(gain).arg(ran);
     case SweepEnd::Stopped:
       return QStringLiteral("%1 sweep stopped after %2 of %3 runs").arg(gain).arg(ran).arg(planned);
-    case SweepEnd::TestFailed:
+    case SweepEnd::StepFailed:
       return QStringLiteral("%1 sweep ended at run %2 of %3: a Test failed")
           .arg(gain)
           .arg(ran)

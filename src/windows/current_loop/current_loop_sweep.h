@@ -72,15 +72,9 @@ int64_t sweepTimeLeftMs(int index, int count, int64_t testMs, int64_t gainWriteM
 // "Sweeping Kp: 750 (1 of 5), about 7 s left"
 QString sweepProgressText(const SweepProgress& progress);
 
-enum class SweepEnd {
-  Done,        // every value ran
-  Stopped,     // the engineer stopped it; it ended after the running Test
-  TestFailed,  // an exchange of a Test gave up its attempts
-  Tripped,     // the drive tripped during a Test
-};
-
 struct SweepSummary {
   SweepPlan plan;
+  // Stopped by the engineer: after the running Test.
   SweepEnd end = SweepEnd::Done;
   std::vector<int> runNumbers;  // the history's run of each Test that ran, 0 when not kept
   std::vector<CurrentLoopValues> written;  // what each Test that ran wrote

@@ -137,16 +137,16 @@ QString endText(const PositionSweepSummary& s) {
   const int ran = static_cast<int>(s.values.size());
   const int planned = static_cast<int>(s.plan.values.size());
   switch (s.end) {
-    case PositionSweepEnd::Done:
+    case SweepEnd::Done:
       return QStringLiteral("%1 sweep done, %2 runs").arg(gain).arg(ran);
-    case PositionSweepEnd::Stopped:
+    case SweepEnd::Stopped:
       return QStringLiteral("%1 sweep stopped after %2 of %3 runs").arg(gain).arg(ran).arg(planned);
-    case PositionSweepEnd::StepFailed:
+    case SweepEnd::StepFailed:
       return QStringLiteral("%1 sweep ended at run %2 of %3: a move failed")
           .arg(gain)
           .arg(ran)
           .arg(planned);
-    case PositionSweepEnd::Tripped:
+    case SweepEnd::Tripped:
       return QStringLiteral("%1 sweep ended at run %2 of %3: the drive tripped")
           .arg(gain)
           .arg(ran)

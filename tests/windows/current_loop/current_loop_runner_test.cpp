@@ -194,7 +194,7 @@ TEST_F(Runner, AFailedTestEndsTheSweepAndTheGainsStillGoBack) {
     ASSERT_TRUE(runner.sweep(plan({750, 1061, 1500})));
     rig.drive.faults() = {};
     ASSERT_TRUE(summary.has_value());
-    EXPECT_EQ(summary->end, SweepEnd::TestFailed);
+    EXPECT_EQ(summary->end, SweepEnd::StepFailed);
     EXPECT_EQ(history.runs().size(), c.kept);
     EXPECT_FALSE(failures.empty());
     for (auto f : failures) EXPECT_EQ(f, CurrentLoopRunner::Failure::TestExchange);
@@ -237,7 +237,7 @@ TEST_F(Runner, ADriveThatHasGoneIsNotAskedToTakeItsGainsBack) {
   rig.port.unplugAfterRequests(9 + 2);  // the first Test, then the second's Kp and Ki
   ASSERT_TRUE(runner.sweep(plan({750, 1500})));
   ASSERT_TRUE(summary.has_value());
-  EXPECT_EQ(summary->end, SweepEnd::TestFailed);
+  EXPECT_EQ(summary->end, SweepEnd::StepFailed);
   EXPECT_FALSE(summary->writtenBack);
   EXPECT_EQ(failures.size(), 1u);
   EXPECT_EQ(rig.requests().size(), size_t(1 + 9 + 2));  // the opening's history read first
