@@ -68,6 +68,14 @@ enum class SweepEnd {
   Tripped,     // the drive tripped during a step
 };
 
+// How the line of an ended sweep begins: "Kp sweep done, 5 runs", "Kp sweep stopped after 2 of 5
+// runs", "Kp sweep ended at run 3 of 5: the drive tripped", or ": a Test failed" with the
+// window's word for a step (`step`: "Test", "move").
+QString sweepEndLine(const QString& gain, SweepEnd end, int ran, int planned, const QString& step);
+// How that line ends: " Gains back at Kp 1500, Ki 40.", or " The drive's gains could not be put
+// back to Kp 1500, Ki 40." when the drive did not take them.
+QString sweepGainsBackLine(const QString& gains, bool writtenBack);
+
 enum class SweepVerdict {
   Meets,         // within the target: a candidate
   MissesTarget,  // measured, but beyond the target (or it never rose or settled in the recording)
