@@ -54,6 +54,18 @@ std::optional<QString> sweepRangeProblem(const SweepRange& range, const GainLimi
 // out. Fewer values than steps when rounding merges some; empty when the range has a problem.
 std::vector<int> sweepValues(const SweepRange& range, const GainLimits& limits);
 
+// Where a running sweep stands, as its run controller reports it: the swept gain (of the window's
+// own kind) and its value, the step's index (0 for the first; the count once every value has
+// run) and the time left, none when it is not known.
+template <typename Gain>
+struct SweepProgressOf {
+  Gain gain{};
+  int value = 0;
+  int index = 0;
+  int count = 0;
+  std::optional<int64_t> msLeft;
+};
+
 // The line a running sweep shows: "Sweeping Kp: 750 (1 of 5), about 7 s left", or, once every
 // value has run (index == count), "Sweeping Kp: putting the gains back". Time left in whole
 // seconds, rounded up; none when it is not known.

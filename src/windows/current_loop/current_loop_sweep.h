@@ -59,13 +59,7 @@ SweepPlan sweepPlan(const SweepRequest& request, const CurrentLoopValues& boxes)
 // What Test `index` of the plan writes.
 CurrentLoopValues sweepStepValues(const SweepPlan& plan, size_t index);
 
-struct SweepProgress {
-  SweptGain gain = SweptGain::Kp;
-  int value = 0;
-  int index = 0;  // 0 for the first Test
-  int count = 0;
-  std::optional<int64_t> msLeft;
-};
+using SweepProgress = SweepProgressOf<SweptGain>;
 // The time the sweep has left as Test `index` begins: that Test and the ones after it, each as
 // long as `testMs`, then the two gain writes that put the drive's gains back.
 int64_t sweepTimeLeftMs(int index, int count, int64_t testMs, int64_t gainWriteMs);

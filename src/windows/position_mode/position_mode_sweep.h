@@ -93,13 +93,7 @@ int64_t nominalPositionGainWriteMs(int baudFactor);
 // put the gains back (one, the swept gain, unless the boxes had others changed).
 int64_t positionSweepTimeLeftMs(int index, int count, int64_t stepMs, int64_t gainWritesMs);
 
-struct PositionSweepProgress {
-  PositionBox gain = PositionBox::Kp1;
-  int value = 0;
-  int index = 0;  // 0 for the first step
-  int count = 0;
-  std::optional<int64_t> msLeft;
-};
+using PositionSweepProgress = SweepProgressOf<PositionBox>;
 // "Sweeping Kp1: 60 (3 of 5), about 12 s left"
 QString positionSweepProgressText(const PositionSweepProgress& progress);
 
