@@ -61,20 +61,8 @@ struct SweepBench {
   }
   // Runs `action` during the first wait after `condition` holds.
   void when(std::function<bool()> condition, std::function<void()> action) {
-    rig.clock.after(1, Watch{this, std::move(condition), std::move(action)});
+    rig.clock.when(std::move(condition), std::move(action));
   }
-  // Looks again every millisecond of the drive's time until its condition holds.
-  struct Watch {
-    SweepBench* bench;
-    std::function<bool()> condition;
-    std::function<void()> action;
-    void operator()() const {
-      if (condition())
-        action();
-      else
-        bench->rig.clock.after(1, *this);
-    }
-  };
   const PositionSweepSummary& summary() const { return summaries.back(); }
 
   test::DriveRig rig;
