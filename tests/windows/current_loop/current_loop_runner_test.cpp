@@ -46,13 +46,7 @@ class Runner : public ::testing::Test {
   }
   // Runs `action` once, in the first wait after `condition` holds.
   void when(std::function<bool()> condition, std::function<void()> action) {
-    watch_ = [this, condition, action] {
-      if (condition())
-        action();
-      else
-        rig.clock.after(1, watch_);
-    };
-    rig.clock.after(1, watch_);
+    rig.clock.when(std::move(condition), std::move(action));
   }
 
   test::DriveRig rig;
@@ -67,7 +61,6 @@ class Runner : public ::testing::Test {
   };
   std::vector<Told> progress;
   std::optional<SweepSummary> summary;
-  std::function<void()> watch_;
 };
 
 // A Test's requests, in order.
