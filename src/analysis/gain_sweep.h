@@ -12,6 +12,8 @@
 // typed range with `sweepRangeProblem` (a message for the form's box) and runs one test per
 // entry of `sweepValues`; afterwards `chooseFastestStep` / `chooseSmoothestMotion` over the runs'
 // figures, in run order, name the run to propose and say of every run why it was or was not.
+// Both windows word a running and an ended sweep with `sweepProgressLine`, `sweepEndLine` and
+// `sweepGainsBackLine`, in their own gains' names and their own word for a step.
 
 #include <QString>
 #include <cstdint>
