@@ -6,62 +6,36 @@
 #include <QLineEdit>
 #include <cstdio>
 
-#include "bench/support/bench_support.h"
-#include "bench/support/printed_dialogs.h"
+#include "bench/support/window_on_sim.h"
 #include "windows/current_loop/current_loop_window.h"
 
 using namespace kestrune;
 
-namespace {
-
-struct Timed {
-  double wall = 0, nominal = 0;
-};
-
-// Runs `run` as bench::measure does and keeps its wall and nominal time.
-template <typename Run>
-Timed timed(const char* name, bench::CountingClock& clock, Run run) {
-  clock.reset();
-  const double wall0 = bench::wallMs(), cpu0 = bench::processCpuMs();
-  run();
-  const Timed t{bench::wallMs() - wall0, static_cast<double>(clock.requestedMs())};
-  bench::printFigures(name, t.wall, t.nominal, bench::processCpuMs() - cpu0);
-  return t;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  bench::SimLine line;
-  if (!line.ok()) return 1;
-  AppState state(line.port, line.clock);
-  state.link.state().DriveAddress = 1;
-  state.link.state().BaudFactor = 38;
-  state.tuningHistory.open({1, 1});
-  bench::PrintedDialogs dialogs;
-  CurrentLoopWindow window(state, dialogs);
-  window.show();
-  window.runOpening();
-  if (dialogs.messages > 0) return 1;
+  bench::WindowOnSim sim;
+  if (!sim.ok()) return 1;
+  CurrentLoopWindow window(sim.state, sim.dialogs);
+  if (!sim.open(window)) return 1;
   window.findChild<QLineEdit*>("Text1(2)")->setText("1");
   const CurrentLoopValues before{window.lastKp(), window.lastKi(), 0};
 
-  Timed test, back;
+  bench::Timed test, back;
   for (int run = 0; run < 3; ++run) {
-    test = timed("current_loop_test", line.clock, [&] { window.onTestClicked(); });
-    back = timed("current_loop_gains_back", line.clock, [&] {
-      if (!window.runner()->stepTest().writeGains(before.kp, before.ki, {})) ++dialogs.messages;
+    test = bench::measure("current_loop_test", sim.line.clock, [&] { window.onTestClicked(); });
+    back = bench::measure("current_loop_gains_back", sim.line.clock, [&] {
+      if (!window.runner()->stepTest().writeGains(before.kp, before.ki, {})) ++sim.dialogs.messages;
     });
-    if (dialogs.messages > 0) return 1;
+    if (sim.dialogs.messages > 0) return 1;
   }
 
   window.askSweep = [](const SweepDialogSetup& s) {
     return checkSweepForm(defaultSweepForm(SweptGain::Kp, s.kp)).request;
   };
-  const Timed sweep = timed("current_loop_sweep_5", line.clock, [&] { window.onSweepClicked(); });
-  if (dialogs.messages > 0 || !window.lastSweep() || window.lastSweep()->written.size() != 5 ||
+  const bench::Timed sweep =
+      bench::measure("current_loop_sweep_5", sim.line.clock, [&] { window.onSweepClicked(); });
+  if (sim.dialogs.messages > 0 || !window.lastSweep() || window.lastSweep()->written.size() != 5 ||
       !window.lastSweep()->writtenBack)
     return 1;
   const double parts = 5 * test.wall + back.wall;

@@ -1,7 +1,10 @@
 // CPU per exchange on a pseudo-terminal to kd440-sim at 38400 baud: the tool's link (a
 // one-register read with the 12-attempt exchange, its eight request bytes sent one by one a
 // millisecond apart as the drive expects) beside libmodbus reading the same register on the same
-// line (its eight bytes in one write, no pacing), and the ratio of the two.
+// line (its eight bytes in one write, no pacing), and the ratio of the two. Beside them, the
+// floor that pacing sets: the same eight bytes written one by one a millisecond apart and the
+// reply waited for, with nothing else (no events, no reply read), which is what any link that
+// paces its bytes as the drive expects must pay for the wake-ups and the writes.
 //   link_cpu [EXCHANGES]   (40 by default; libmodbus does five times as many)
 #include <modbus.h>
 
@@ -33,6 +36,24 @@ double linkCpuUs(const QString& device, int exchanges) {
   const double cpu0 = bench::processCpuMs();
   for (int i = 0; i < exchanges; ++i)
     if (!link.exchange(Exchange::read(static_cast<float>(i % 40)))) return -1;
+  return 1000 * (bench::processCpuMs() - cpu0) / exchanges;
+}
+
+double pacingFloorUs(const QString& device, int exchanges) {
+  QtSerialPort port;
+  QtClock clock(QtClock::Events::None);
+  if (!port.open(device, 38400, nullptr)) return -1;
+  // A read of register 0, its CRC included: the simulated drive answers it as it would the link.
+  const uint8_t frame[8] = {1, 3, 0, 0, 0, 1, 0x84, 0x0A};
+  const double cpu0 = bench::processCpuMs();
+  for (int i = 0; i < exchanges; ++i) {
+    port.clear();
+    for (uint8_t byte : frame) {
+      port.writeByte(byte);
+      clock.delay(1);
+    }
+    clock.delay(101);  // the reply time before the receive and after it, slept as one
+  }
   return 1000 * (bench::processCpuMs() - cpu0) / exchanges;
 }
 
@@ -68,11 +89,14 @@ int main(int argc, char** argv) {
   }
   const double link = linkCpuUs(sim.device(), exchanges);
   const double modbus = libmodbusCpuUs(sim.device(), 5 * exchanges);
-  if (link < 0 || modbus < 0) {
+  const double floor = pacingFloorUs(sim.device(), exchanges);
+  if (link < 0 || modbus < 0 || floor < 0) {
     std::printf("link_cpu: an exchange FAILED\n");
     return 1;
   }
-  std::printf("link_cpu: link %.0f us cpu per exchange, libmodbus %.0f us, ratio %.2f\n", link,
-              modbus, link / modbus);
+  std::printf(
+      "link_cpu: link %.0f us cpu per exchange, libmodbus %.0f us, ratio %.2f; pacing floor %.0f "
+      "us, link at %.2f x the floor\n",
+      link, modbus, link / modbus, floor, link / floor);
   return 0;
 }

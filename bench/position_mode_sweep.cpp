@@ -8,28 +8,13 @@
 #include <cmath>
 #include <cstdio>
 
-#include "bench/support/bench_support.h"
-#include "bench/support/printed_dialogs.h"
+#include "bench/support/window_on_sim.h"
 #include "windows/position_mode/position_mode_form.h"
 #include "windows/position_mode/position_mode_window.h"
 
 using namespace kestrune;
 
 namespace {
-
-struct Timed {
-  double wall = 0, nominal = 0;
-};
-
-template <typename Run>
-Timed timed(const char* name, bench::CountingClock& clock, Run run) {
-  clock.reset();
-  const double wall0 = bench::wallMs(), cpu0 = bench::processCpuMs();
-  run();
-  const Timed t{bench::wallMs() - wall0, static_cast<double>(clock.requestedMs())};
-  bench::printFigures(name, t.wall, t.nominal, bench::processCpuMs() - cpu0);
-  return t;
-}
 
 // The boxes as the window's Start reads them, Kp of loop 1 at `kp`, one capture.
 PositionTest moveWith(PositionModeWindow& window, int kp) {
@@ -60,31 +45,24 @@ bool oneMove(PositionModeWindow& window, Clock& clock, int kp) {
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication qt(argc, argv);
-  bench::SimLine line;
-  if (!line.ok()) return 1;
-  AppState app(line.port, line.clock);
-  app.link.state().DriveAddress = 1;
-  app.link.state().BaudFactor = 38;
-  app.ToolWindowOpen = true;
-  app.tuningHistory.open({1, 1});
-  bench::PrintedDialogs dialogs;
-  PositionModeWindow window(app, dialogs);
-  window.show();
-  window.runOpening();
-  if (dialogs.messages > 0) return 1;
+  bench::WindowOnSim sim;
+  if (!sim.ok()) return 1;
+  sim.state.ToolWindowOpen = true;
+  PositionModeWindow window(sim.state, sim.dialogs);
+  if (!sim.open(window)) return 1;
   const GainValues before = window.run().driveGains();
   const int kp = int(before[0]);
 
-  Timed move, back;
+  bench::Timed move, back;
   for (int i = 0; i < 3; ++i) {
-    move = timed("position_mode_move", line.clock, [&] {
-      if (!oneMove(window, line.clock, kp * 2)) ++dialogs.messages;
+    move = bench::measure("position_mode_move", sim.line.clock, [&] {
+      if (!oneMove(window, sim.line.clock, kp * 2)) ++sim.dialogs.messages;
     });
-    back = timed("position_mode_gain_back", line.clock, [&] {
+    back = bench::measure("position_mode_gain_back", sim.line.clock, [&] {
       std::vector<NamedGain> written;
-      if (!window.run().putGainsBack(before, 0, written)) ++dialogs.messages;
+      if (!window.run().putGainsBack(before, 0, written)) ++sim.dialogs.messages;
     });
-    if (dialogs.messages > 0) return 1;
+    if (sim.dialogs.messages > 0) return 1;
   }
 
   int64_t estimate = 0;
@@ -95,9 +73,10 @@ int main(int argc, char** argv) {
       estimate = positionSweepTimeLeftMs(0, int(request->range.steps), s.stepMs, s.gainWriteMs);
     return request;
   };
-  const Timed sweep = timed("position_mode_sweep_5", line.clock, [&] { window.onSweepClicked(); });
+  const bench::Timed sweep =
+      bench::measure("position_mode_sweep_5", sim.line.clock, [&] { window.onSweepClicked(); });
   const auto& last = window.lastSweep();
-  if (dialogs.messages > 0 || !last || last->values.size() != 5 || !last->writtenBack) return 1;
+  if (sim.dialogs.messages > 0 || !last || last->values.size() != 5 || !last->writtenBack) return 1;
   const double parts = 5 * move.wall + back.wall;
   std::printf(
       "position_mode_sweep_5: wall %.0f ms against five moves and the gain back measured alone "

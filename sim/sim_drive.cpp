@@ -78,6 +78,7 @@ std::vector<uint8_t> SimDrive::handleRequest(const std::vector<uint8_t>& frame, 
 
 Reply SimDrive::respond(const std::vector<uint8_t>& frame, int64_t nowMs) {
   requests_.push_back(frame);
+  lastRequestAtMs_ = nowMs;
   advanceTo(nowMs);
   if (!frameIsForUs(frame) || !answersNow()) return {};
   Reply reply;

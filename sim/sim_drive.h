@@ -72,6 +72,8 @@ class SimDrive {
   uint16_t storedReg(int address) const;     // the permanently stored copy (register 12 stores)
   Faults& faults() { return faults_; }
   const std::vector<std::vector<uint8_t>>& requests() const { return requests_; }
+  // When the last request was complete, on the time given with it.
+  int64_t lastRequestAtMs() const { return lastRequestAtMs_; }
   // (register, value) of every accepted write, in order.
   std::vector<std::pair<int, uint16_t>> writes() const { return writes_; }
   uint8_t station = 1;
@@ -123,6 +125,7 @@ class SimDrive {
   bool captureDone_ = false;
   int captureSamples_ = 0;
   int64_t nowMs_ = 0;
+  int64_t lastRequestAtMs_ = 0;
 };
 
 }  // namespace kestrune::sim

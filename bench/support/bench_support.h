@@ -66,14 +66,20 @@ class SimLine {
   bool ok_ = false;
 };
 
-// Times `run` and prints its figures against the waits it asked of `clock`.
+// What one measured run took and what it asked to wait, in ms.
+struct Timed {
+  double wall = 0, nominal = 0;
+};
+
+// Times `run`, prints its figures against the waits it asked of `clock` and returns them.
 template <typename Run>
-void measure(const char* name, CountingClock& clock, Run run) {
+Timed measure(const char* name, CountingClock& clock, Run run) {
   clock.reset();
   const double wall0 = wallMs(), cpu0 = processCpuMs();
   run();
-  printFigures(name, wallMs() - wall0, static_cast<double>(clock.requestedMs()),
-               processCpuMs() - cpu0);
+  const Timed t{wallMs() - wall0, static_cast<double>(clock.requestedMs())};
+  printFigures(name, t.wall, t.nominal, processCpuMs() - cpu0);
+  return t;
 }
 
 // The path of kd440-sim: $KESTRUNE_SIM, else next to the benchmark in the build tree.

@@ -121,4 +121,30 @@ QString sweepProgressLine(const QString& gain, int value, int index, int count,
   return text;
 }
 
+QString sweepEndLine(const QString& gain, SweepEnd end, int ran, int planned, const QString& step) {
+  switch (end) {
+    case SweepEnd::Done:
+      return QStringLiteral("%1 sweep done, %2 runs").arg(gain).arg(ran);
+    case SweepEnd::Stopped:
+      return QStringLiteral("%1 sweep stopped after %2 of %3 runs").arg(gain).arg(ran).arg(planned);
+    case SweepEnd::StepFailed:
+      return QStringLiteral("%1 sweep ended at run %2 of %3: a %4 failed")
+          .arg(gain)
+          .arg(ran)
+          .arg(planned)
+          .arg(step);
+    case SweepEnd::Tripped:
+      return QStringLiteral("%1 sweep ended at run %2 of %3: the drive tripped")
+          .arg(gain)
+          .arg(ran)
+          .arg(planned);
+  }
+  return {};
+}
+
+QString sweepGainsBackLine(const QString& gains, bool writtenBack) {
+  return writtenBack ? QStringLiteral(" Gains back at %1.").arg(gains)
+                     : QStringLiteral(" The drive's gains could not be put back to %1.").arg(gains);
+}
+
 }  // namespace kestrune

@@ -12,6 +12,8 @@
 // typed range with `sweepRangeProblem` (a message for the form's box) and runs one test per
 // entry of `sweepValues`; afterwards `chooseFastestStep` / `chooseSmoothestMotion` over the runs'
 // figures, in run order, name the run to propose and say of every run why it was or was not.
+// Both windows word a running and an ended sweep with `sweepProgressLine`, `sweepEndLine` and
+// `sweepGainsBackLine`, in their own gains' names and their own word for a step.
 
 #include <QString>
 #include <cstdint>
@@ -54,11 +56,39 @@ std::optional<QString> sweepRangeProblem(const SweepRange& range, const GainLimi
 // out. Fewer values than steps when rounding merges some; empty when the range has a problem.
 std::vector<int> sweepValues(const SweepRange& range, const GainLimits& limits);
 
+// Where a running sweep stands, as its run controller reports it: the swept gain (of the window's
+// own kind) and its value, the step's index (0 for the first; the count once every value has
+// run) and the time left, none when it is not known.
+template <typename Gain>
+struct SweepProgressOf {
+  Gain gain{};
+  int value = 0;
+  int index = 0;
+  int count = 0;
+  std::optional<int64_t> msLeft;
+};
+
 // The line a running sweep shows: "Sweeping Kp: 750 (1 of 5), about 7 s left", or, once every
 // value has run (index == count), "Sweeping Kp: putting the gains back". Time left in whole
 // seconds, rounded up; none when it is not known.
 QString sweepProgressLine(const QString& gain, int value, int index, int count,
                           std::optional<int64_t> msLeft);
+
+// How a sweep ended. A step is the window's test of one value: a Test, a move.
+enum class SweepEnd {
+  Done,        // every value ran
+  Stopped,     // the engineer stopped it
+  StepFailed,  // an exchange of a step gave up its attempts, or a step could not start
+  Tripped,     // the drive tripped during a step
+};
+
+// How the line of an ended sweep begins: "Kp sweep done, 5 runs", "Kp sweep stopped after 2 of 5
+// runs", "Kp sweep ended at run 3 of 5: the drive tripped", or ": a Test failed" with the
+// window's word for a step (`step`: "Test", "move").
+QString sweepEndLine(const QString& gain, SweepEnd end, int ran, int planned, const QString& step);
+// How that line ends: " Gains back at Kp 1500, Ki 40.", or " The drive's gains could not be put
+// back to Kp 1500, Ki 40." when the drive did not take them.
+QString sweepGainsBackLine(const QString& gains, bool writtenBack);
 
 enum class SweepVerdict {
   Meets,         // within the target: a candidate

@@ -12,7 +12,8 @@ namespace {
 constexpr int kTimeDecimals = 2;       // "12.40 ms"
 constexpr int kFrequencyDecimals = 1;  // "12.5 Hz", as the spectrum's peak is shown
 const QString kMinus = QStringLiteral("\u2212");
-const QString kGap = QStringLiteral("  ");
+const QString kGap = QStringLiteral("  ");        // between the values of a group
+const QString kGroupGap = QStringLiteral(" | ");  // between the groups
 
 bool onAxis(const MarkerAxis& axis, const std::optional<int>& sample) {
   return sample && *sample >= 0 && *sample < axis.count;
@@ -126,7 +127,38 @@ QString markerReadoutText(const MarkerReadout& readout, QChar separator) {
   if (const QString axis = axisPart(readout, separator); !axis.isEmpty()) groups << axis;
   for (const ChannelAtMarkers& c : readout.channels)
     if (const QString part = channelPart(c, separator); !part.isEmpty()) groups << part;
-  return groups.join(QStringLiteral(" | "));
+  return groups.join(kGroupGap);
+}
+
+QStringList markerReadoutLines(const QString& readout, int width,
+                               const std::function<int(const QString&)>& advance) {
+  if (readout.isEmpty()) return {};
+  if (width <= 0) return {readout};
+  // The pieces in order, each with what stands before it when it shares a line.
+  std::vector<std::pair<QString, QString>> pieces;
+  for (const QString& group : readout.split(kGroupGap)) {
+    if (advance(group) <= width) {
+      pieces.emplace_back(group, kGroupGap);
+      continue;
+    }
+    const QStringList values = group.split(kGap);
+    for (qsizetype i = 0; i < values.size(); ++i)
+      pieces.emplace_back(values[i], i == 0 ? kGroupGap : kGap);
+  }
+  QStringList lines;
+  QString line;
+  for (const auto& [piece, before] : pieces) {
+    if (line.isEmpty()) {
+      line = piece;
+    } else if (advance(line + before + piece) <= width) {
+      line += before + piece;
+    } else {
+      lines << line;
+      line = piece;
+    }
+  }
+  lines << line;
+  return lines;
 }
 
 }  // namespace kestrune

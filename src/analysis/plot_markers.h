@@ -12,6 +12,8 @@
 
 #include <QChar>
 #include <QString>
+#include <QStringList>
+#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
@@ -88,5 +90,12 @@ MarkerReadout markerReadout(const MarkerAxis& axis, const PlotMarkers& markers,
 // on a spectrum "A 12.5 Hz  B 25.0 Hz  Δf 12.5 Hz | Magnitude A 64000  B 1200  Δ −62800".
 // Only what is there is shown; empty without markers. Negative numbers take the minus sign.
 QString markerReadoutText(const MarkerReadout& readout, QChar separator = QChar('.'));
+
+// The readout line broken into lines no wider than `width` as `advance` measures a text: its
+// groups (where the markers stand, then each channel) side by side as far as they fit, a group
+// wider than a line broken between its values; a value wider than a line keeps a line to itself.
+// A width of 0 or less keeps the one line.
+QStringList markerReadoutLines(const QString& readout, int width,
+                               const std::function<int(const QString&)>& advance);
 
 }  // namespace kestrune

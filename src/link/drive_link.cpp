@@ -28,6 +28,21 @@ int DriveLink::waitMs(const Wait& wait) const {
 }
 
 SendResult DriveLink::sendRequest(uint8_t function, float address, float countOrValue) {
+  const SendResult result = send(function, address, countOrValue);
+  settle();
+  portClosedAfter_ = !port_.isOpen();
+  return result;
+}
+
+void DriveLink::settle() {
+  if (owedMs_ == 0) return;
+  const int ms = owedMs_;
+  owedMs_ = 0;
+  clock_.delay(ms);
+}
+
+SendResult DriveLink::send(uint8_t function, float address, float countOrValue) {
+  settle();
   request_ = {function, address, countOrValue};
   attemptsMade_ = 1;
   state_.LastException = 0;
@@ -59,12 +74,13 @@ SendResult DriveLink::sendRequest(uint8_t function, float address, float countOr
   state_.ExpectedReplyLength =
       static_cast<int16_t>(function == reg::kFunctionRead ? 2 * *v + 5 : 8);
 
-  // The drive takes the request byte by byte with about a millisecond between bytes.
+  // The drive takes the request byte by byte with about a millisecond between bytes. The
+  // millisecond after the last byte is owed, and slept together with the wait for the reply.
   for (uint8_t byte : frame) {
+    settle();
     port_.writeByte(byte);
-    delay(1);
+    owe(1);
   }
-  portClosedAfter_ = !port_.isOpen();
   return SendResult::Sent;
 }
 
@@ -77,6 +93,7 @@ bool DriveLink::fail(LinkFault fault) {
 void DriveLink::receiveReply(uint8_t function) {
   if (rejected_) return;  // nothing was sent; LinkErrorCount already says the attempt failed
   receive(function);
+  settle();
   portClosedAfter_ = !port_.isOpen();
 }
 
@@ -84,6 +101,7 @@ void DriveLink::receive(uint8_t function) {
   const int length = state_.ExpectedReplyLength;
   const int byteWait = length / std::max<int>(1, state_.BaudFactor) + 50;
   while (true) {
+    settle();
     const int waiting = port_.bytesAvailable();
     // A stray byte is mixed into the reply; the next request discards the input.
     if (waiting > length) return void(fail(LinkFault::StrayByte));
@@ -97,14 +115,16 @@ void DriveLink::receive(uint8_t function) {
       return;
     }
     ++state_.LinkErrorCount;
-    delay(byteWait);
+    owe(byteWait);
   }
 
   std::vector<uint8_t> reply = port_.readAll();
   // More arrived between counting and reading: the reply is not the one expected.
   if (static_cast<int>(reply.size()) != length) return void(fail(LinkFault::StrayByte));
   state_.ReplyBytes = reply;
-  delay(byteWait);
+  // Owed, so that a wait after the reply (the caller's pause before its next request) is slept
+  // in the same stretch.
+  owe(byteWait);
 
   const LinkFault fault = checkReply(function);
   if (fault != LinkFault::None)
@@ -152,17 +172,17 @@ void DriveLink::refusedIfException(const std::vector<uint8_t>& bytes, uint8_t fu
 
 bool DriveLink::attempt(const Exchange& ex) {
   if (ex.composite) state_.DriveIdle = false;
-  if (ex.extraBeforeEachAttemptMs > 0) delay(ex.extraBeforeEachAttemptMs);
-  sendRequest(ex.function, ex.address, ex.countOrValue);
+  owe(ex.extraBeforeEachAttemptMs);
+  send(ex.function, ex.address, ex.countOrValue);
   if (rejected_) {
     noteAttempt();
     return false;
   }
-  const int before = (ex.beforeReceive ? waitMs(*ex.beforeReceive) : 0) + ex.extraBeforeReceiveMs;
-  if (before > 0) delay(before);
-  receiveReply(ex.function);
+  owe((ex.beforeReceive ? waitMs(*ex.beforeReceive) : 0) + ex.extraBeforeReceiveMs);
+  receive(ex.function);
+  portClosedAfter_ = !port_.isOpen();
   noteAttempt();
-  if (ex.afterReceiveMs > 0) delay(ex.afterReceiveMs);
+  owe(ex.afterReceiveMs);
   return true;
 }
 
@@ -176,6 +196,7 @@ LinkOutcome DriveLink::exchange(const Exchange& ex, int& attempts) {
     // A request that cannot be framed fails the same way every time: give up at once.
     if (!sent || attempts > ex.maxAttempts - 2) {
       // A line that went away during the last waits is said so, whatever the attempt met.
+      settle();
       if (!port_.isOpen()) portClosedAfter_ = true;
       if (ex.composite)
         (ex.function == reg::kFunctionRead ? state_.ReadFailed : state_.WriteFailed) = true;
@@ -183,7 +204,9 @@ LinkOutcome DriveLink::exchange(const Exchange& ex, int& attempts) {
     }
     ++attempts;
   }
-  if (ex.afterSuccess) delay(waitMs(*ex.afterSuccess));
+  if (ex.afterSuccess) owe(waitMs(*ex.afterSuccess));
+  settle();
+  if (!port_.isOpen()) portClosedAfter_ = true;
   // Inside a running sequence the drive stays busy until the sequence itself ends.
   if (ex.composite && state_.SequenceDepth == 0) state_.DriveIdle = true;
   return lastOutcome();

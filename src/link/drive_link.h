@@ -140,7 +140,16 @@ class DriveLink {
   // One pass of the attempt loop: send, the waits around the receive. False when the request
   // could not be sent.
   bool attempt(const Exchange& ex);
+  SendResult send(uint8_t function, float address, float countOrValue);
   void receive(uint8_t function);
+  // Waits with nothing sent or read between them are slept as one: owe() adds a wait to the
+  // stretch of silence the line is owed, settle() sleeps it before the next byte goes out or
+  // the input is looked at, and before a public step returns. The drive sees the same silence;
+  // the program wakes once for it instead of two or three times.
+  void owe(int ms) {
+    if (ms > 0) owedMs_ += ms;
+  }
+  void settle();
   bool fail(LinkFault fault);
   LinkFault checkReply(uint8_t function);
   void refusedIfException(const std::vector<uint8_t>& bytes, uint8_t function);
@@ -163,6 +172,7 @@ class DriveLink {
   } request_;
   int attemptsMade_ = 0;
   bool portClosedAfter_ = false;
+  int owedMs_ = 0;
 };
 
 // The message shown when an exchange has failed.

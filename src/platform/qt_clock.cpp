@@ -43,21 +43,21 @@ void sleepUntil(int64_t deadlineNs) {
   }
 }
 
-// Runs events in a nested loop until a millisecond or two before the deadline, at least once.
-// The loop's timer can wake up to a millisecond late, so it hands over early and the caller
-// sleeps the rest.
+// Runs events until a millisecond or two before the deadline, at least once. The timer can
+// wake up to a millisecond late, so it hands over early and the caller sleeps the rest. Each
+// pass blocks until an event came and ran; the timer's own tick is such an event, so no loop
+// has to be told to quit, which would cost a write and a read of the dispatcher's wake-up
+// descriptor on every wait.
 void runEventsUntil(int64_t deadlineNs) {
-  QEventLoop loop;
   QTimer timer;
   timer.setTimerType(Qt::PreciseTimer);
   timer.setSingleShot(true);
-  QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
   bool ran = false;
   while (true) {
     const int64_t remainingMs = (deadlineNs - monotonicNs()) / kNsPerMs;
     if (remainingMs < 2) break;
-    timer.start(static_cast<int>(remainingMs - 1));
-    loop.exec();
+    if (!timer.isActive()) timer.start(static_cast<int>(remainingMs - 1));
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     ran = true;
   }
   if (!ran) QCoreApplication::processEvents();

@@ -1,7 +1,8 @@
 #pragma once
 // The plot area with its four axes, shared by the Scope and the Position Mode window. The view
 // paints what TraceState holds and forwards the mouse to the zoom stack; the arithmetic lives
-// in trace_axes and trace_zoom.
+// in trace_axes and trace_zoom. Where the labels sit around the plot is in trace_view_layout.cpp,
+// the markers in trace_view_markers.cpp.
 
 #include <QImage>
 #include <QLabel>

@@ -175,5 +175,27 @@ TEST(PlotMarkersState, DropAndClear) {
   EXPECT_FALSE(m.a || m.b);
 }
 
+// The readout broken to a width, here one unit a character: whole groups as far as they fit,
+// a group too wide broken between its values, a value too wide on a line of its own.
+TEST(PlotMarkers, ReadoutBreaksIntoLinesOfTheWidth) {
+  const QString readout = "A 1 ms  B 2 ms | Current A 1 A  B 2 A | Velocity A 3 rpm";
+  const auto characters = [](const QString& text) { return int(text.size()); };
+  const struct {
+    int width;
+    QStringList lines;
+  } cases[] = {
+      {56, {readout}},
+      {0, {readout}},
+      {55, {"A 1 ms  B 2 ms | Current A 1 A  B 2 A", "Velocity A 3 rpm"}},
+      {37, {"A 1 ms  B 2 ms | Current A 1 A  B 2 A", "Velocity A 3 rpm"}},
+      {36, {"A 1 ms  B 2 ms", "Current A 1 A  B 2 A", "Velocity A 3 rpm"}},
+      {16, {"A 1 ms  B 2 ms", "Current A 1 A", "B 2 A", "Velocity A 3 rpm"}},
+      {10, {"A 1 ms", "B 2 ms", "Current A 1 A", "B 2 A", "Velocity A 3 rpm"}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(markerReadoutLines(readout, c.width, characters), c.lines) << c.width;
+  EXPECT_TRUE(markerReadoutLines("", 10, characters).isEmpty());
+}
+
 }  // namespace
 }  // namespace kestrune

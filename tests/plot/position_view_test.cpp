@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QMouseEvent>
+
 #include "plot/cursor_readout_bar.h"
 #include "plot/curve_colour_button.h"
 #include "plot/position_axis.h"
@@ -148,6 +151,49 @@ TEST_F(PositionView, ReadoutPanelsShowTheValuesUnderThePointer) {
   }
   EXPECT_EQ(bar.objectName(), "StatusBar1");
   EXPECT_EQ(bar.panelText(3), "");
+}
+
+// The pointer moved over the plot, at each grid line, gives each axis's own number there: the
+// current, velocity and position axes run to different full scales (2.5 A, 1000 rpm, 200 p), so
+// a reading taken from another channel's scale, or from the curve instead of the pointer's
+// height, shows. The same after a drag has zoomed in (labels of level 1 are whole numbers).
+TEST_F(PositionView, PointerReadsEveryAxisAtItsOwnScale) {
+  applyPositionAxis(view, t, {false, true, false});  // the position axis on P_Bak
+  view.setCurvesAllowed(true);
+  CursorReadoutBar bar;
+  bar.follow(&view);
+  QWidget* plot = view.plotArea();
+  const QRect screen = view.screenRect();
+  const auto send = [&](QEvent::Type type, QPointF at, Qt::MouseButton button) {
+    const QPointF local = at + QPointF(PlotSurface::kBezel, PlotSurface::kBezel);
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : button;
+    QMouseEvent e(type, local, plot->mapToGlobal(local), button, held, Qt::NoModifier);
+    QApplication::sendEvent(plot, &e);
+  };
+  const auto number = [](const QString& text) { return text.section(':', 1).toDouble(); };
+  const auto checkGridLines = [&](double tolerance) {
+    for (int line : {0, 2, 5, 7, 10}) {
+      SCOPED_TRACE(::testing::Message() << "grid line " << line << " from the top");
+      send(QEvent::MouseMove, {screen.width() / 3.0, screen.height() * line / 10.0}, Qt::NoButton);
+      const int label = 10 - line;
+      EXPECT_NEAR(number(bar.panelText(2)), view.label(Axis::Current, label)->text().toDouble(),
+                  0.0005);
+      EXPECT_NEAR(number(bar.panelText(4)), view.label(Axis::Velocity, label)->text().toDouble(),
+                  tolerance);
+      EXPECT_NEAR(number(bar.panelText(6)), positionLabel(label).toDouble(), tolerance);
+      EXPECT_TRUE(bar.panelText(6).startsWith("P_Bak:"));
+    }
+  };
+  ASSERT_EQ(view.label(Axis::Velocity, 10)->text(), "1000");
+  ASSERT_EQ(positionLabel(10), "200");
+  checkGridLines(0.0005);
+
+  send(QEvent::MouseButtonPress, {50, screen.height() * 0.2}, Qt::LeftButton);
+  send(QEvent::MouseMove, {400, screen.height() * 0.7}, Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, {400, screen.height() * 0.7}, Qt::LeftButton);
+  ASSERT_EQ(view.zoom().level(), 1);
+  ASSERT_NE(view.label(Axis::Velocity, 10)->text(), "1000");
+  checkGridLines(0.5);
 }
 
 // A kept capture lies faint under the live curves, only for the channels shown when it was

@@ -21,6 +21,9 @@ class VirtualClock final : public Clock {
     at(now_ + afterMs, std::move(action));
   }
   void advance(int64_t ms) { now_ += ms; }
+  // Runs `action` once, during the first delay after `condition` holds: it looks every
+  // millisecond of this clock's time, from the next one on.
+  void when(std::function<bool()> condition, std::function<void()> action);
 
   int64_t totalDelayed() const { return delayed_; }
   int delayCalls() const { return calls_; }

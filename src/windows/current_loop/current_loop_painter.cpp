@@ -10,6 +10,7 @@
 
 #include "plot/plot_painter.h"
 #include "windows/current_loop/current_loop_axes.h"
+#include "windows/current_loop/current_loop_legend.h"
 
 namespace kestrune {
 
@@ -28,11 +29,6 @@ QFont makeScaleFont(int scale) {
   return f;
 }
 
-const QFont& scaleFont(int scale) {
-  static const QFont once = makeScaleFont(1), twice = makeScaleFont(2);
-  return scale == 2 ? twice : once;
-}
-
 // The margin around the screen: room for the widest ampere label on the left, for the two
 // rows of time labels below, for the unit above the ampere labels and for the last time label
 // on the right.
@@ -45,7 +41,7 @@ int rowNameGap(const QFontMetrics& fm) {
 }
 
 Margins makeMargins(int scale) {
-  const QFontMetrics fm(scaleFont(scale));
+  const QFontMetrics fm(stepScaleFont(scale));
   // The time labels start at the tick mark's length left of the screen, the row names a gap
   // further left, and a label gap in from the margin's edge.
   const int rowName = fm.horizontalAdvance("sample") + rowNameGap(fm) - kLabelGap * scale;
@@ -167,7 +163,7 @@ void paintScales(QImage& image, const StepPlot& plot, const StepAxes& axes) {
   const QRect screen = stepScreen(size, s);
   const Margins& m = margins(s);
   QPainter p(&image);
-  p.setFont(scaleFont(s));
+  p.setFont(stepScaleFont(s));
   p.setPen(kStepScaleTextColour);
   const int gap = kLabelGap * s;
   const int labelRight = screen.left() - kTick * s - gap;
@@ -197,95 +193,6 @@ void paintScales(QImage& image, const StepPlot& plot, const StepAxes& axes) {
                names[r]);
 }
 
-struct LegendRow {
-  QColor colour, edge;
-  QString text;
-};
-
-std::vector<LegendRow> legendRows(const StepPlot& plot) {
-  std::vector<LegendRow> rows;
-  if (!plot.responseLabel.isEmpty())
-    rows.push_back(
-        {kStepResponseColour, kStepResponseEdgeColour, "Response: " + plot.responseLabel});
-  const int kept = static_cast<int>(plot.kept.size());
-  for (int i = 0; i < std::min(kept, kLegendKeptRows); ++i)
-    rows.push_back({plot.kept[size_t(i)].colour, kStepScreenColour, plot.kept[size_t(i)].label});
-  if (kept > kLegendKeptRows)
-    rows.push_back(
-        {kStepScreenColour, kStepScreenColour, QString("+ %1 more").arg(kept - kLegendKeptRows)});
-  return rows;
-}
-
-int legendTextWidth(const std::vector<LegendRow>& rows, const QFontMetrics& fm) {
-  int width = 0;
-  for (const LegendRow& row : rows) width = std::max(width, fm.horizontalAdvance(row.text));
-  return width;
-}
-
-QSize legendSize(const std::vector<LegendRow>& rows, int s) {
-  const QFontMetrics fm(scaleFont(s));
-  return QSize(4 * s * 3 + 18 * s + legendTextWidth(rows, fm),
-               4 * s * 2 + fm.height() * int(rows.size()));
-}
-
-// The legend in `frame`: a short stroke of each curve's colour, drawn as the curve is, and the
-// gains it was recorded with.
-void drawLegend(QPainter& p, const QRect& frame, const std::vector<LegendRow>& rows, int s) {
-  p.setFont(scaleFont(s));
-  const QFontMetrics fm = p.fontMetrics();
-  const int stroke = 18 * s, pad = 4 * s, textWidth = legendTextWidth(rows, fm);
-  p.fillRect(frame, kStepScreenColour);
-  p.setPen(QPen(kStepGridColour, s));
-  p.drawRect(frame.adjusted(0, 0, -1, -1));
-  p.setPen(kStepScaleTextColour);
-  for (size_t i = 0; i < rows.size(); ++i) {
-    const int y = frame.top() + pad + int(i) * fm.height();
-    const int mid = y + fm.height() / 2;
-    p.fillRect(QRect(frame.left() + pad, mid - 2 * s, stroke, 4 * s), rows[i].edge);
-    p.fillRect(QRect(frame.left() + pad, mid - s, stroke, 2 * s), rows[i].colour);
-    p.drawText(QRect(frame.left() + 2 * pad + stroke, y, textWidth, fm.height()),
-               Qt::AlignLeft | Qt::AlignVCenter, rows[i].text);
-  }
-}
-
-// Where the legend stands: in the screen's top right corner, where a step's curves seldom run;
-// empty when there is nothing to name. At scale 1 its box is painted once for its rows and
-// kept; the wider frame line of a larger scale reaches past the box, so it is drawn in place.
-QRect placeLegend(QSize size, QImage::Format format, const StepPlot& plot,
-                  StepFrameParts::Legend& kept) {
-  const std::vector<LegendRow> rows = plot.response ? legendRows(plot) : std::vector<LegendRow>{};
-  if (rows.empty()) return {};
-  const int s = plot.scale;
-  std::vector<StepFrameParts::Legend::Row> key;
-  for (const LegendRow& row : rows) key.push_back({row.colour.rgba(), row.edge.rgba(), row.text});
-  // The box painted for these rows has their size: the texts are not measured again.
-  const bool painted = s == 1 && kept.rows == key && kept.box.format() == format;
-  const QSize box = painted ? kept.box.size() : legendSize(rows, s);
-  const QRect screen = stepScreen(size, s);
-  const QRect frame(QPoint(screen.right() - 4 * s - box.width(), screen.top() + 4 * s + s), box);
-  if (s == 1 && !painted) {
-    kept.box = QImage(box, format);
-    QPainter p(&kept.box);
-    drawLegend(p, kept.box.rect(), rows, s);
-    kept.rows = key;
-  }
-  return frame;
-}
-
-void paintLegend(QImage& image, const QRect& frame, const StepPlot& plot,
-                 const StepFrameParts::Legend& kept, CoveredPixels& covered) {
-  if (frame.isEmpty()) return;
-  // A wider frame line of a larger scale reaches past the box.
-  covered.keep(image, frame.adjusted(-plot.scale, -plot.scale, plot.scale, plot.scale));
-  QPainter p(&image);
-  if (plot.scale != 1) {
-    drawLegend(p, frame, legendRows(plot), plot.scale);
-    return;
-  }
-  p.setCompositionMode(QPainter::CompositionMode_Source);
-  p.drawImage(frame.topLeft(), kept.box);
-}
-
 // The box of a marker's letter at the top of the screen, beside the other marker's when both
 // stand on one sample; empty for a marker outside the view.
 QRect markerLabel(QSize size, const StepPlot& plot, int sample, const QString& letter, int slot) {
@@ -294,7 +201,7 @@ QRect markerLabel(QSize size, const StepPlot& plot, int sample, const QString& l
   const int s = plot.scale;
   const QRect screen = stepScreen(size, s);
   const int x = int(stepToPixels(v, size, {double(sample), 0}, s).x());
-  const QFontMetrics fm(scaleFont(s));
+  const QFontMetrics fm(stepScaleFont(s));
   const QSize box(fm.horizontalAdvance(letter) + 4 * s, fm.height());
   int left = x + s + slot * box.width();
   if (left + box.width() > screen.right()) left = x - box.width() * (1 + slot);
@@ -328,7 +235,7 @@ void paintMarkers(QImage& image, const StepPlot& plot, CoveredPixels& covered) {
     covered.keep(image, label.adjusted(-2, -2, 2, 2));
     QPainter p(&image);
     p.fillRect(line, m.colour);
-    p.setFont(scaleFont(s));
+    p.setFont(stepScaleFont(s));
     p.fillRect(label, m.colour);
     p.setPen(kStepScreenColour);
     p.drawText(label, Qt::AlignCenter, m.letter);
@@ -393,6 +300,11 @@ QColor keptRunColour(int run) {
   return colours[((run - 1) % count + count) % count];
 }
 
+const QFont& stepScaleFont(int scale) {
+  static const QFont once = makeScaleFont(1), twice = makeScaleFont(2);
+  return scale == 2 ? twice : once;
+}
+
 QRect stepScreen(QSize size, int scale) {
   const Margins& m = margins(scale);
   return QRect(m.left, m.top, std::max(2, size.width() - m.left - m.right),
@@ -421,7 +333,7 @@ void paintStepResponse(QImage& image, const StepPlot& plot, StepFrameParts& kept
       image.size(),        image.format(),           plot.view,
       plot.samplePeriodMs, plot.separator,           plot.margin.rgba(),
       plot.scale,          plot.response != nullptr, image.cacheKey()};
-  const QRect legend = placeLegend(image.size(), image.format(), plot, kept.legend);
+  const QRect legend = placeStepLegend(image.size(), image.format(), plot, kept.legend);
   // A legend or a marker's letter wider than a small screen reaches into the margin: that frame
   // is painted whole, and so is the next.
   const bool onScreen = staysOnScreen(image.size(), plot, legend);
@@ -441,7 +353,7 @@ void paintStepResponse(QImage& image, const StepPlot& plot, StepFrameParts& kept
   if (plot.response) {
     paintCurves(image, plot, covered);
     paintMarkers(image, plot, covered);
-    paintLegend(image, legend, plot, kept.legend, covered);
+    paintStepLegend(image, legend, plot, kept.legend, covered);
   }
   kept.drawn = 1 - kept.drawn;
   kept.tookOff = tookOff;

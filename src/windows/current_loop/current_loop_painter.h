@@ -6,6 +6,7 @@
 // dotted rectangle of a drag. The export paints the same frame at twice the size.
 
 #include <QColor>
+#include <QFont>
 #include <QImage>
 #include <QPainter>
 #include <QString>
@@ -67,6 +68,9 @@ struct StepPlot {
 
 // The legend shows this many ticked runs at most, then how many more there are.
 inline constexpr int kLegendKeptRows = 6;
+
+// The font of the plot's texts (the scales, the legend, the markers' letters) at `scale`.
+const QFont& stepScaleFont(int scale);
 
 // The screen inside the scales' margin on a plot of `size` pixels: where the view is drawn,
 // frame included.

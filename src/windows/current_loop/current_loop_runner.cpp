@@ -118,7 +118,7 @@ bool CurrentLoopRunner::runSweep(SweepSummary& summary) {
     const TestEnd end = runTest(values);
     if (end == TestEnd::Gone) return false;
     if (end == TestEnd::NotStarted) {
-      summary.end = SweepEnd::TestFailed;
+      summary.end = SweepEnd::StepFailed;
       return true;
     }
     summary.written.push_back(values);
@@ -127,7 +127,7 @@ bool CurrentLoopRunner::runSweep(SweepSummary& summary) {
     StepOutcome outcome{std::nullopt, samplePeriodMs};
     if (end == TestEnd::Recorded) outcome.figures = stepFigures(lastResponse_);
     summary.outcomes.push_back(outcome);
-    if (end == TestEnd::Failed) summary.end = SweepEnd::TestFailed;
+    if (end == TestEnd::Failed) summary.end = SweepEnd::StepFailed;
     if (end == TestEnd::Tripped) summary.end = SweepEnd::Tripped;
     if (end != TestEnd::Recorded) return true;
   }

@@ -81,26 +81,8 @@ int SweepSummary::chosenRun() const {
 namespace {
 
 QString endText(const SweepSummary& s) {
-  const QString gain = gainName(s.plan.gain);
-  const int ran = static_cast<int>(s.written.size());
-  const int planned = static_cast<int>(s.plan.values.size());
-  switch (s.end) {
-    case SweepEnd::Done:
-      return QStringLiteral("%1 sweep done, %2 runs").arg(gain).arg(ran);
-    case SweepEnd::Stopped:
-      return QStringLiteral("%1 sweep stopped after %2 of %3 runs").arg(gain).arg(ran).arg(planned);
-    case SweepEnd::TestFailed:
-      return QStringLiteral("%1 sweep ended at run %2 of %3: a Test failed")
-          .arg(gain)
-          .arg(ran)
-          .arg(planned);
-    case SweepEnd::Tripped:
-      return QStringLiteral("%1 sweep ended at run %2 of %3: the drive tripped")
-          .arg(gain)
-          .arg(ran)
-          .arg(planned);
-  }
-  return {};
+  return sweepEndLine(gainName(s.plan.gain), s.end, static_cast<int>(s.written.size()),
+                      static_cast<int>(s.plan.values.size()), QStringLiteral("Test"));
 }
 
 QString choiceText(const SweepSummary& s, double periodMs, QChar sep) {
@@ -123,10 +105,7 @@ QString sweepSummaryText(const SweepSummary& s, double samplePeriodMs, QChar sep
   const QString gains =
       QStringLiteral("Kp %1, Ki %2")
           .arg(formatShortest(s.restored.kp, sep), formatShortest(s.restored.ki, sep));
-  const QString back =
-      s.writtenBack ? QStringLiteral(" Gains back at %1.").arg(gains)
-                    : QStringLiteral(" The drive's gains could not be put back to %1.").arg(gains);
-  return endText(s) + choiceText(s, samplePeriodMs, sep) + back;
+  return endText(s) + choiceText(s, samplePeriodMs, sep) + sweepGainsBackLine(gains, s.writtenBack);
 }
 
 }  // namespace kestrune

@@ -59,28 +59,16 @@ SweepPlan sweepPlan(const SweepRequest& request, const CurrentLoopValues& boxes)
 // What Test `index` of the plan writes.
 CurrentLoopValues sweepStepValues(const SweepPlan& plan, size_t index);
 
-struct SweepProgress {
-  SweptGain gain = SweptGain::Kp;
-  int value = 0;
-  int index = 0;  // 0 for the first Test
-  int count = 0;
-  std::optional<int64_t> msLeft;
-};
+using SweepProgress = SweepProgressOf<SweptGain>;
 // The time the sweep has left as Test `index` begins: that Test and the ones after it, each as
 // long as `testMs`, then the two gain writes that put the drive's gains back.
 int64_t sweepTimeLeftMs(int index, int count, int64_t testMs, int64_t gainWriteMs);
 // "Sweeping Kp: 750 (1 of 5), about 7 s left"
 QString sweepProgressText(const SweepProgress& progress);
 
-enum class SweepEnd {
-  Done,        // every value ran
-  Stopped,     // the engineer stopped it; it ended after the running Test
-  TestFailed,  // an exchange of a Test gave up its attempts
-  Tripped,     // the drive tripped during a Test
-};
-
 struct SweepSummary {
   SweepPlan plan;
+  // Stopped by the engineer: after the running Test.
   SweepEnd end = SweepEnd::Done;
   std::vector<int> runNumbers;  // the history's run of each Test that ran, 0 when not kept
   std::vector<CurrentLoopValues> written;  // what each Test that ran wrote

@@ -4,6 +4,7 @@
 
 #include "common/numeric_text.h"
 #include "plot/cursor_readout_bar.h"
+#include "plot/marker_readout_label.h"
 #include "plot/plot_export.h"
 #include "plot/position_axis.h"
 #include "plot/trace_export.h"
@@ -75,15 +76,13 @@ void PositionModePlot::buildStatusArea(QWidget* window) {
   auto* layout = new QVBoxLayout(statusArea_);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  markerReadout_ = new QLabel(statusArea_);
-  markerReadout_->setObjectName("markerReadout");
-  markerReadout_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  markerReadout_ = new MarkerReadoutLabel(statusArea_);
   markerReadout_->setContentsMargins(4, 0, 4, 0);
   // Shown only while a marker stands: the window fits a laptop screen without the line, and the
   // plot gives it the room when it appears.
   markerReadout_->hide();
   QObject::connect(view_, &TraceView::markersChanged, markerReadout_, [this](const QString& text) {
-    markerReadout_->setText(text);
+    markerReadout_->setReadout(text);
     markerReadout_->setVisible(!text.isEmpty());
   });
   layout->addWidget(markerReadout_);

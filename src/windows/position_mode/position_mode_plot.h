@@ -17,6 +17,7 @@
 namespace kestrune {
 
 class CursorReadoutBar;
+class MarkerReadoutLabel;
 class PlotExporter;
 struct PlotSnapshot;
 struct PositionCurves;
@@ -31,7 +32,7 @@ class PositionModePlot {
   TraceView* view() const { return view_; }
   CursorReadoutBar* readout() const { return readout_; }
   // The readout of the markers A and B above the status bar; statusArea() holds both.
-  QLabel* markerReadout() const { return markerReadout_; }
+  MarkerReadoutLabel* markerReadout() const { return markerReadout_; }
   QWidget* statusArea() const { return statusArea_; }
   QLabel* figures() const { return figures_; }
   PlotExporter* plotExport() const { return plotExport_; }
@@ -76,7 +77,7 @@ class PositionModePlot {
   QWidget* window_;
   TraceView* view_ = nullptr;
   CursorReadoutBar* readout_ = nullptr;
-  QLabel* markerReadout_ = nullptr;
+  MarkerReadoutLabel* markerReadout_ = nullptr;
   QWidget* statusArea_ = nullptr;
   QLabel* figures_ = nullptr;
   // The ticked runs, valid until the history changes: the window hands them over anew then.

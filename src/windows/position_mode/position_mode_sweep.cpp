@@ -133,26 +133,8 @@ int PositionSweepSummary::chosenRun() const {
 namespace {
 
 QString endText(const PositionSweepSummary& s) {
-  const QString gain = positionGainName(s.plan.gain);
-  const int ran = static_cast<int>(s.values.size());
-  const int planned = static_cast<int>(s.plan.values.size());
-  switch (s.end) {
-    case PositionSweepEnd::Done:
-      return QStringLiteral("%1 sweep done, %2 runs").arg(gain).arg(ran);
-    case PositionSweepEnd::Stopped:
-      return QStringLiteral("%1 sweep stopped after %2 of %3 runs").arg(gain).arg(ran).arg(planned);
-    case PositionSweepEnd::StepFailed:
-      return QStringLiteral("%1 sweep ended at run %2 of %3: a move failed")
-          .arg(gain)
-          .arg(ran)
-          .arg(planned);
-    case PositionSweepEnd::Tripped:
-      return QStringLiteral("%1 sweep ended at run %2 of %3: the drive tripped")
-          .arg(gain)
-          .arg(ran)
-          .arg(planned);
-  }
-  return {};
+  return sweepEndLine(positionGainName(s.plan.gain), s.end, static_cast<int>(s.values.size()),
+                      static_cast<int>(s.plan.values.size()), QStringLiteral("move"));
 }
 
 QString targetText(const MotionTarget& t, QChar sep) {
@@ -176,10 +158,7 @@ QString restoredText(const PositionSweepSummary& s, QChar sep) {
   QStringList gains;
   for (const NamedGain& g : s.restored) gains << g.name + ' ' + formatShortest(g.value, sep);
   if (gains.isEmpty()) return {};
-  const QString list = gains.join(QStringLiteral(", "));
-  return s.writtenBack
-             ? QStringLiteral(" Gains back at %1.").arg(list)
-             : QStringLiteral(" The drive's gains could not be put back to %1.").arg(list);
+  return sweepGainsBackLine(gains.join(QStringLiteral(", ")), s.writtenBack);
 }
 
 }  // namespace

@@ -93,26 +93,14 @@ int64_t nominalPositionGainWriteMs(int baudFactor);
 // put the gains back (one, the swept gain, unless the boxes had others changed).
 int64_t positionSweepTimeLeftMs(int index, int count, int64_t stepMs, int64_t gainWritesMs);
 
-struct PositionSweepProgress {
-  PositionBox gain = PositionBox::Kp1;
-  int value = 0;
-  int index = 0;  // 0 for the first step
-  int count = 0;
-  std::optional<int64_t> msLeft;
-};
+using PositionSweepProgress = SweepProgressOf<PositionBox>;
 // "Sweeping Kp1: 60 (3 of 5), about 12 s left"
 QString positionSweepProgressText(const PositionSweepProgress& progress);
 
-enum class PositionSweepEnd {
-  Done,        // every value ran
-  Stopped,     // stopped by the engineer: after the running move, or at once with Stop
-  StepFailed,  // a step's exchange gave up its attempts, or a step could not start
-  Tripped,     // the drive tripped during a move
-};
-
 struct PositionSweepSummary {
   PositionSweepPlan plan;
-  PositionSweepEnd end = PositionSweepEnd::Done;
+  // Stopped by the engineer: after the running move, or at once with Stop.
+  SweepEnd end = SweepEnd::Done;
   std::vector<int> values;      // the value of each step that ran
   std::vector<int> runNumbers;  // the history's run of each, 0 when nothing was kept
   std::vector<std::optional<PositionFigures>> figures;  // of each step's capture

@@ -68,7 +68,7 @@ bool PositionSweepRunner::runSteps() {
   const int count = static_cast<int>(summary_.plan.values.size());
   for (int i = 0; i < count; ++i) {
     if (state_ == State::Stopping) {
-      summary_.end = PositionSweepEnd::Stopped;
+      summary_.end = SweepEnd::Stopped;
       return true;
     }
     const PositionTest test = positionSweepStep(summary_.plan, size_t(i));
@@ -86,21 +86,21 @@ bool PositionSweepRunner::runSteps() {
         break;
       case StepEnd::Stopped:
         keepStep(summary_.plan.values[size_t(i)], true);
-        summary_.end = PositionSweepEnd::Stopped;
+        summary_.end = SweepEnd::Stopped;
         return true;
       case StepEnd::Tripped:
         keepStep(summary_.plan.values[size_t(i)], false);
-        summary_.end = PositionSweepEnd::Tripped;
+        summary_.end = SweepEnd::Tripped;
         return true;
       case StepEnd::Failed:
         keepStep(summary_.plan.values[size_t(i)], false);
-        summary_.end = PositionSweepEnd::StepFailed;
+        summary_.end = SweepEnd::StepFailed;
         return true;
       case StepEnd::Gone:
         return false;
     }
   }
-  summary_.end = PositionSweepEnd::Done;
+  summary_.end = SweepEnd::Done;
   return true;
 }
 
@@ -159,7 +159,7 @@ void PositionSweepRunner::keepStep(int value, bool candidate) {
 void PositionSweepRunner::stepFailed() {
   if (!busy() || ended_) return;
   if (stepValue_) keepStep(*stepValue_, false);
-  summary_.end = PositionSweepEnd::StepFailed;
+  summary_.end = SweepEnd::StepFailed;
   finish();
 }
 

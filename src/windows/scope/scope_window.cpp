@@ -85,19 +85,11 @@ QWidget* ScopeWindow::buildMarkerRow(QWidget* parent) {
   auto* row = new QWidget(parent);
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(4, 0, 4, 0);
-  markerReadout_ = new QLabel(row);
-  markerReadout_->setObjectName("markerReadout");
-  markerReadout_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  // A line tall enough for the readout even before the first marker, so the plot does not jump.
-  markerReadout_->setMinimumHeight(markerReadout_->fontMetrics().height());
+  // Two lines: the readout of both markers on all three channels needs them at the Scope's
+  // width, and the plot keeps its size as the markers come and go.
+  markerReadout_ = new MarkerReadoutLabel(row, 2);
   layout->addWidget(markerReadout_, 1);
-  // A long line (three channels) runs past the window's fixed width: the whole of it is in the
-  // tooltip, and the label never widens the window.
-  markerReadout_->setMinimumWidth(1);
-  connect(view_, &TraceView::markersChanged, markerReadout_, [this](const QString& text) {
-    markerReadout_->setText(text);
-    markerReadout_->setToolTip(text);
-  });
+  connect(view_, &TraceView::markersChanged, markerReadout_, &MarkerReadoutLabel::setReadout);
   return row;
 }
 

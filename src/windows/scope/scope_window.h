@@ -11,6 +11,7 @@
 #include <array>
 
 #include "analysis/frequency_characteristic.h"
+#include "plot/marker_readout_label.h"
 #include "plot/plot_export.h"
 #include "plot/trace_view.h"
 #include "traces/capture_loop.h"
@@ -29,7 +30,7 @@ class ScopeWindow final : public ToolDialog {
   bool acquisitionRunning() const { return loop_->active(); }
   TraceView* view() const { return view_; }
   // The readout of the markers A and B, under the plot.
-  QLabel* markerReadout() const { return markerReadout_; }
+  MarkerReadoutLabel* markerReadout() const { return markerReadout_; }
   // Save as PNG or CSV and copy, from the plot's context menu and Ctrl+C.
   PlotExporter* plotExport() const { return plotExport_; }
 
@@ -71,7 +72,7 @@ class ScopeWindow final : public ToolDialog {
   QCheckBox* frequencyBox_ = nullptr;
   CaptureLoop* loop_ = nullptr;
   PlotExporter* plotExport_ = nullptr;
-  QLabel* markerReadout_ = nullptr;
+  MarkerReadoutLabel* markerReadout_ = nullptr;
 
   bool stopRequest_ = false;
   bool frequencyMode_ = false;

@@ -57,13 +57,7 @@ class CurrentLoop : public ::testing::Test {
   }
   // Runs `action` during the first wait after `condition` holds.
   void when(std::function<bool()> condition, std::function<void()> action) {
-    watch_ = [this, condition, action] {
-      if (condition())
-        action();
-      else
-        rig.clock.after(1, watch_);
-    };
-    rig.clock.after(1, watch_);
+    rig.clock.when(std::move(condition), std::move(action));
   }
   std::vector<Request> requestsSince(size_t first) const {
     const auto all = rig.requests();
@@ -93,7 +87,6 @@ class CurrentLoop : public ::testing::Test {
   AppState app{rig.port, rig.clock};
   FakeDialogs dialogs;
   std::unique_ptr<CurrentLoopWindow> w;
-  std::function<void()> watch_;
 };
 
 }  // namespace kestrune::test

@@ -46,13 +46,7 @@ class Runner : public ::testing::Test {
   }
   // Runs `action` once, in the first wait after `condition` holds.
   void when(std::function<bool()> condition, std::function<void()> action) {
-    watch_ = [this, condition, action] {
-      if (condition())
-        action();
-      else
-        rig.clock.after(1, watch_);
-    };
-    rig.clock.after(1, watch_);
+    rig.clock.when(std::move(condition), std::move(action));
   }
 
   test::DriveRig rig;
@@ -67,7 +61,6 @@ class Runner : public ::testing::Test {
   };
   std::vector<Told> progress;
   std::optional<SweepSummary> summary;
-  std::function<void()> watch_;
 };
 
 // A Test's requests, in order.
@@ -194,7 +187,7 @@ TEST_F(Runner, AFailedTestEndsTheSweepAndTheGainsStillGoBack) {
     ASSERT_TRUE(runner.sweep(plan({750, 1061, 1500})));
     rig.drive.faults() = {};
     ASSERT_TRUE(summary.has_value());
-    EXPECT_EQ(summary->end, SweepEnd::TestFailed);
+    EXPECT_EQ(summary->end, SweepEnd::StepFailed);
     EXPECT_EQ(history.runs().size(), c.kept);
     EXPECT_FALSE(failures.empty());
     for (auto f : failures) EXPECT_EQ(f, CurrentLoopRunner::Failure::TestExchange);
@@ -237,7 +230,7 @@ TEST_F(Runner, ADriveThatHasGoneIsNotAskedToTakeItsGainsBack) {
   rig.port.unplugAfterRequests(9 + 2);  // the first Test, then the second's Kp and Ki
   ASSERT_TRUE(runner.sweep(plan({750, 1500})));
   ASSERT_TRUE(summary.has_value());
-  EXPECT_EQ(summary->end, SweepEnd::TestFailed);
+  EXPECT_EQ(summary->end, SweepEnd::StepFailed);
   EXPECT_FALSE(summary->writtenBack);
   EXPECT_EQ(failures.size(), 1u);
   EXPECT_EQ(rig.requests().size(), size_t(1 + 9 + 2));  // the opening's history read first

@@ -137,7 +137,7 @@ TEST(SweepSummary, SaysHowItEndedWhichRunWasFastestAndWhereTheGainsAre) {
   EXPECT_EQ(sweepSummaryText(s, 0.05),
             "Kp sweep ended at run 1 of 3: the drive tripped: no run within 2 % overshoot. Gains "
             "back at Kp 1500, Ki 40.");
-  s.end = SweepEnd::TestFailed;
+  s.end = SweepEnd::StepFailed;
   EXPECT_TRUE(sweepSummaryText(s, 0.05).startsWith("Kp sweep ended at run 1 of 3: a Test failed"));
 }
 

@@ -79,20 +79,8 @@ struct RunBench {
   int blockReads() const { return rig.count(3, 256); }
   // Runs `action` during the first wait after `condition` holds.
   void when(std::function<bool()> condition, std::function<void()> action) {
-    rig.clock.after(1, Watch{this, std::move(condition), std::move(action)});
+    rig.clock.when(std::move(condition), std::move(action));
   }
-  // Looks again every millisecond of the drive's time until its condition holds.
-  struct Watch {
-    RunBench* bench;
-    std::function<bool()> condition;
-    std::function<void()> action;
-    void operator()() const {
-      if (condition())
-        action();
-      else
-        bench->rig.clock.after(1, *this);
-    }
-  };
   bool busy() const { return !app.link.state().DriveIdle || app.link.state().SequenceDepth > 0; }
 
   test::DriveRig rig;

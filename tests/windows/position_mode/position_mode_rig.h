@@ -59,21 +59,8 @@ class PositionMode : public ::testing::Test {
   int blockReads() const { return rig.count(3, 256); }
   // Runs `action` during the first wait after `condition` holds.
   void when(std::function<bool()> condition, std::function<void()> action) {
-    rig.clock.after(1, Watch{&rig.clock, std::move(condition), std::move(action)});
+    rig.clock.when(std::move(condition), std::move(action));
   }
-  // Looks again every millisecond of the drive's time until its condition holds; a copy of its
-  // own each time, so that nothing is left over once it has run.
-  struct Watch {
-    VirtualClock* clock;
-    std::function<bool()> condition;
-    std::function<void()> action;
-    void operator()() const {
-      if (condition())
-        action();
-      else
-        clock->after(1, *this);
-    }
-  };
   bool wrote(int reg, int value) const {
     for (const auto& wr : rig.writes())
       if (wr == std::pair(reg, value)) return true;

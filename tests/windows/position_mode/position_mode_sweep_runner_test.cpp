@@ -61,20 +61,8 @@ struct SweepBench {
   }
   // Runs `action` during the first wait after `condition` holds.
   void when(std::function<bool()> condition, std::function<void()> action) {
-    rig.clock.after(1, Watch{this, std::move(condition), std::move(action)});
+    rig.clock.when(std::move(condition), std::move(action));
   }
-  // Looks again every millisecond of the drive's time until its condition holds.
-  struct Watch {
-    SweepBench* bench;
-    std::function<bool()> condition;
-    std::function<void()> action;
-    void operator()() const {
-      if (condition())
-        action();
-      else
-        bench->rig.clock.after(1, *this);
-    }
-  };
   const PositionSweepSummary& summary() const { return summaries.back(); }
 
   test::DriveRig rig;
@@ -128,7 +116,7 @@ TEST(PositionSweep, EachStepIsTheTrafficOfAStartItsFirstCaptureAndAStop) {
   EXPECT_EQ(without(sweepRequests, 1), byHand.requestsSinceOpening());
   EXPECT_EQ(sweepRequests.back(), (Request{6, reg::kPositionHighKp, kDriveKp1}));
   EXPECT_EQ(swept.rig.drive.reg(reg::kPositionHighKp), kDriveKp1);
-  EXPECT_EQ(swept.summary().end, PositionSweepEnd::Done);
+  EXPECT_EQ(swept.summary().end, SweepEnd::Done);
   EXPECT_TRUE(swept.summary().writtenBack);
   ASSERT_EQ(swept.summary().restored.size(), 1u);
   EXPECT_EQ(swept.summary().restored[0].name, "Kp1");
@@ -207,7 +195,7 @@ TEST(PositionSweep, StoppedAfterTheMoveOrAtOnceItPutsTheGainsBack) {
     EXPECT_EQ(writes.back(), std::pair(int(reg::kPositionHighKp), kDriveKp1));
     EXPECT_EQ(b.rig.drive.reg(reg::kPositionHighKp), kDriveKp1);
     ASSERT_EQ(b.summaries.size(), 1u);
-    EXPECT_EQ(b.summary().end, PositionSweepEnd::Stopped);
+    EXPECT_EQ(b.summary().end, SweepEnd::Stopped);
     EXPECT_EQ(b.summary().values, std::vector{30});
     EXPECT_TRUE(b.summary().writtenBack);
     EXPECT_EQ(b.sweep.state(), PositionSweepRunner::State::Idle);
@@ -227,7 +215,7 @@ TEST(PositionSweep, ATripEndsTheSweepAndTheGainsGoBack) {
   ASSERT_EQ(trips.size(), 1u);
   EXPECT_EQ(trips[0], "Drive tripped: Following Error");
   const PositionSweepSummary& s = b.summary();
-  EXPECT_EQ(s.end, PositionSweepEnd::Tripped);
+  EXPECT_EQ(s.end, SweepEnd::Tripped);
   EXPECT_EQ(s.values, (std::vector{60, 2}));
   EXPECT_TRUE(s.figures[0].has_value());
   EXPECT_FALSE(s.figures[1].has_value());
@@ -260,7 +248,7 @@ TEST(PositionSweep, AfterAStepFailedTheGainsAreAskedBackAllTheSame) {
     EXPECT_EQ(b.failures, 1);
     ASSERT_EQ(b.summaries.size(), 1u);
     const PositionSweepSummary& s = b.summary();
-    EXPECT_EQ(s.end, PositionSweepEnd::StepFailed);
+    EXPECT_EQ(s.end, SweepEnd::StepFailed);
     EXPECT_EQ(s.values, (std::vector{30, 120}));
     EXPECT_FALSE(s.figures[1].has_value());
     ASSERT_EQ(s.restored.size(), 1u);
@@ -305,7 +293,7 @@ TEST(PositionSweep, NothingGoesOutWhenItCannotStart) {
   valueOf(refused.base.boxes, PositionBox::Velocity) = 0;
   ASSERT_TRUE(b.sweep.sweep(refused));
   EXPECT_EQ(b.dialogs.messages.size(), 1u);
-  EXPECT_EQ(b.summary().end, PositionSweepEnd::StepFailed);
+  EXPECT_EQ(b.summary().end, SweepEnd::StepFailed);
   EXPECT_EQ(b.rig.writes().back(), std::pair(int(reg::kPositionHighKp), kDriveKp1));
 }
 

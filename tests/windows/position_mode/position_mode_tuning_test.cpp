@@ -120,14 +120,14 @@ TEST(PositionSweepSummary, SaysHowItEndedWhichRunFollowedBestAndWhereTheGainsAre
             "Kp1 60 (RMS 12.4 p, peak 4.50 A). Gains back at Kp1 60.");
   s.plan.target = {};
   s.choice = chooseSmoothestMotion(s.figures, s.plan.target);
-  s.end = PositionSweepEnd::Stopped;
+  s.end = SweepEnd::Stopped;
   s.writtenBack = false;
   s.restored.push_back({"Vp1", 3000});
   EXPECT_EQ(positionSweepSummaryText(s, ','),
             "Kp1 sweep stopped after 3 of 3 runs: lowest RMS following error is run 6, Kp1 120 "
             "(RMS 6,5 p, peak 9,80 A). The drive's gains could not be put back to Kp1 60, "
             "Vp1 3000.");
-  s.end = PositionSweepEnd::Tripped;
+  s.end = SweepEnd::Tripped;
   s.values.resize(2);
   s.runNumbers.resize(2);
   s.figures = {std::nullopt, std::nullopt};
@@ -136,7 +136,7 @@ TEST(PositionSweepSummary, SaysHowItEndedWhichRunFollowedBestAndWhereTheGainsAre
   EXPECT_EQ(s.chosenRun(), 0);
   EXPECT_TRUE(positionSweepSummaryText(s).startsWith(
       "Kp1 sweep ended at run 2 of 3: the drive tripped: no run."));
-  s.end = PositionSweepEnd::StepFailed;
+  s.end = SweepEnd::StepFailed;
   EXPECT_TRUE(
       positionSweepSummaryText(s).startsWith("Kp1 sweep ended at run 2 of 3: a move failed"));
 }

@@ -483,7 +483,7 @@ TEST_F(PositionMode, RunFinishedIsSaidAtThePollAfterTheRunTimeBeforeTheLastCaptu
   when([&] { return rig.count(3, reg::kCaptureStatus) == polls + 1; },
        [&] {
          atFirstPoll = w->figures()->text();
-         firstPollAt = rig.clock.nowMs() - w->startTime();
+         firstPollAt = rig.drive.lastRequestAtMs() - w->startTime();
        });
   when([&] { return blockReads() == 2; },
        [&] {

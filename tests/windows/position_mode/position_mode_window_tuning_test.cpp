@@ -171,7 +171,7 @@ TEST_F(PositionTuning, TheSweepButtonRunsEachValueMarksTheChoiceAndUsePutsItInTh
   EXPECT_EQ(rig.drive.reg(reg::kPositionHighKp), kDriveKp1);
   ASSERT_TRUE(w->lastSweep().has_value());
   const PositionSweepSummary& s = *w->lastSweep();
-  EXPECT_EQ(s.end, PositionSweepEnd::Done);
+  EXPECT_EQ(s.end, SweepEnd::Done);
   EXPECT_EQ(sweepLine(), positionSweepSummaryText(s));
   EXPECT_EQ(sweepButton()->text(), "Sweep...");
   EXPECT_TRUE(sweepButton()->isEnabled());
@@ -219,7 +219,7 @@ TEST_F(PositionTuning, StopSweepEndsItAfterTheRunningMove) {
   EXPECT_EQ(motionStarts(), 1);
   EXPECT_EQ(stopsWritten(), 2);  // the opening's and the move's own
   ASSERT_TRUE(w->lastSweep().has_value());
-  EXPECT_EQ(w->lastSweep()->end, PositionSweepEnd::Stopped);
+  EXPECT_EQ(w->lastSweep()->end, SweepEnd::Stopped);
   EXPECT_EQ(rig.drive.reg(reg::kPositionHighKp), kDriveKp1);
   EXPECT_TRUE(sweepLine().startsWith("Kp1 sweep stopped after 1 of 5 runs"))
       << sweepLine().toStdString();
@@ -252,7 +252,7 @@ TEST_F(PositionTuning, AFailedStepPutsTheGainsBackBeforeTheReport) {
       "Unable to communicate with the connected drive. Check your connection"));
   EXPECT_EQ(kpAtReport, kDriveKp1);
   ASSERT_TRUE(w->lastSweep().has_value());
-  EXPECT_EQ(w->lastSweep()->end, PositionSweepEnd::StepFailed);
+  EXPECT_EQ(w->lastSweep()->end, SweepEnd::StepFailed);
   EXPECT_TRUE(w->lastSweep()->writtenBack);
   EXPECT_TRUE(w->isClosed());
 }

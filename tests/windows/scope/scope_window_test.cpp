@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QShortcut>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -295,7 +296,7 @@ TEST_F(Scope, MarkersStayThroughCapturesOfOneTimeBase) {
   w->onCaptureTick();
   EXPECT_EQ(view->markers().a, 40);
   EXPECT_EQ(view->markers().b, 60);
-  EXPECT_EQ(w->markerReadout()->text(), view->markerText());
+  EXPECT_EQ(w->markerReadout()->readout(), view->markerText());
   clickStop();
   start(" 500ms");
   EXPECT_EQ(view->markers().a, 40) << "the same trace time keeps the markers";
@@ -315,6 +316,34 @@ TEST_F(Scope, MarkersStayThroughCapturesOfOneTimeBase) {
       << w->markerReadout()->text().toStdString();
   child<QCheckBox>("Check2")->click();
   EXPECT_FALSE(view->markers().a);
+}
+
+// With both markers on all three channels the readout is wider than the Scope: it breaks into
+// lines that all lie inside the window, B standing on the last sample at the plot's right edge,
+// and nothing of it is lost.
+TEST_F(Scope, MarkerReadoutStaysInsideTheWindow) {
+  w->runOpening();
+  start(" 500ms");
+  w->onCaptureTick();
+  clickStop();
+  TraceView* view = w->view();
+  view->dropMarker(Marker::A, 0);
+  view->dropMarker(Marker::B, 199);
+  QCoreApplication::processEvents();  // the window's layout after the readout changed
+  QLabel* readout = w->markerReadout();
+  const QFontMetrics fm(readout->font());
+  const QString whole = view->markerText();
+  ASSERT_GT(fm.horizontalAdvance(whole), w->width()) << whole.toStdString();
+
+  const QRect inWindow(readout->mapTo(w.get(), QPoint(0, 0)), readout->size());
+  EXPECT_TRUE(w->rect().contains(inWindow));
+  const QStringList lines = readout->text().split('\n');
+  EXPECT_GE(readout->contentsRect().height(), int(lines.size()) * fm.lineSpacing());
+  for (const QString& line : lines)
+    EXPECT_LE(fm.horizontalAdvance(line), readout->contentsRect().width()) << line.toStdString();
+  const QRegularExpression between("[\\s|]+");
+  EXPECT_EQ(readout->text().split(between, Qt::SkipEmptyParts),
+            whole.split(between, Qt::SkipEmptyParts));
 }
 
 // The Export button's commands: the picture at twice the plot's size with its legend and footer,
