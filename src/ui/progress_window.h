@@ -3,9 +3,10 @@
 // Its one timer tick fills the bar in one go and closes the window.
 
 #include <QLabel>
-#include <QProgressBar>
 #include <QTimer>
 #include <QWidget>
+
+#include "ui/fill_bar.h"
 
 namespace kestrune {
 
@@ -20,7 +21,7 @@ class ProgressWindow final : public QWidget {
   // Placed from the screen quarters (pixels) of the start-up.
   ProgressWindow(int ScreenQuarterWidth, int ScreenQuarterHeight, QWidget* parent = nullptr);
 
-  QProgressBar* bar() const { return bar_; }
+  FillBar* bar() const { return bar_; }
   QLabel* label() const { return label_; }
   QTimer& timer() { return timer_; }
 
@@ -28,12 +29,7 @@ class ProgressWindow final : public QWidget {
   void fill();
 
  private:
-  // The width by which the style's fill grows between two repaints of the bar.
-  int chunkWidth() const;
-  // The bar from `from` to `to`, painted where the two differ.
-  void advanceBar(int from, int to, int chunk);
-
-  QProgressBar* bar_;
+  FillBar* bar_;
   QLabel* label_;
   QTimer timer_;
 };
