@@ -21,8 +21,7 @@ void FillBar::setValue(int value) {
   value_ = std::clamp(value, minimum_, maximum_);
   const int end = fillEnd(value_);
   const QStyleOptionProgressBar opt = option();
-  const int chunk =
-      std::max(1, style()->pixelMetric(QStyle::PM_ProgressBarChunkWidth, &opt, this));
+  const int chunk = std::max(1, style()->pixelMetric(QStyle::PM_ProgressBarChunkWidth, &opt, this));
   const bool atAnEnd = value_ == minimum_ || value_ == maximum_;
   if (end == paintedEnd_ || (std::abs(end - paintedEnd_) < chunk && !atAnEnd)) return;
   // From a chunk before the one end to a chunk past the other: room for the rounding and the
