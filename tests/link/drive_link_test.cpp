@@ -287,6 +287,18 @@ TEST_F(LinkTest, ExchangeWaitsAsTheCallerAsks) {
   EXPECT_EQ(clock.nowMs() - t1, 200 + 8 + 52 + 50);
 }
 
+// The waits after a good reply are the exchange's too: a line that goes away in them is said
+// with the outcome, so the caller's next request is not the first to find it gone.
+TEST_F(LinkTest, ALineLostInTheWaitAfterAGoodReplyIsSaid) {
+  replyWord(7);
+  clock.after(8 + 52 + 70, [&] { port.close(); });  // between the reply and the next request
+  const LinkOutcome o = link.exchange(Exchange::read(4));
+  EXPECT_TRUE(o.ok);
+  EXPECT_EQ(link.replyWord(), 7);
+  EXPECT_TRUE(o.portClosed);
+  EXPECT_TRUE(link.driveLost());
+}
+
 TEST(LinkTiming, ReplyTimes) {
   test::VirtualClock clock;
   test::ScriptedPort port(clock);
