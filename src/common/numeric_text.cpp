@@ -158,6 +158,13 @@ double parseAscii(const std::string& ascii) {
   return negative ? -value : value;
 }
 
+// The ASCII digit of a decimal digit in any script ('3' for an Arabic-Indic three), 0 for
+// anything else. Its code unit cast to char would be some other byte, not the digit.
+char asciiDigit(QChar c) {
+  const int d = c.digitValue();
+  return c.isDigit() && d >= 0 && d <= 9 ? static_cast<char>('0' + d) : '\0';
+}
+
 // Length of the number at the start of s (after sign), 0 when there is none.
 // Sets *value. Accepts an optional exponent only when allowExponent.
 size_t scanNumber(const QString& s, QChar separator, bool allowExponent, double* value) {
@@ -166,14 +173,14 @@ size_t scanNumber(const QString& s, QChar separator, bool allowExponent, double*
   const int n = s.size();
   if (i < n && (s[i] == '+' || s[i] == '-')) ascii += static_cast<char>(s[i++].unicode());
   int mantissaDigits = 0;
-  while (i < n && s[i].isDigit()) {
-    ascii += static_cast<char>(s[i++].unicode());
+  while (i < n && asciiDigit(s[i])) {
+    ascii += asciiDigit(s[i++]);
     ++mantissaDigits;
   }
   if (i < n && (s[i] == separator || s[i] == '.')) {
     int j = i + 1;
     std::string frac;
-    while (j < n && s[j].isDigit()) frac += static_cast<char>(s[j++].unicode());
+    while (j < n && asciiDigit(s[j])) frac += asciiDigit(s[j++]);
     if (!frac.empty() || mantissaDigits > 0) {
       ascii += "." + frac;
       mantissaDigits += static_cast<int>(frac.size());
@@ -186,8 +193,8 @@ size_t scanNumber(const QString& s, QChar separator, bool allowExponent, double*
     std::string exp = "e";
     if (j < n && (s[j] == '+' || s[j] == '-')) exp += static_cast<char>(s[j++].unicode());
     int expDigits = 0;
-    while (j < n && s[j].isDigit()) {
-      exp += static_cast<char>(s[j++].unicode());
+    while (j < n && asciiDigit(s[j])) {
+      exp += asciiDigit(s[j++]);
       ++expDigits;
     }
     if (expDigits > 0) {

@@ -67,6 +67,20 @@ TEST(NumericText, ParseNumberAcceptsFileFormsOnly) {
   EXPECT_FALSE(parseNumber("1 2"));
 }
 
+// A digit of another script (typed from an Arabic or a fullwidth keyboard) reads as its value.
+// Taken as its code unit's low byte it would be some other character: Mongolian nine is 0x19,
+// below '0', and a run of them in an exponent once ran a sum past the range of its integer.
+TEST(NumericText, DigitsOfOtherScriptsReadAsTheirValue) {
+  const QString arabic = QString::fromUtf8("\u0661\u0662.\u0665");      // 12.5
+  const QString fullwidth = QString::fromUtf8("\uff13e\uff12");         // 3e2
+  const QString mongolianExponent = "1e" + QString(25, QChar(0x1819));  // 1e999...
+  EXPECT_DOUBLE_EQ(*parseNumber(arabic), 12.5);
+  EXPECT_DOUBLE_EQ(*parseNumber(fullwidth), 300);
+  EXPECT_EQ(leadingNumber(mongolianExponent), HUGE_VAL);
+  EXPECT_FALSE(parseNumber(mongolianExponent));
+  EXPECT_EQ(leadingNumber("-1e-" + QString(25, QChar(0x1819))), 0);
+}
+
 // An exponent or a digit run beyond a float never wraps round to a small number: it reads as an
 // infinity (or zero for a tiny magnitude), which every range check refuses.
 TEST(NumericText, HugeExponentsAndDigitRunsReadAsInfinity) {
