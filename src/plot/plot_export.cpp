@@ -1,9 +1,6 @@
 #include "plot/plot_export.h"
 
-#include <QBuffer>
 #include <QClipboard>
-#include <QDir>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMimeData>
@@ -12,8 +9,6 @@
 #include <algorithm>
 
 #include "common/numeric_text.h"
-#include "platform/atomic_file.h"
-#include "platform/remembering_dialogs.h"
 #include "session/messages.h"
 #include "traces/export_file_name.h"
 
@@ -107,16 +102,12 @@ QString samplesTabText(const std::vector<ExportColumn>& columns) {
   return samplesCsv(columns).replace(',', '\t');
 }
 
-QString exportFailedText(const QString& path) {
-  return QStringLiteral("Could not write \"%1\".").arg(QDir::toNativeSeparators(path));
-}
-
 PlotExporter::PlotExporter(QWidget* plot, Dialogs& dialogs, std::function<PlotSnapshot()> snapshot,
                            QWidget* menuHost)
     : QObject(plot),
       plot_(plot),
       menuHost_(menuHost ? menuHost : plot),
-      dialogs_(dialogs),
+      files_(dialogs),
       snapshot_(std::move(snapshot)) {
   menuHost_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(menuHost_, &QWidget::customContextMenuRequested, this, &PlotExporter::showMenu);
@@ -125,11 +116,7 @@ PlotExporter::PlotExporter(QWidget* plot, Dialogs& dialogs, std::function<PlotSn
 PlotExporter::~PlotExporter() = default;
 
 void PlotExporter::rememberFoldersIn(AppSettings& settings) {
-  remembering_ = std::make_unique<RememberingDialogs>(dialogs_, settings, RecentFolder::PlotExport);
-}
-
-Dialogs& PlotExporter::fileDialogs() const {
-  return remembering_ ? *remembering_ : dialogs_;
+  files_.rememberFoldersIn(settings);
 }
 
 void PlotExporter::addCopyShortcut(QWidget* window) {
@@ -228,54 +215,19 @@ QToolButton* PlotExporter::makeExportButton(QWidget* parent) {
   return button;
 }
 
-std::optional<QString> PlotExporter::askTarget(const QString& filter, const QString& suffix,
-                                               const QString& proposedName) {
-  std::optional<QString> path = fileDialogs().saveFileNameProposing(filter, proposedName);
-  if (!path || path->isEmpty()) return std::nullopt;
-  if (QFileInfo(*path).suffix().compare(suffix, Qt::CaseInsensitive) != 0) *path += '.' + suffix;
-  if (QFileInfo::exists(*path)) {
-    const Message question{kExportOverwriteQuestion, MessageIcon::Warning, kProgramTitle,
-                           MessageButtons::YesNo, Answer::No};
-    if (dialogs_.message(question) != Answer::Yes) return std::nullopt;
-  }
-  return path;
-}
-
-bool PlotExporter::write(const QString& path, const QByteArray& bytes) {
-  const FileWrite written = writeFileAtomically(path, bytes);
-  if (written.ok) return true;
-  Message failed{exportFailedText(path), MessageIcon::Error, kProgramTitle};
-  failed.detail = written.error;
-  dialogs_.message(failed);
-  return false;
-}
-
 bool PlotExporter::savePlotPng() {
-  const auto path =
-      askTarget(kPngFilter, "png", exportFileName(snapshot_().window, now(), {}, "png"));
-  if (!path) return false;
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  if (!image().save(&buffer, "PNG")) {
-    dialogs_.message({exportFailedText(*path), MessageIcon::Error, kProgramTitle});
-    return false;
-  }
-  return write(*path, bytes);
+  return files_.savePng(exportFileName(snapshot_().window, now(), {}, "png"),
+                        [this] { return image(); });
 }
 
 bool PlotExporter::saveSamplesCsv() {
   const PlotSnapshot shot = snapshot_();
   if (shot.columns.empty()) return false;
-  const auto path = askTarget(kCsvFilter, "csv", exportFileName(shot.window, now(), {}, "csv"));
-  if (!path) return false;
-  return write(*path, samplesCsv(shot.columns).toUtf8());
+  return files_.saveCsv(exportFileName(shot.window, now(), {}, "csv"), samplesCsv(shot.columns));
 }
 
 bool PlotExporter::saveCsv(const QString& proposedName, const QString& text) {
-  const auto path = askTarget(kCsvFilter, "csv", proposedName);
-  if (!path) return false;
-  return write(*path, text.toUtf8());
+  return files_.saveCsv(proposedName, text);
 }
 
 void PlotExporter::copyPlot() {

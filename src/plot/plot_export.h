@@ -18,6 +18,7 @@
 
 #include "platform/app_settings.h"
 #include "platform/dialogs.h"
+#include "plot/export_files.h"
 #include "traces/samples_csv.h"
 
 namespace kestrune {
@@ -44,13 +45,6 @@ QString samplesTabText(const std::vector<ExportColumn>& columns);
 // The plot's picture under a title line, on the window's background.
 QImage titledPlotImage(const QImage& plot, const QString& title, const QFont& font,
                        const QColor& background, const QColor& text);
-
-inline constexpr const char* kPngFilter = "PNG image (*.png)";
-inline constexpr const char* kCsvFilter = "CSV file (*.csv)";
-inline constexpr const char* kExportOverwriteQuestion =
-    "The file already exists. Do you want to replace it?";
-// "Could not write "<path>"."
-QString exportFailedText(const QString& path);
 
 class PlotExporter final : public QObject {
   Q_OBJECT
@@ -99,15 +93,10 @@ class PlotExporter final : public QObject {
 
  private:
   void showMenu(const QPoint& at);
-  std::optional<QString> askTarget(const QString& filter, const QString& suffix,
-                                   const QString& proposedName);
-  bool write(const QString& path, const QByteArray& bytes);
-  Dialogs& fileDialogs() const;
 
   QWidget* plot_;
   QWidget* menuHost_;
-  Dialogs& dialogs_;
-  std::unique_ptr<Dialogs> remembering_;
+  ExportFiles files_;
   std::function<PlotSnapshot()> snapshot_;
   struct MenuCommand {
     QString text, name;

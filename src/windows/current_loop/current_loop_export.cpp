@@ -1,8 +1,6 @@
 #include "windows/current_loop/current_loop_export.h"
 
-#include <QBuffer>
 #include <QClipboard>
-#include <QFileInfo>
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -10,8 +8,6 @@
 #include <QShortcut>
 
 #include "common/numeric_text.h"
-#include "platform/atomic_file.h"
-#include "platform/remembering_dialogs.h"
 #include "plot/plot_export.h"
 #include "session/messages.h"
 #include "traces/export_file_name.h"
@@ -110,16 +106,12 @@ StepPicture stepPicture(StepPlot frame, QSize plotSize, const QString& title, co
 }
 
 StepExporter::StepExporter(QWidget* window, Dialogs& dialogs, std::function<StepExportView()> view)
-    : QObject(window), window_(window), dialogs_(dialogs), view_(std::move(view)) {}
+    : QObject(window), window_(window), files_(dialogs), view_(std::move(view)) {}
 
 StepExporter::~StepExporter() = default;
 
 void StepExporter::rememberFoldersIn(AppSettings& settings) {
-  remembering_ = std::make_unique<RememberingDialogs>(dialogs_, settings, RecentFolder::PlotExport);
-}
-
-Dialogs& StepExporter::fileDialogs() const {
-  return remembering_ ? *remembering_ : dialogs_;
+  files_.rememberFoldersIn(settings);
 }
 
 void StepExporter::addCopyShortcut(QWidget* window) {
@@ -143,41 +135,8 @@ QString StepExporter::proposedName(const QString& suffix) const {
   return exportFileName(QStringLiteral("Current Loop"), now(), gains, suffix);
 }
 
-std::optional<QString> StepExporter::askTarget(const QString& filter, const QString& suffix,
-                                               const QString& proposed) {
-  std::optional<QString> path = fileDialogs().saveFileNameProposing(filter, proposed);
-  if (!path || path->isEmpty()) return std::nullopt;
-  if (QFileInfo(*path).suffix().compare(suffix, Qt::CaseInsensitive) != 0) *path += '.' + suffix;
-  if (QFileInfo::exists(*path)) {
-    const Message question{kExportOverwriteQuestion, MessageIcon::Warning, kProgramTitle,
-                           MessageButtons::YesNo, Answer::No};
-    if (dialogs_.message(question) != Answer::Yes) return std::nullopt;
-  }
-  return path;
-}
-
-// Through the one atomic writer: a file that cannot be written whole is left as it was, and the
-// message says why in the system's words.
-bool StepExporter::write(const QString& path, const QByteArray& bytes) {
-  const FileWrite written = writeFileAtomically(path, bytes);
-  if (written.ok) return true;
-  Message failed{exportFailedText(path), MessageIcon::Error, kProgramTitle};
-  failed.detail = written.error;
-  dialogs_.message(failed);
-  return false;
-}
-
 bool StepExporter::savePlotPng() {
-  const auto path = askTarget(kPngFilter, "png", proposedName("png"));
-  if (!path) return false;
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  if (!picture().image.save(&buffer, "PNG")) {
-    dialogs_.message({exportFailedText(*path), MessageIcon::Error, kProgramTitle});
-    return false;
-  }
-  return write(*path, bytes);
+  return files_.savePng(proposedName("png"), [this] { return picture().image; });
 }
 
 bool StepExporter::saveSamplesCsv() {
@@ -187,9 +146,7 @@ bool StepExporter::saveSamplesCsv() {
 }
 
 bool StepExporter::saveCsv(const QString& proposed, const QString& text) {
-  const auto path = askTarget(kCsvFilter, "csv", proposed);
-  if (!path) return false;
-  return write(*path, text.toUtf8());
+  return files_.saveCsv(proposed, text);
 }
 
 void StepExporter::copy() {

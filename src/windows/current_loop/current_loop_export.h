@@ -18,6 +18,7 @@
 
 #include "platform/app_settings.h"
 #include "platform/dialogs.h"
+#include "plot/export_files.h"
 #include "traces/samples_csv.h"
 #include "windows/current_loop/current_loop_painter.h"
 
@@ -79,14 +80,8 @@ class StepExporter final : public QObject {
   std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
 
  private:
-  std::optional<QString> askTarget(const QString& filter, const QString& suffix,
-                                   const QString& proposed);
-  bool write(const QString& path, const QByteArray& bytes);
-  Dialogs& fileDialogs() const;
-
   QWidget* window_;
-  Dialogs& dialogs_;
-  std::unique_ptr<Dialogs> remembering_;
+  ExportFiles files_;
   std::function<StepExportView()> view_;
 };
 
