@@ -13,7 +13,7 @@
 // the plot showed of that Start.
 // A window lists `runs(test)`, ticks runs with `setTicked` (the ticks outlive the window) and
 // draws `tickedRuns(test)` faint. The export writes `tuningRunsCsv` (one row per run) and
-// `tuningSamplesCsv` (every kept run's samples, side by side).
+// `runsSamplesCsv` (the samples of the runs a window keeps, side by side).
 
 #include <QDateTime>
 #include <QString>
@@ -28,7 +28,6 @@
 #include "analysis/position_figures.h"
 #include "analysis/step_figures.h"
 #include "traces/export_file_name.h"
-#include "traces/samples_csv.h"
 #include "traces/trace_state.h"
 
 namespace kestrune {
@@ -121,9 +120,7 @@ class TuningHistory {
 // or the profile, then the figures (rise and settling in ms); the columns of a test only when
 // the history holds a run of it. Empty fields where a run has no such value.
 QString tuningRunsCsv(const TuningHistory& history);
-// A run's samples in the samples layout, each column named after the run ("Run 3 Current").
-std::vector<ExportColumn> runSampleColumns(const TuningRun& run);
-// Every kept run's samples side by side, each run with its own time column.
-QString tuningSamplesCsv(const TuningHistory& history);
+// The runs' samples side by side, each run with its own time column.
+QString runsSamplesCsv(const std::vector<const TuningRun*>& runs);
 
 }  // namespace kestrune

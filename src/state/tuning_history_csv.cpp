@@ -6,6 +6,7 @@
 
 #include "common/numeric_text.h"
 #include "state/tuning_history.h"
+#include "traces/samples_csv.h"
 #include "traces/trace_channels.h"
 
 namespace kestrune {
@@ -137,6 +138,9 @@ QString tuningRunsCsv(const TuningHistory& history) {
   return out;
 }
 
+namespace {
+
+// A run's samples in the samples layout, each column named after the run ("Run 3 Current").
 std::vector<ExportColumn> runSampleColumns(const TuningRun& run) {
   std::vector<ExportColumn> columns;
   if (const CurrentLoopRun* t = run.currentLoop()) {
@@ -157,10 +161,12 @@ std::vector<ExportColumn> runSampleColumns(const TuningRun& run) {
   return columns;
 }
 
-QString tuningSamplesCsv(const TuningHistory& history) {
+}  // namespace
+
+QString runsSamplesCsv(const std::vector<const TuningRun*>& runs) {
   std::vector<ExportColumn> columns;
-  for (const TuningRun& r : history.runs())
-    for (ExportColumn& c : runSampleColumns(r)) columns.push_back(std::move(c));
+  for (const TuningRun* r : runs)
+    for (ExportColumn& c : runSampleColumns(*r)) columns.push_back(std::move(c));
   return samplesCsv(columns);
 }
 

@@ -173,12 +173,14 @@ TEST(TuningHistoryCsv, OneRowPerRunWithItsGainsSetupAndFigures) {
                               "Overshoot (%),Settling 2 % (ms)\n"));
 }
 
-TEST(TuningHistoryCsv, EveryKeptRunsSamplesSideBySide) {
+TEST(TuningHistoryCsv, RunsSamplesSideBySide) {
   TuningHistory h;
   h.open(kDrive);
   h.record(someCurrentLoopRun());
   h.record(somePositionModeRun());
-  const QStringList lines = tuningSamplesCsv(h).split('\n');
+  std::vector<const TuningRun*> runs;
+  for (const TuningRun& r : h.runs()) runs.push_back(&r);
+  const QStringList lines = runsSamplesCsv(runs).split('\n');
   ASSERT_EQ(lines.size(), 202);
   EXPECT_EQ(lines[0],
             "Run 1 Time (ms),Run 1 Current (A),Run 2 Time (ms),Run 2 Current (A),"

@@ -174,12 +174,10 @@ bool CurrentLoopWindow::saveHistoryCsv() {
 }
 
 bool CurrentLoopWindow::saveTickedRunsCsv() {
-  std::vector<ExportColumn> columns;
-  for (const TuningRun* r : keptRuns())
-    for (ExportColumn& c : runSampleColumns(*r)) columns.push_back(std::move(c));
-  if (columns.empty()) return false;
+  const std::vector<const TuningRun*> runs = keptRuns();
+  if (runs.empty()) return false;
   const QString name = exportFileName("Current Loop runs", exporter_->now(), {}, "csv");
-  return exporter_->saveCsv(name, samplesCsv(columns));
+  return exporter_->saveCsv(name, runsSamplesCsv(runs));
 }
 
 }  // namespace kestrune

@@ -245,13 +245,11 @@ bool PositionModeWindow::saveHistoryCsv() {
 }
 
 bool PositionModeWindow::saveTickedRunsCsv() {
-  std::vector<ExportColumn> columns;
-  for (const TuningRun* r : keptRuns())
-    for (ExportColumn& c : runSampleColumns(*r)) columns.push_back(std::move(c));
-  if (columns.empty()) return false;
+  const std::vector<const TuningRun*> runs = keptRuns();
+  if (runs.empty()) return false;
   PlotExporter* exporter = plot_->plotExport();
   const QString name = exportFileName("Position Mode runs", exporter->now(), {}, "csv");
-  return exporter->saveCsv(name, samplesCsv(columns));
+  return exporter->saveCsv(name, runsSamplesCsv(runs));
 }
 
 }  // namespace kestrune
