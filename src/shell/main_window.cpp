@@ -270,6 +270,9 @@ void MainWindow::aboutCommand() {
   if (!about_) about_ = new AboutBox(settings_, dialogs_, QDate::currentDate().year(), this);
   about_->show();
   about_->raise();
+  // Chosen from a menu, the box would leave the keyboard with the main window, where Enter and
+  // Escape do nothing for it.
+  about_->activateWindow();
 }
 
 void MainWindow::userManualCommand() {
