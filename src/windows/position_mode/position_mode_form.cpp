@@ -286,6 +286,10 @@ void PositionModeForm::build(QWidget* plot, QWidget* statusBar, const Actions& a
   layout->addWidget(buildTabs());
   layout->addWidget(statusBar);
   guardAgainstStrayKeys();
+  // Tab reaches the Start button below the test's boxes, where it stands, not before them. The
+  // window opens with the keyboard in the first gain, not in the history list beside the plot.
+  QWidget::setTabOrder(box(PositionBox::Repeats), start);
+  box(PositionBox::Kp1)->setFocus();
 }
 
 // Enter in a box only commits that box: no button of the window is its default, so the dialog

@@ -62,6 +62,25 @@ TEST_F(PositionMode, ControlsCarryTheirNamesAndTheWindowFitsALaptop) {
   EXPECT_GE(w->height(), w->minimumSizeHint().height());
 }
 
+// The engineer's typing lands in the first gain, and Tab goes through the test's boxes to the
+// Start button under them and on to the gains.
+TEST_F(PositionMode, TheKeyboardStartsInTheFirstGainAndTabReadsTheWindowInOrder) {
+  open();
+  QApplication::processEvents();
+  EXPECT_EQ(w->focusWidget(), box(PositionBox::Kp1));
+  std::vector<QWidget*> chain;
+  for (QWidget* x = w->nextInFocusChain(); x != w.get(); x = x->nextInFocusChain())
+    if (x->isEnabled() && x->isVisibleTo(w.get()) && (x->focusPolicy() & Qt::TabFocus))
+      chain.push_back(x);
+  const std::vector<QWidget*> expected = {
+      box(PositionBox::Velocity), box(PositionBox::Acceleration), box(PositionBox::Distance),
+      box(PositionBox::Interval), box(PositionBox::Repeats),      startStop(),
+      box(PositionBox::Kp1)};
+  const auto from = std::find(chain.begin(), chain.end(), expected.front());
+  ASSERT_LE(from + static_cast<long>(expected.size()), chain.end());
+  EXPECT_EQ(std::vector<QWidget*>(from, from + static_cast<long>(expected.size())), expected);
+}
+
 // Typing a gain and pressing Enter must not run the profile: no button of the window is its
 // default, and Enter in a box (on the main keys or the keypad) sends nothing to the drive.
 TEST_F(PositionMode, EnterInAnyBoxSendsNothingToTheDrive) {
