@@ -78,6 +78,13 @@ QString configFaultText(const ConfigRead& read, const QString& path) {
       return where + QStringLiteral(": no \"&\" between the key and the value");
     case ConfigFault::NotANumber:
       return where + QStringLiteral(": the value is not a number");
+    // Its line is not shown: on a terminal it would end at the first zero byte.
+    case ConfigFault::NotText:
+      return QStringLiteral(
+                 "%1 line %2: the file holds a zero byte; it is not plain text (it may "
+                 "be saved as UTF-16)")
+          .arg(path)
+          .arg(read.line + 1);
     // The size refusals have no line to show: the tool's own words say what is wrong.
     case ConfigFault::TooLarge:
     case ConfigFault::LineTooLong:

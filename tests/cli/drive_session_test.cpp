@@ -365,6 +365,10 @@ TEST_F(CliOnSim, ARefusedFileSaysWhichLineAndWhy) {
       {withLine(2, "1F& abc"), "line 3 (\"1F& abc\"): the value is not a number"},
       {withLine(30, "F7& 700"),
        "line 31 (\"F7& 700\"): \"Motor Phase Resistance\" does not fit register 247 (0xF7)"},
+      {QByteArray("\xFF\xFE") +
+           QByteArray(reinterpret_cast<const char*>(QString::fromLatin1(good).utf16()),
+                      good.size() * 2),
+       "line 1: the file holds a zero byte; it is not plain text (it may be saved as UTF-16)"},
   };
   for (const auto& c : cases) {
     QFile f(path("bad.ovd"));
