@@ -60,8 +60,13 @@ std::vector<PortTarget> resolveTargets(const Options& options, const AppSettings
 }
 
 QString configFaultText(const ConfigRead& read, const QString& path) {
-  if (read.fault == ConfigFault::CannotOpen)
-    return QStringLiteral("%1: cannot be opened").arg(path);
+  if (read.fault == ConfigFault::CannotOpen) {
+    // The reader's words begin with the path: "X cannot be opened: Is a directory." or, for a
+    // pipe that stalled, "X sent nothing for 10 s and did not end."
+    QString why =
+        read.detail.startsWith(path) ? read.detail.mid(path.size()).trimmed() : read.detail;
+    return QStringLiteral("%1: %2").arg(path, why.remove(QRegularExpression("\\.$")));
+  }
   // A pipe is read once: opening it again to show the line would find it empty, or wait.
   const QString text = isRegularFile(path) ? fileLineText(path, read.line) : QString();
   const QString where =

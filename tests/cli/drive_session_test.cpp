@@ -385,12 +385,20 @@ TEST_F(CliOnSim, ARefusedFileSaysWhichLineAndWhy) {
     EXPECT_TRUE(error.contains(c.says)) << error.toStdString();
     EXPECT_FALSE(r.image);
   }
+  // A file that cannot be read says why, in the system's words.
   cli::Request missing = command(CommandKind::Load);
   missing.file = path("missing.ovd");
-  EXPECT_EQ(prepareRequest(missing, {}, QChar('.')), missing.file + ": cannot be opened");
+  EXPECT_EQ(prepareRequest(missing, {}, QChar('.')),
+            missing.file + ": cannot be opened: No such file or directory");
+  ASSERT_TRUE(QDir().mkpath(path("folder.ovd")));
+  cli::Request folder = command(CommandKind::Load);
+  folder.file = path("folder.ovd");
+  EXPECT_EQ(prepareRequest(folder, {}, QChar('.')),
+            folder.file + ": cannot be opened: Is a directory");
   cli::Request reset = command(CommandKind::Reset);
   EXPECT_EQ(prepareRequest(reset, path("default.ini"), QChar('.')),
-            "the factory defaults are broken: " + path("default.ini") + ": cannot be opened");
+            "the factory defaults are broken: " + path("default.ini") +
+                ": cannot be opened: No such file or directory");
   // Commands that read no file are left alone.
   cli::Request read = command(CommandKind::Read);
   EXPECT_EQ(prepareRequest(read, path("default.ini"), QChar('.')), QString());
