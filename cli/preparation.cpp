@@ -128,7 +128,15 @@ QString prepareRequest(Request& request, const QString& defaultsFile, QChar sepa
 QString checkOutputFolders(const std::vector<PortTarget>& targets) {
   for (const PortTarget& t : targets) {
     if (t.outputFile.isEmpty()) continue;
-    const QFileInfo folder(QFileInfo(t.outputFile).absolutePath());
+    const QFileInfo file(t.outputFile);
+    // A device or a pipe (/dev/stdout) is written into, whatever its folder allows.
+    if (file.exists() && !file.isFile()) continue;
+    // As the file writer: without any write permission the file is kept, also for root.
+    constexpr QFile::Permissions kAnyWrite =
+        QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
+    if (file.exists() && (!file.isWritable() || !(file.permissions() & kAnyWrite)))
+      return QStringLiteral("cannot write %1: the file is read-only").arg(t.outputFile);
+    const QFileInfo folder(file.absolutePath());
     if (!folder.isDir() || !folder.isWritable())
       return QStringLiteral("cannot write %1: the folder %2 does not exist or is not writable")
           .arg(t.outputFile, folder.filePath());

@@ -450,6 +450,14 @@ TEST(CliTargets, OutputFilesNeedAFolderToGoTo) {
       checkOutputFolders({{"COM1", QString("/dev/a"), here}, {"COM2", QString("/dev/b"), nowhere}}),
       "cannot write " + nowhere + ": the folder " + QDir(dir.path()).filePath("missing") +
           " does not exist or is not writable");
+  // A file made read-only is not replaced: refused before a drive is read, not after.
+  const QString kept = QDir(dir.path()).filePath("kept.ovd");
+  QFile file(kept);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.close();
+  ASSERT_TRUE(file.setPermissions(QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+  EXPECT_EQ(checkOutputFolders({{"COM1", QString("/dev/a"), kept}}),
+            "cannot write " + kept + ": the file is read-only");
 }
 
 }  // namespace
