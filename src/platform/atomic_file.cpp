@@ -98,9 +98,10 @@ FileWrite placeBesideExisting(const QByteArray& temporary, const QByteArray& tar
 // A device or a pipe (/dev/null, /dev/full, /dev/stdout, a named pipe) keeps no old contents to
 // lose, and a temporary file renamed over it would put a plain file in the device's place: it
 // is written into. Opened without waiting, so a named pipe that nobody reads is refused at once
-// instead of holding the tool; the writes then wait for a slow reader.
+// instead of holding the tool; the writes then wait for a slow reader. A terminal named here
+// must not become the tool's controlling terminal.
 FileWrite writeInto(const QByteArray& target, const QByteArray& bytes) {
-  const int fd = ::open(target.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  const int fd = ::open(target.constData(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return {false, false, systemError(errno)};
   int error = ::fcntl(fd, F_SETFL, 0) == 0 ? writeAll(fd, bytes) : errno;
   if (::close(fd) != 0 && error == 0) error = errno;
