@@ -1,7 +1,8 @@
 #pragma once
 // Configuration files (*.ovd) and the factory-default file: 51 lines, one per settings-image
 // entry, each "key&value" ended by CR LF. The key is for people; a reader takes the entries by
-// line position. Values follow the user's decimal separator on both sides.
+// line position, and refuses a file whose line carries another setting's key. Values follow the
+// user's decimal separator on both sides.
 
 #include <QByteArray>
 #include <QChar>
@@ -27,6 +28,8 @@ enum class ConfigFault {
   DoesNotFit,   // an entry the download writes does not become a register word
   TooLarge,     // the file is larger than kMaxConfigFileBytes
   LineTooLong,  // a line is longer than kMaxConfigLineChars
+  NotText,      // a line holds a zero byte: UTF-16 text, or no text at all
+  WrongKey,     // a line's key is another setting's: a line above it is missing or doubled
 };
 
 // A configuration file is 51 lines of some twenty characters. Anything far larger is not one,
