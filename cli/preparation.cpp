@@ -83,12 +83,6 @@ QString configFaultText(const ConfigRead& read, const QString& path) {
       return where + QStringLiteral(": no \"&\" between the key and the value");
     case ConfigFault::NotANumber:
       return where + QStringLiteral(": the value is not a number");
-    case ConfigFault::WrongKey:
-      return where + QStringLiteral(
-                         ": the key should be \"%1\" (%2); a line is missing or "
-                         "doubled above it")
-                         .arg(QLatin1String(parameter(read.line).key),
-                              QString::fromLatin1(parameter(read.line).name).trimmed());
     // Its line is not shown: on a terminal it would end at the first zero byte.
     case ConfigFault::NotText:
       return QStringLiteral(

@@ -33,19 +33,6 @@ ConfigRead failed(ConfigFault fault, int line, const QString& detail) {
   return r;
 }
 
-// Whether the key names a setting other than entry n's. The key plays no part in reading, but
-// one that another line should carry means the lines below have moved: their values would reach
-// the next setting's register. A key of no setting at all is the engineer's own note.
-bool isOtherSettingsKey(const QString& key, int n) {
-  const auto same = [&key](const char* k) {
-    return key.compare(QLatin1String(k), Qt::CaseInsensitive) == 0;
-  };
-  if (same(parameter(n).key)) return false;
-  for (const Parameter& p : parameterTable())
-    if (same(p.key)) return true;
-  return false;
-}
-
 // One line's value, or the fault that stops the reading.
 ConfigRead parseLine(const QString& line, int n, QChar separator, float* value) {
   const QString where = QStringLiteral("Line %1").arg(n + 1);
@@ -53,12 +40,6 @@ ConfigRead parseLine(const QString& line, int n, QChar separator, float* value) 
   if (amp < 0)
     return failed(ConfigFault::NoSeparator, n,
                   where + QStringLiteral(" has no \"&\" between the key and the value."));
-  const QString key = line.left(amp).trimmed();
-  if (isOtherSettingsKey(key, n))
-    return failed(ConfigFault::WrongKey, n,
-                  where + QStringLiteral(" has the key \"%1\", not \"%2\": a line is missing "
-                                         "or doubled above it.")
-                              .arg(key, QLatin1String(parameter(n).key)));
   const QString field = line.mid(amp + 1).section(QChar('&'), 0, 0);
   auto number = parseNumber(field, separator);
   if (!number && std::isinf(leadingNumber(field, separator))) number = HUGE_VAL;

@@ -1,8 +1,7 @@
 #pragma once
 // Configuration files (*.ovd) and the factory-default file: 51 lines, one per settings-image
 // entry, each "key&value" ended by CR LF. The key is for people; a reader takes the entries by
-// line position, and refuses a file whose line carries another setting's key. Values follow the
-// user's decimal separator on both sides.
+// line position. Values follow the user's decimal separator on both sides.
 
 #include <QByteArray>
 #include <QChar>
@@ -29,7 +28,6 @@ enum class ConfigFault {
   TooLarge,     // the file is larger than kMaxConfigFileBytes
   LineTooLong,  // a line is longer than kMaxConfigLineChars
   NotText,      // a line holds a zero byte: UTF-16 text, or no text at all
-  WrongKey,     // a line's key is another setting's: a line above it is missing or doubled
 };
 
 // A configuration file is 51 lines of some twenty characters. Anything far larger is not one,

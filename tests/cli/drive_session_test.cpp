@@ -365,9 +365,6 @@ TEST_F(CliOnSim, ARefusedFileSaysWhichLineAndWhy) {
       {withLine(2, "1F& abc"), "line 3 (\"1F& abc\"): the value is not a number"},
       {withLine(30, "F7& 700"),
        "line 31 (\"F7& 700\"): \"Motor Phase Resistance\" does not fit register 247 (0xF7)"},
-      {withLine(13, "2E& 1000"),
-       "line 14 (\"2E& 1000\"): the key should be \"2F\" (Velocity Loop "
-       "Low Speed Integral Gain); a line is missing or doubled above it"},
       {QByteArray("\xFF\xFE") +
            QByteArray(reinterpret_cast<const char*>(QString::fromLatin1(good).utf16()),
                       good.size() * 2),

@@ -222,44 +222,6 @@ TEST(ConfigFile, FaultyFilesAreRefusedWhole) {
   }
 }
 
-// Entries are taken by line, so a line doubled or lost while the file was edited would move every
-// value below it to the next setting's register. A key that names another setting shows it.
-TEST(ConfigFile, ALineDoubledOrLostIsRefusedRatherThanShifted) {
-  const QStringList good = lines(formatConfig(sampleImage(), '.'));
-  struct Case {
-    const char* what;
-    QStringList lines;
-    const char* detail;  // nullptr: read
-  } cases[] = {
-      {"a 52nd line", good, nullptr},
-      {"key in other letters", good, nullptr},
-      {"line 13 doubled", good,
-       "Line 14 has the key \"2E\", not \"2F\": a line is missing or "
-       "doubled above it."},
-      {"line 13 lost", good,
-       "Line 13 has the key \"2F\", not \"2E\": a line is missing or "
-       "doubled above it."},
-      {"a flags line doubled", good,
-       "Line 30 has the key \"*\", not \"FC\": a line is missing "
-       "or doubled above it."},
-  };
-  cases[0].lines = good;
-  cases[0].lines.append("2F& 1 ");  // a 52nd line is not read: nothing moves
-  cases[1].lines[2] = "1f& 1500 ";
-  cases[2].lines.insert(12, good[12]);
-  cases[3].lines.removeAt(12);
-  cases[3].lines.append("RatedCurrent& 4.71 ");
-  cases[4].lines.insert(24, good[24]);
-  for (const Case& c : cases) {
-    const ConfigRead r = readText((c.lines.join("\r\n") + "\r\n").toLatin1());
-    EXPECT_EQ(r.image.has_value(), c.detail == nullptr) << c.what;
-    if (c.detail) {
-      EXPECT_EQ(r.fault, ConfigFault::WrongKey) << c.what;
-      EXPECT_EQ(r.detail.toStdString(), c.detail) << c.what;
-    }
-  }
-}
-
 // A configuration file is 51 short lines: a huge file or a huge line is refused before it is
 // read whole, so a stray multi-megabyte file cannot stall the tool or take its memory.
 TEST(ConfigFile, HugeFilesAndLinesAreRefused) {
