@@ -60,8 +60,13 @@ std::vector<PortTarget> resolveTargets(const Options& options, const AppSettings
 }
 
 QString configFaultText(const ConfigRead& read, const QString& path) {
-  if (read.fault == ConfigFault::CannotOpen)
-    return QStringLiteral("%1: cannot be opened").arg(path);
+  if (read.fault == ConfigFault::CannotOpen) {
+    // The reader's words begin with the path: "X cannot be opened: Is a directory." or, for a
+    // pipe that stalled, "X sent nothing for 10 s and did not end."
+    QString why =
+        read.detail.startsWith(path) ? read.detail.mid(path.size()).trimmed() : read.detail;
+    return QStringLiteral("%1: %2").arg(path, why.remove(QRegularExpression("\\.$")));
+  }
   // A pipe is read once: opening it again to show the line would find it empty, or wait.
   const QString text = isRegularFile(path) ? fileLineText(path, read.line) : QString();
   const QString where =
@@ -78,6 +83,13 @@ QString configFaultText(const ConfigRead& read, const QString& path) {
       return where + QStringLiteral(": no \"&\" between the key and the value");
     case ConfigFault::NotANumber:
       return where + QStringLiteral(": the value is not a number");
+    // Its line is not shown: on a terminal it would end at the first zero byte.
+    case ConfigFault::NotText:
+      return QStringLiteral(
+                 "%1 line %2: the file holds a zero byte; it is not plain text (it may "
+                 "be saved as UTF-16)")
+          .arg(path)
+          .arg(read.line + 1);
     // The size refusals have no line to show: the tool's own words say what is wrong.
     case ConfigFault::TooLarge:
     case ConfigFault::LineTooLong:
@@ -110,7 +122,15 @@ QString prepareRequest(Request& request, const QString& defaultsFile, QChar sepa
 QString checkOutputFolders(const std::vector<PortTarget>& targets) {
   for (const PortTarget& t : targets) {
     if (t.outputFile.isEmpty()) continue;
-    const QFileInfo folder(QFileInfo(t.outputFile).absolutePath());
+    const QFileInfo file(t.outputFile);
+    // A device or a pipe (/dev/stdout) is written into, whatever its folder allows.
+    if (file.exists() && !file.isFile()) continue;
+    // As the file writer: without any write permission the file is kept, also for root.
+    constexpr QFile::Permissions kAnyWrite =
+        QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
+    if (file.exists() && (!file.isWritable() || !(file.permissions() & kAnyWrite)))
+      return QStringLiteral("cannot write %1: the file is read-only").arg(t.outputFile);
+    const QFileInfo folder(file.absolutePath());
     if (!folder.isDir() || !folder.isWritable())
       return QStringLiteral("cannot write %1: the folder %2 does not exist or is not writable")
           .arg(t.outputFile, folder.filePath());

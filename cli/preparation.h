@@ -34,7 +34,7 @@ QString prepareRequest(Request& request, const QString& defaultsFile, QChar sepa
 QString configFaultText(const ConfigRead& read, const QString& path);
 
 // Refuses, before the drives are touched, files that could not be written afterwards: empty when
-// every output file's folder exists and is writable.
+// every output file's folder exists and is writable and no output file is read-only.
 QString checkOutputFolders(const std::vector<PortTarget>& targets);
 // Two ports that reach the same device would mix their requests on one line: empty when every
 // device is named once (links followed).

@@ -17,6 +17,20 @@ QString systemError(int error) {
   return qt_error_string(error);
 }
 
+// Writes every byte to `fd`; 0 when all are written, else the system's error number.
+int writeAll(int fd, const QByteArray& bytes) {
+  const char* at = bytes.constData();
+  qsizetype left = bytes.size();
+  while (left > 0) {
+    const ssize_t n = ::write(fd, at, static_cast<size_t>(left));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 ? errno : ENOSPC;
+    at += n;
+    left -= n;
+  }
+  return 0;
+}
+
 // The temporary file beside the target; it is removed again however the write ends, unless it
 // has taken the target's name.
 class TemporaryFile {
@@ -46,15 +60,7 @@ class TemporaryFile {
   // Writes every byte, then makes the system put them on the disk and checks that it did: a
   // full disk often shows only at the sync or the close.
   bool writeOut(const QByteArray& bytes) {
-    const char* at = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-      const ssize_t n = ::write(fd_, at, static_cast<size_t>(left));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return fail(n < 0 ? errno : ENOSPC);
-      at += n;
-      left -= n;
-    }
+    if (const int error = writeAll(fd_, bytes)) return fail(error);
     if (::fsync(fd_) != 0) return fail(errno);
     const int fd = fd_;
     fd_ = -1;
@@ -89,6 +95,28 @@ FileWrite placeBesideExisting(const QByteArray& temporary, const QByteArray& tar
   return {true, false, {}};
 }
 
+// A device or a pipe (/dev/null, /dev/full, /dev/stdout, a named pipe) keeps no old contents to
+// lose, and a temporary file renamed over it would put a plain file in the device's place: it
+// is written into. Opened without waiting, so a named pipe that nobody reads is refused at once
+// instead of holding the tool; the writes then wait for a slow reader. A terminal named here
+// must not become the tool's controlling terminal.
+FileWrite writeInto(const QByteArray& target, const QByteArray& bytes) {
+  const int fd = ::open(target.constData(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return {false, false, systemError(errno)};
+  int error = ::fcntl(fd, F_SETFL, 0) == 0 ? writeAll(fd, bytes) : errno;
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error != 0) return {false, false, systemError(error)};
+  return {true, false, {}};
+}
+
+// A file without any write permission is one the engineer protected: a plain write into it
+// would be refused, so its replacement is too, although the folder would allow the rename. The
+// mode bits count for root as well. 0 when the file may be replaced, else the reason.
+int replaceRefusal(const QByteArray& target, const struct stat& st) {
+  if ((st.st_mode & 0222) == 0) return EACCES;
+  return ::access(target.constData(), W_OK) == 0 ? 0 : errno;
+}
+
 }  // namespace
 
 FileWrite writeFileAtomically(const QString& path, const QByteArray& bytes, WriteMode mode) {
@@ -99,6 +127,9 @@ FileWrite writeFileAtomically(const QString& path, const QByteArray& bytes, Writ
   struct stat existing {};
   const bool exists = ::stat(target.constData(), &existing) == 0;
   if (exists && mode == WriteMode::KeepExisting) return {false, true, systemError(EEXIST)};
+  if (exists && !S_ISREG(existing.st_mode)) return writeInto(target, bytes);
+  if (const int refusal = exists ? replaceRefusal(target, existing) : 0)
+    return {false, false, systemError(refusal)};
 
   TemporaryFile temporary(QFile::encodeName(info.absolutePath()),
                           QFile::encodeName(info.fileName()));

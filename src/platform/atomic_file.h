@@ -3,8 +3,9 @@
 // to a temporary file in the same folder, are written out to the disk and checked, and only
 // then does the temporary file take the target's name. Any failure on the way (a full disk, a
 // size limit, a folder that cannot be written) removes the temporary file and leaves the old
-// file as it was. The configuration files, the plot export, the command-line tool's CSV and the
-// automatic backups all write through here.
+// file as it was. A file without write permission is not replaced, and a device or a pipe is
+// written into rather than replaced. The configuration files, the plot export, the command-line
+// tool's CSV and the automatic backups all write through here.
 
 #include <QByteArray>
 #include <QString>

@@ -12,13 +12,12 @@
 
 #include "platform/app_settings.h"
 #include "platform/dialogs.h"
+#include "session/messages.h"
 
 namespace kestrune {
 
 inline constexpr const char* kPngFilter = "PNG image (*.png)";
 inline constexpr const char* kCsvFilter = "CSV file (*.csv)";
-inline constexpr const char* kExportOverwriteQuestion =
-    "The file already exists. Do you want to replace it?";
 // "Could not write "<path>"."
 QString exportFailedText(const QString& path);
 

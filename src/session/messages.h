@@ -7,6 +7,9 @@
 namespace kestrune {
 
 inline constexpr const char* kProgramTitle = "Orvane Kestrune for KD440";
+// Asked before an export (a plot, samples, a history) replaces a file of the chosen name.
+inline constexpr const char* kExportOverwriteQuestion =
+    "The file already exists. Do you want to replace it?";
 
 // `detail`: where and why, shown under the message.
 inline Message commFailureMessage(const QString& detail = {}) {

@@ -144,6 +144,13 @@ ConfigRead readConfig(QIODevice& device, const SettingsImage& base, QChar separa
                     QStringLiteral("Line %1 is longer than %2 characters.")
                         .arg(n + 1)
                         .arg(kMaxConfigLineChars));
+    // An editor's "Unicode" puts a zero byte after every letter; shown in a message, the line
+    // would end at the first of them.
+    if (line->contains(QChar(0)))
+      return failed(ConfigFault::NotText, n,
+                    QStringLiteral("Line %1 holds a zero byte: the file is not plain text (it "
+                                   "may be saved as UTF-16).")
+                        .arg(n + 1));
     float value = 0;
     ConfigRead fault = parseLine(*line, n, separator, &value);
     if (fault.fault != ConfigFault::None) return fault;

@@ -27,6 +27,7 @@ enum class ConfigFault {
   DoesNotFit,   // an entry the download writes does not become a register word
   TooLarge,     // the file is larger than kMaxConfigFileBytes
   LineTooLong,  // a line is longer than kMaxConfigLineChars
+  NotText,      // a line holds a zero byte: UTF-16 text, or no text at all
 };
 
 // A configuration file is 51 lines of some twenty characters. Anything far larger is not one,

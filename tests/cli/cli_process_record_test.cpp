@@ -88,7 +88,8 @@ TEST(CliProcessRecord, ARefusedCommandIsRecordedAndAnUnwritableRecordRefused) {
   const QJsonObject second = QJsonDocument::fromJson(lines[1]).object();
   EXPECT_EQ(second["port"].toString(), "/dev/kdB");
   EXPECT_EQ(second["result"].toString(), "failed");
-  EXPECT_EQ(second["error"].toString(), "missing.ovd: cannot be opened; no drive was touched");
+  EXPECT_EQ(second["error"].toString(),
+            "missing.ovd: cannot be opened: No such file or directory; no drive was touched");
   EXPECT_TRUE(second["drive_id"].isNull());
 
   const CliRun nowhere = bench.run({"--record", "missing/record.jsonl", "errors"});

@@ -365,6 +365,10 @@ TEST_F(CliOnSim, ARefusedFileSaysWhichLineAndWhy) {
       {withLine(2, "1F& abc"), "line 3 (\"1F& abc\"): the value is not a number"},
       {withLine(30, "F7& 700"),
        "line 31 (\"F7& 700\"): \"Motor Phase Resistance\" does not fit register 247 (0xF7)"},
+      {QByteArray("\xFF\xFE") +
+           QByteArray(reinterpret_cast<const char*>(QString::fromLatin1(good).utf16()),
+                      good.size() * 2),
+       "line 1: the file holds a zero byte; it is not plain text (it may be saved as UTF-16)"},
   };
   for (const auto& c : cases) {
     QFile f(path("bad.ovd"));
@@ -378,12 +382,20 @@ TEST_F(CliOnSim, ARefusedFileSaysWhichLineAndWhy) {
     EXPECT_TRUE(error.contains(c.says)) << error.toStdString();
     EXPECT_FALSE(r.image);
   }
+  // A file that cannot be read says why, in the system's words.
   cli::Request missing = command(CommandKind::Load);
   missing.file = path("missing.ovd");
-  EXPECT_EQ(prepareRequest(missing, {}, QChar('.')), missing.file + ": cannot be opened");
+  EXPECT_EQ(prepareRequest(missing, {}, QChar('.')),
+            missing.file + ": cannot be opened: No such file or directory");
+  ASSERT_TRUE(QDir().mkpath(path("folder.ovd")));
+  cli::Request folder = command(CommandKind::Load);
+  folder.file = path("folder.ovd");
+  EXPECT_EQ(prepareRequest(folder, {}, QChar('.')),
+            folder.file + ": cannot be opened: Is a directory");
   cli::Request reset = command(CommandKind::Reset);
   EXPECT_EQ(prepareRequest(reset, path("default.ini"), QChar('.')),
-            "the factory defaults are broken: " + path("default.ini") + ": cannot be opened");
+            "the factory defaults are broken: " + path("default.ini") +
+                ": cannot be opened: No such file or directory");
   // Commands that read no file are left alone.
   cli::Request read = command(CommandKind::Read);
   EXPECT_EQ(prepareRequest(read, path("default.ini"), QChar('.')), QString());
@@ -435,6 +447,14 @@ TEST(CliTargets, OutputFilesNeedAFolderToGoTo) {
       checkOutputFolders({{"COM1", QString("/dev/a"), here}, {"COM2", QString("/dev/b"), nowhere}}),
       "cannot write " + nowhere + ": the folder " + QDir(dir.path()).filePath("missing") +
           " does not exist or is not writable");
+  // A file made read-only is not replaced: refused before a drive is read, not after.
+  const QString kept = QDir(dir.path()).filePath("kept.ovd");
+  QFile file(kept);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.close();
+  ASSERT_TRUE(file.setPermissions(QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+  EXPECT_EQ(checkOutputFolders({{"COM1", QString("/dev/a"), kept}}),
+            "cannot write " + kept + ": the file is read-only");
 }
 
 }  // namespace

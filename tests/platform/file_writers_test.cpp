@@ -1,7 +1,9 @@
 // The two file writers: a whole file that is either written complete or leaves the old one as it
 // was, and lines appended whole by many threads at once.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -92,6 +94,41 @@ TEST_F(AtomicFile, AFailedWriteLeavesTheOldFileAndNoTemporary) {
     EXPECT_FALSE(refused.ok);
     EXPECT_EQ(fileBytes(path("old.csv")), "keep me");
   }
+}
+
+// A file the engineer made read-only is refused as a plain write into it would be, although the
+// folder allows the rename that would replace it; root included, whom the mode bits alone stop.
+TEST_F(AtomicFile, AReadOnlyFileIsNotReplaced) {
+  put("kept.ovd", "line master");
+  ASSERT_EQ(::chmod(path("kept.ovd").toLocal8Bit().constData(), 0444), 0);
+  const FileWrite w = writeFileAtomically(path("kept.ovd"), "new");
+  EXPECT_FALSE(w.ok);
+  EXPECT_EQ(w.error, qt_error_string(EACCES));
+  EXPECT_EQ(fileBytes(path("kept.ovd")), "line master");
+  EXPECT_EQ(folderEntries(dir.path()), QStringList{"kept.ovd"});
+}
+
+// A named pipe (as a device, /dev/null or /dev/full) has no old contents to keep: it is written
+// into, never replaced by a plain file in its place. Nobody reading it is said at once.
+TEST_F(AtomicFile, APipeIsWrittenIntoAndStaysAPipe) {
+  const QByteArray fifo = path("pipe.csv").toLocal8Bit();
+  ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+  const FileWrite unread = writeFileAtomically(path("pipe.csv"), "x");
+  EXPECT_FALSE(unread.ok);
+  EXPECT_EQ(unread.error, qt_error_string(ENXIO));
+
+  const int reader = ::open(fifo.constData(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  const FileWrite w = writeFileAtomically(path("pipe.csv"), "a,b\n1,2\n");
+  char got[64] = {};
+  const ssize_t n = ::read(reader, got, sizeof got);
+  ::close(reader);
+  EXPECT_TRUE(w.ok) << w.error.toStdString();
+  EXPECT_EQ(QByteArray(got, n > 0 ? n : 0), "a,b\n1,2\n");
+  struct stat st {};
+  ASSERT_EQ(::stat(fifo.constData(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_EQ(folderEntries(dir.path()), QStringList{"pipe.csv"});
 }
 
 TEST(LineAppender, LinesFromManyThreadsStayWholeAndAddToWhatIsThere) {

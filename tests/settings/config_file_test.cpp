@@ -299,6 +299,17 @@ TEST(ConfigFile, ARefusedFileSaysWhichLineAndWhy) {
     EXPECT_FALSE(c.read.image) << c.detail;
     EXPECT_EQ(c.read.detail.toStdString(), c.detail);
   }
+  // Saved as "Unicode" by an editor: every other byte is zero, which no message can show.
+  const QString text = QString::fromLatin1(formatConfig(sampleImage(), '.'));
+  for (const char* bom : {"\xFF\xFE", ""}) {
+    const QByteArray utf16 =
+        QByteArray(bom) + QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    const ConfigRead r = readText(utf16);
+    EXPECT_EQ(r.fault, ConfigFault::NotText);
+    EXPECT_EQ(r.detail.toStdString(),
+              "Line 1 holds a zero byte: the file is not plain text (it may be saved as "
+              "UTF-16).");
+  }
   QByteArray huge(kMaxConfigFileBytes + 1, ' ');
   EXPECT_EQ(readText(huge).detail.toStdString(),
             "The file is larger than 1 MB; a configuration file is 51 short lines.");

@@ -2,6 +2,7 @@
 
 #include <QBackingStore>
 #include <QClipboard>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -333,8 +334,15 @@ void ErrorLogWindow::copyHistory() {
 void ErrorLogWindow::saveHistory() {
   if (!history_) return;
   const FaultHistory kept = *history_;
-  const std::optional<QString> path = dialogs_.saveFileName(QStringLiteral("*.csv"));
-  if (!path) return;
+  std::optional<QString> path = dialogs_.saveFileName(QStringLiteral("*.csv"));
+  if (!path || path->isEmpty()) return;
+  // The save dialog does not ask before a file is replaced: the tool does, as for its exports.
+  if (QFileInfo(*path).suffix().compare("csv", Qt::CaseInsensitive) != 0) *path += ".csv";
+  if (QFileInfo::exists(*path)) {
+    const Message question{kExportOverwriteQuestion, MessageIcon::Warning, windowTitle(),
+                           MessageButtons::YesNo, Answer::No};
+    if (dialogs_.message(question) != Answer::Yes) return;
+  }
   // Through the atomic file writer: an old file of that name stays as it was when anything fails.
   const FileWrite written = writeFileAtomically(*path, faultHistoryCsv(kept).toUtf8());
   if (written.ok) return;

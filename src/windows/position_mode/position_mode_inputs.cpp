@@ -86,12 +86,25 @@ const Rule kRules[] = {
      "The Vi value of Position Loop 2 should be an integer value of 0-65535"},
 };
 
+// The word a box's value becomes, where "above 0" must hold for that word: a Kp or a repeat
+// count of 0.4 is above 0 but reaches the drive as 0, and so does an interval of 0.25 ms in the
+// dwell's half milliseconds. (The velocity and acceleration are scaled first: see registerFit.)
+std::optional<float> wordAboveZeroOf(PositionBox box, float v) {
+  switch (box) {
+    case PositionBox::Kp1:
+    case PositionBox::Repeats:
+      return v;
+    case PositionBox::Interval:
+      return dwellRegisterValue(v);
+    default:
+      return std::nullopt;
+  }
+}
+
 bool accepted(const Rule& r, float v) {
   const bool aboveLow = r.lowIncluded ? v >= r.low : v > r.low;
-  // "Above 0" holds for the word the drive gets: a Kp or a repeat count of 0.4 is above 0 but
-  // reaches the drive as 0. (The velocity and acceleration are scaled first: see registerFit.)
-  const bool writtenAsTyped = r.box == PositionBox::Kp1 || r.box == PositionBox::Repeats;
-  const bool wordAboveLow = !writtenAsTyped || roundHalfEven(v) >= 1;
+  const std::optional<float> word = wordAboveZeroOf(r.box, v);
+  const bool wordAboveLow = !word || roundHalfEven(*word) >= 1;
   return aboveLow && wordAboveLow && v <= r.high;
 }
 

@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
+#include "session/messages.h"
 #include "sim/sim_drive.h"
 #include "sim/sim_port.h"
 #include "tests/support/drive_rig.h"
@@ -374,14 +375,38 @@ TEST_F(ErrorLog, ASaveOnAFullDiskKeepsTheOldFile) {
   old.write("keep me");
   old.close();
   b->dialogs.saveNames = {path};
+  b->dialogs.answers = {Answer::Yes};  // replace it
   {
     test::FileSizeLimit disk(16);
     button("saveHistory")->click();
   }
-  ASSERT_EQ(b->dialogs.messages.size(), 1u);
-  EXPECT_EQ(b->dialogs.messages[0].text, "The fault history could not be saved.");
-  EXPECT_EQ(b->dialogs.messages[0].detail, path + ": " + qt_error_string(EFBIG));
+  ASSERT_EQ(b->dialogs.messages.size(), 2u);
+  EXPECT_EQ(b->dialogs.messages[1].text, "The fault history could not be saved.");
+  EXPECT_EQ(b->dialogs.messages[1].detail, path + ": " + qt_error_string(EFBIG));
   EXPECT_EQ(test::fileBytes(path), "keep me");
+  EXPECT_EQ(test::folderEntries(dir.path()), QStringList{"history.csv"});
+}
+
+// As the plot exports: a name typed without ".csv" gets it, and a file of that name is replaced
+// only after a Yes (the save dialog itself does not ask).
+TEST_F(ErrorLog, AnExistingHistoryFileIsReplacedOnlyAfterAYes) {
+  open({0x0201});
+  QTemporaryDir dir;
+  const QString path = dir.filePath("history.csv");
+  QFile old(path);
+  ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+  old.write("yesterday's drive");
+  old.close();
+  b->dialogs.saveNames = {path, dir.filePath("history"), path};
+  b->dialogs.answers = {Answer::No, Answer::No, Answer::Yes};
+  for (int save = 0; save < 3; ++save) button("saveHistory")->click();
+  ASSERT_EQ(b->dialogs.messages.size(), 3u);
+  for (const Message& m : b->dialogs.messages) {
+    EXPECT_EQ(m.text, kExportOverwriteQuestion);
+    EXPECT_EQ(m.buttons, MessageButtons::YesNo);
+    EXPECT_EQ(m.defaultButton, Answer::No);
+  }
+  EXPECT_EQ(test::fileBytes(path).split('\n').size(), 12);  // the header, ten entries, the end
   EXPECT_EQ(test::folderEntries(dir.path()), QStringList{"history.csv"});
 }
 

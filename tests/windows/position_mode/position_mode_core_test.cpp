@@ -104,6 +104,9 @@ TEST(PositionModeInputs, EachBoxIsCheckedAgainstItsRange) {
       {PositionBox::Kp1, 0.5f,
        "The Kp value of Position Loop 1 should be an integer value of 0-65535"},
       {PositionBox::Kp1, 0.51f, nullptr},
+      // The dwell register counts half milliseconds: 0.25 ms would be a dwell of 0.
+      {PositionBox::Interval, 0.25f, "Interval value should be an integer value of 1-32767"},
+      {PositionBox::Interval, 0.26f, nullptr},
       {PositionBox::Repeats, 0.4f, "Repeat time value should be an integer value of 1-32767"},
       {PositionBox::Repeats, 0.6f, nullptr},
       // At 4000 p/r an acceleration of 5 r/s² or less is a register value of 0.5 or less.
