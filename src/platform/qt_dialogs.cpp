@@ -4,6 +4,7 @@
 #include <QColorDialog>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QUrl>
 
@@ -44,11 +45,28 @@ void setDetail(QMessageBox& box, const QString& detail) {
   box.setDetailedText(detail);
 }
 
+// Qt sizes a box for its title in the title bar's plain font with a little room, but a window
+// frame draws it bold beside its icon and three buttons: a short question ("Exit Kestrune for
+// KD440?") got a box whose frame cut the program's title to "Orvane ... r KD440".
+constexpr int kFrameRoomInLines = 7;
+
+void fitTitle(QMessageBox& box) {
+  QFont bold = box.font();
+  bold.setBold(true);
+  const QFontMetrics fm(bold);
+  const int width = fm.horizontalAdvance(box.windowTitle()) + kFrameRoomInLines * fm.height();
+  auto* grid = qobject_cast<QGridLayout*>(box.layout());
+  if (!grid) return;
+  grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                grid->rowCount(), 0, 1, grid->columnCount());
+}
+
 }  // namespace
 
 Answer QtDialogs::message(const Message& m) {
   QMessageBox box(toQt(m.icon), m.title, m.text, QMessageBox::NoButton, owner());
   if (!m.detail.isEmpty()) setDetail(box, m.detail);
+  fitTitle(box);
   // A device path, a file's line or a web address in a message can be selected and copied.
   box.setTextInteractionFlags(Qt::TextSelectableByMouse);
   if (m.buttons == MessageButtons::YesNo) {

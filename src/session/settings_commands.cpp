@@ -237,8 +237,8 @@ void SettingsCommands::openPath(const std::optional<QString>& path) {
   const QString held = QStringLiteral("The tool holds the file's values.");
   if (written.ok())
     inform(kOpenSucceededText, MessageIcon::Information,
-           QStringLiteral("%1 settings written to the drive's working settings; not stored "
-                          "permanently until Download")
+           QStringLiteral("%1 settings written to the drive's working settings. Drive → "
+                          "Download to Drive stores them permanently.")
                .arg(settingCount()));
   else if (written.driveLost)
     showCommFailure(dialogs_, lostDriveText(written) + " " + held);

@@ -224,6 +224,20 @@ void MainWindow::run(void (SettingsCommands::*command)()) {
   (settingsCommands_.get()->*command)();
 }
 
+void MainWindow::runWriting(void (SettingsCommands::*command)()) {
+  // The Properties window the toolbar opens stays open beside this one. Its OK writes back the
+  // flags word it read as it opened, which would undo what a file, a download or a reset has
+  // written meanwhile: those wait until it is closed.
+  if (ToolDialog* properties = toolWindow(ToolWindow::Properties);
+      properties && !properties->isClosed()) {
+    dialogs_.message({kCloseOtherWindowsText, MessageIcon::Error, kProgramTitle});
+    properties->raise();
+    properties->activateWindow();
+    return;
+  }
+  run(command);
+}
+
 void MainWindow::lineLost() {
   // Called from inside the port's error report, possibly in the middle of an exchange: act
   // once that has unwound.
@@ -270,6 +284,9 @@ void MainWindow::aboutCommand() {
   if (!about_) about_ = new AboutBox(settings_, dialogs_, QDate::currentDate().year(), this);
   about_->show();
   about_->raise();
+  // Chosen from a menu, the box would leave the keyboard with the main window, where Enter and
+  // Escape do nothing for it.
+  about_->activateWindow();
 }
 
 void MainWindow::userManualCommand() {

@@ -111,6 +111,9 @@ class MainWindow final : public QMainWindow, public ShellView {
   void refresh(Command command);
   // Runs one of the File and Drive commands that need no window of their own.
   void run(void (SettingsCommands::*command)());
+  // The same for a command that writes the drive's settings: refused while the Properties
+  // window stands beside the main window.
+  void runWriting(void (SettingsCommands::*command)());
   void closeOtherWindows();
   void buildToolbarHint();
   void refreshToolbarHint();

@@ -73,12 +73,12 @@ void MainWindow::buildMenus() {
   separator(help, "HelpSeperator1");
   on(item(help, "mnuAbout", "&About Orvane Kestrune..."), [this] { aboutCommand(); });
 
-  on(action(Command::FileOpen), [this] { run(&SettingsCommands::openFile); });
+  on(action(Command::FileOpen), [this] { runWriting(&SettingsCommands::openFile); });
   on(action(Command::Save), [this] { run(&SettingsCommands::save); });
   on(action(Command::SaveAs), [this] { run(&SettingsCommands::saveAs); });
   on(action(Command::FileClose), [this] { run(&SettingsCommands::closeFile); });
-  on(action(Command::Download), [this] { run(&SettingsCommands::download); });
-  on(action(Command::Reset), [this] { run(&SettingsCommands::reset); });
+  on(action(Command::Download), [this] { runWriting(&SettingsCommands::download); });
+  on(action(Command::Reset), [this] { runWriting(&SettingsCommands::reset); });
   for (const ToolWindowRow& row : kToolWindowTable)
     on(action(row.menu), [this, w = row.window] { toolCommand(w, Origin::Menu); });
 }
@@ -103,7 +103,7 @@ void MainWindow::buildToolbar() {
     bind(buttons[i], a);
   }
   connect(action(Command::OpenFileButton), &QAction::triggered, this,
-          [this] { run(&SettingsCommands::openFile); });
+          [this] { runWriting(&SettingsCommands::openFile); });
   connect(action(Command::SaveFileButton), &QAction::triggered, this,
           [this] { run(&SettingsCommands::save); });
   for (const ToolWindowRow& row : kToolWindowTable) {

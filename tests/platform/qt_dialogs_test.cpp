@@ -48,5 +48,27 @@ TEST(QtDialogs, ALongDetailGoesBehindShowDetails) {
   EXPECT_EQ(seen.buttons, QMessageBox::Yes | QMessageBox::No);
 }
 
+// A short text still gets a box wide enough for the program's title in a frame's bold font,
+// with room for the frame's icon and buttons beside it.
+TEST(QtDialogs, AShortMessageKeepsRoomForItsWholeTitle) {
+  const Message exit{"Exit Kestrune for KD440?", MessageIcon::Information,
+                     "Orvane Kestrune for KD440", MessageButtons::YesNo, Answer::No};
+  int width = 0, needed = 0;
+  QTimer::singleShot(0, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return;
+    QFont bold = box->font();
+    bold.setBold(true);
+    const QFontMetrics fm(bold);
+    width = box->width();
+    needed = fm.horizontalAdvance(exit.title) + 4 * fm.height();
+    box->button(QMessageBox::No)->click();
+  });
+  QtDialogs dialogs;
+  EXPECT_EQ(dialogs.message(exit), Answer::No);
+  EXPECT_GT(needed, 0);
+  EXPECT_GE(width, needed);
+}
+
 }  // namespace
 }  // namespace kestrune

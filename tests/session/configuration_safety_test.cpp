@@ -259,8 +259,8 @@ TEST_F(ConfigurationSafety, OpenSaysTheSettingsAreNotStoredYet) {
   commands.openFile();
   ASSERT_EQ(last().text, kOpenSucceededText);
   EXPECT_EQ(last().detail,
-            "44 settings written to the drive's working settings; not stored permanently until "
-            "Download");
+            "44 settings written to the drive's working settings. Drive → Download to Drive "
+            "stores them permanently.");
 }
 
 // With Verify after Download the store is followed by the read of all settings, at its own

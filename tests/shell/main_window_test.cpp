@@ -309,5 +309,25 @@ TEST_F(MainWindowTest, TheAboutBoxShowsTheProgramAndOpensItsLinks) {
   EXPECT_FALSE(box->isVisible());
 }
 
+// The box takes the keyboard as it comes up, so that Enter or Escape closes it, also when it is
+// asked for again while it stands behind the main window.
+TEST_F(MainWindowTest, TheAboutBoxTakesTheKeyboardEachTimeItIsAskedFor) {
+  window.show();
+  window.activateWindow();
+  const auto activeBecomes = [](QWidget* w) {
+    for (int i = 0; i < 100 && QApplication::activeWindow() != w; ++i)
+      QApplication::processEvents();
+    return QApplication::activeWindow() == w;
+  };
+  ASSERT_TRUE(activeBecomes(&window));
+  for (int time = 0; time < 2; ++time) {
+    SCOPED_TRACE(time);
+    named("mnuAbout")->trigger();
+    EXPECT_TRUE(activeBecomes(window.aboutBox()));
+    window.activateWindow();
+    ASSERT_TRUE(activeBecomes(&window));
+  }
+}
+
 }  // namespace
 }  // namespace kestrune

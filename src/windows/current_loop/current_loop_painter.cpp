@@ -352,8 +352,9 @@ void paintStepResponse(QImage& image, const StepPlot& plot, StepFrameParts& kept
   covered.begin(image);
   if (plot.response) {
     paintCurves(image, plot, covered);
-    paintMarkers(image, plot, covered);
+    // A marker the engineer drops under the legend stays readable: its letter stands over it.
     paintStepLegend(image, legend, plot, kept.legend, covered);
+    paintMarkers(image, plot, covered);
   }
   kept.drawn = 1 - kept.drawn;
   kept.tookOff = tookOff;

@@ -93,6 +93,19 @@ QPushButton* PositionModeForm::makeStartStopButton(int index) {
 
 namespace {
 
+// The feed-forward gains of loop 2 show what the drive holds: Start never writes them, so a
+// value typed there would be lost without a word. A sweep of one writes it.
+QLineEdit* readOnlyGain(QLineEdit* box) {
+  box->setReadOnly(true);
+  // On the window's background, as a value to read rather than a box to type in.
+  QPalette shown = box->palette();
+  shown.setColor(QPalette::Base, shown.color(QPalette::Window));
+  box->setPalette(shown);
+  box->setToolTip(
+      "Read from the drive as the window opened; Start does not write it, Sweep... can");
+  return box;
+}
+
 QGroupBox* frame(const QString& caption, QWidget* parent) {
   auto* f = new QGroupBox(caption, parent);
   return f;
@@ -202,10 +215,10 @@ QWidget* PositionModeForm::buildFeedForwardPage() {
   auto* feedBoxes = new QHBoxLayout(feed);
   feedBoxes->setContentsMargins(6, 2, 6, 4);
   feedBoxes->addWidget(new QLabel("Kvff_L:", feed));
-  feedBoxes->addWidget(makeBox(PositionBox::KvffLow, ""));
+  feedBoxes->addWidget(readOnlyGain(makeBox(PositionBox::KvffLow, "")));
   feedBoxes->addSpacing(12);
   feedBoxes->addWidget(new QLabel("Kaff_L:", feed));
-  feedBoxes->addWidget(makeBox(PositionBox::KaffLow, ""));
+  feedBoxes->addWidget(readOnlyGain(makeBox(PositionBox::KaffLow, "")));
   row->addWidget(feed);
   row->addStretch();
   row->addWidget(makeStartStopButton(0));
@@ -286,6 +299,10 @@ void PositionModeForm::build(QWidget* plot, QWidget* statusBar, const Actions& a
   layout->addWidget(buildTabs());
   layout->addWidget(statusBar);
   guardAgainstStrayKeys();
+  // Tab reaches the Start button below the test's boxes, where it stands, not before them. The
+  // window opens with the keyboard in the first gain, not in the history list beside the plot.
+  QWidget::setTabOrder(box(PositionBox::Repeats), start);
+  box(PositionBox::Kp1)->setFocus();
 }
 
 // Enter in a box only commits that box: no button of the window is its default, so the dialog

@@ -288,7 +288,13 @@ void ScopeWindow::frequencyClicked(bool ticked) {
     // The spectrum needs a sampling frequency: traces of up to one second, both as chosen now
     // and as the last capture was taken.
     if (selectedCode() > 10 || app_.traces.traceTimeCode > 10) {
-      dialogs_.message({"Please input a value of 100ms - 1s", MessageIcon::Error, "Invalid Value"});
+      // The box has no value to input: say where the trace time is chosen and how the trace
+      // to analyse is taken.
+      Message refused{"Please input a value of 100ms - 1s", MessageIcon::Error, "Invalid Value"};
+      refused.detail =
+          "The frequency characteristic needs a trace of at most 1000ms: choose it in TraceTime, "
+          "then Start and Stop to capture it.";
+      dialogs_.message(refused);
       frequencyBox_->setChecked(false);
       return;
     }

@@ -391,6 +391,22 @@ TEST_F(StepPainting, TheLegendNamesEachCurveInItsColour) {
   EXPECT_GT(count(kStepReferenceColour, corner), 10);
 }
 
+// The legend stands in the screen's upper right corner; a marker dropped there keeps its line
+// and its letter over it, as whole as where there is no legend.
+TEST_F(StepPainting, AMarkerUnderTheLegendStaysInFrontOfIt) {
+  const QRect screen = stepScreen(image.size());
+  plot.markerB = 170;
+  const QRect top(at(170, 0).x() - 20, screen.top(), 40, screen.height() / 4);
+  paintStepResponse(image, plot);
+  const int alone = count(kMarkerBColour, top);
+  ASSERT_GT(alone, 40);
+  plot.responseLabel = "Kp 800, Ki 60, 0.5 A";
+  plot.kept = {{response, kStepReferenceColour, "Run 1: Kp 300, Ki 40, 0.5 A"}};
+  paintStepResponse(image, plot);
+  ASSERT_GT(dark(top), 10) << "the legend covers the marker's place";
+  EXPECT_GE(count(kMarkerBColour, top), alone);
+}
+
 TEST_F(StepPainting, SecondFrameDrawsTheResponseTwiceAsWide) {
   paintStepResponse(image, plot);
   const int thin = count(kStepResponseColour);

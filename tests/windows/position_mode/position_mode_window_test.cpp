@@ -62,6 +62,49 @@ TEST_F(PositionMode, ControlsCarryTheirNamesAndTheWindowFitsALaptop) {
   EXPECT_GE(w->height(), w->minimumSizeHint().height());
 }
 
+// The engineer's typing lands in the first gain, and Tab goes through the test's boxes to the
+// Start button under them and on to the gains.
+TEST_F(PositionMode, TheKeyboardStartsInTheFirstGainAndTabReadsTheWindowInOrder) {
+  open();
+  QApplication::processEvents();
+  EXPECT_EQ(w->focusWidget(), box(PositionBox::Kp1));
+  std::vector<QWidget*> chain;
+  for (QWidget* x = w->nextInFocusChain(); x != w.get(); x = x->nextInFocusChain())
+    if (x->isEnabled() && x->isVisibleTo(w.get()) && (x->focusPolicy() & Qt::TabFocus))
+      chain.push_back(x);
+  const std::vector<QWidget*> expected = {
+      box(PositionBox::Velocity), box(PositionBox::Acceleration), box(PositionBox::Distance),
+      box(PositionBox::Interval), box(PositionBox::Repeats),      startStop(),
+      box(PositionBox::Kp1)};
+  const auto from = std::find(chain.begin(), chain.end(), expected.front());
+  ASSERT_LE(from + static_cast<long>(expected.size()), chain.end());
+  EXPECT_EQ(std::vector<QWidget*>(from, from + static_cast<long>(expected.size())), expected);
+}
+
+// Start never writes the feed-forward gains of loop 2, so their boxes take no typing: they show
+// what the drive holds.
+TEST_F(PositionMode, TheFeedForwardGainsOfLoop2ShowTheDrivesValuesAndTakeNoTyping) {
+  rig.drive.setReg(reg::kVelocityFeedForwardLow, 61);
+  rig.drive.setReg(reg::kAccelFeedForwardLow, 7);
+  open();
+  for (const auto& [which, shown] :
+       {std::pair(PositionBox::KvffLow, "61"), std::pair(PositionBox::KaffLow, "7")}) {
+    QLineEdit* b = box(which);
+    EXPECT_EQ(b->text(), shown);
+    b->setFocus();
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_5, Qt::NoModifier, "5");
+    QApplication::sendEvent(b, &key);
+    EXPECT_EQ(b->text(), shown);
+    EXPECT_FALSE(b->toolTip().isEmpty());
+  }
+  // A gain the test writes still takes the same key.
+  box(PositionBox::Kd1)->setFocus();
+  box(PositionBox::Kd1)->selectAll();
+  QKeyEvent key(QEvent::KeyPress, Qt::Key_5, Qt::NoModifier, "5");
+  QApplication::sendEvent(box(PositionBox::Kd1), &key);
+  EXPECT_EQ(box(PositionBox::Kd1)->text(), "5");
+}
+
 // Typing a gain and pressing Enter must not run the profile: no button of the window is its
 // default, and Enter in a box (on the main keys or the keypad) sends nothing to the drive.
 TEST_F(PositionMode, EnterInAnyBoxSendsNothingToTheDrive) {

@@ -168,6 +168,35 @@ TEST_F(PropertiesCommand, ToolbarAgainWhileItIsOpenBringsTheOpenOneForward) {
   deleteClosedWindows();
 }
 
+// The window the toolbar opens stays beside the main window, and its OK writes back the flags
+// word it read: a file, a download or a reset written meanwhile would be partly undone. Those
+// commands wait, with the open window brought forward, until it is closed.
+TEST_F(PropertiesCommand, SettingsWritesWaitUntilTheToolbarsWindowIsClosed) {
+  window.action(Command::PropertiesButton)->trigger();
+  QPointer<PropertiesWindow> p = properties();
+  processUntil([&] { return openedAndRead(); });
+  ASSERT_TRUE(openedAndRead());
+  const size_t read = rig.drive.requests().size();
+  for (Command c :
+       {Command::FileOpen, Command::OpenFileButton, Command::Download, Command::Reset}) {
+    dialogs.messages.clear();
+    window.action(c)->trigger();
+    ASSERT_EQ(dialogs.messages.size(), 1u) << int(c);
+    EXPECT_EQ(dialogs.messages[0].text, "Please close all other opened window(s)");
+    EXPECT_EQ(dialogs.messages[0].icon, MessageIcon::Error);
+    EXPECT_EQ(dialogs.messages[0].title, "Orvane Kestrune for KD440");
+  }
+  EXPECT_TRUE(dialogs.filters.empty());  // no file dialog came up
+  EXPECT_EQ(rig.drive.requests().size(), read);
+  p->close();
+  deleteClosedWindows();
+  // Closed, the download asks its question again (and is answered No).
+  dialogs.messages.clear();
+  window.action(Command::Download)->trigger();
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0].buttons, MessageButtons::YesNo);
+}
+
 TEST_F(PropertiesCommand, ToolbarMakesNoPortCheckAndTheWindowReportsTheFailure) {
   rig.port.close();
   window.action(Command::PropertiesButton)->trigger();

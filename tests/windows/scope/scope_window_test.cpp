@@ -431,6 +431,9 @@ TEST_F(Scope, FrequencyCharacteristicIsRefusedAboveOneSecond) {
   EXPECT_EQ(dialogs.messages[0].text, "Please input a value of 100ms - 1s");
   EXPECT_EQ(dialogs.messages[0].title, "Invalid Value");
   EXPECT_EQ(dialogs.messages[0].icon, MessageIcon::Error);
+  // Under it, where the trace time is chosen and how the trace is taken.
+  EXPECT_TRUE(dialogs.messages[0].detail.contains("TraceTime"));
+  EXPECT_TRUE(dialogs.messages[0].detail.contains("Start and Stop"));
   EXPECT_FALSE(frequencyBox->isChecked());
   EXPECT_FALSE(w->view()->showsSpectrum());
 }
