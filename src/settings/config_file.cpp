@@ -14,11 +14,6 @@ namespace kestrune {
 
 namespace {
 
-QString lineText(QByteArray raw) {
-  while (raw.endsWith('\n') || raw.endsWith('\r')) raw.chop(1);
-  return QString::fromLatin1(raw);
-}
-
 // The value as the engineer wrote it, shortened so a message stays readable.
 QString quoted(const QString& field) {
   const QString t = field.trimmed();
@@ -54,13 +49,25 @@ ConfigRead parseLine(const QString& line, int n, QChar separator, float* value) 
   return {};
 }
 
-// The next line, read no further than the longest line a configuration file may have.
+// The next line, read no further than the longest line a configuration file may have. A line
+// ends at CR LF, at LF alone, or at CR alone as an old Mac editor saves it; a CR doubled before
+// the line end stays out of it.
 std::optional<QString> readBoundedLine(QIODevice& device) {
-  const QByteArray raw = device.readLine(kMaxConfigLineChars + 3);  // room for CR LF
-  const QString line = lineText(raw);
-  if (line.size() > kMaxConfigLineChars || (!raw.endsWith('\n') && !device.atEnd()))
-    return std::nullopt;
-  return line;
+  QByteArray raw;
+  char c = 0;
+  while (device.getChar(&c) && c != '\n') {
+    if (c == '\r') {
+      char next = 0;
+      if (device.peek(&next, 1) != 1 || next != '\r') {
+        if (next == '\n') device.getChar(&next);
+        break;
+      }
+      continue;  // "\r\r\n": a CR doubled before the line end
+    }
+    if (raw.size() == kMaxConfigLineChars) return std::nullopt;
+    raw += c;
+  }
+  return QString::fromLatin1(raw);
 }
 
 ConfigRead tooFewLines(int n) {

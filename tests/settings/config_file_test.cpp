@@ -128,16 +128,20 @@ TEST(ConfigFile, ReaderTakesEntriesByLineAndToleratesTheFileForms) {
   l[31] = "F8& 2.5E+01 ";    // exponent form
   l[32] = "F9&7&9";          // the second field counts
   l.append("extra& line that is not read");
-  QByteArray text = l.join("\n").toLatin1() + "\n";  // bare LF endings read as well
   SettingsImage base;
   base[51] = 42;
-  const ConfigRead r = readText(text, base);
-  ASSERT_TRUE(r.image);
-  EXPECT_EQ((*r.image)[0], 12);
-  EXPECT_EQ((*r.image)[30], 0.5f);
-  EXPECT_EQ((*r.image)[31], 25);
-  EXPECT_EQ((*r.image)[32], 7);
-  EXPECT_EQ((*r.image)[51], 42);  // not part of any file
+  // Line ends as other editors save them: LF alone, CR alone (an old Mac's), CR doubled.
+  for (const char* end : {"\n", "\r", "\r\r\n"}) {
+    const QByteArray text = (l.join(end) + end).toLatin1();
+    const ConfigRead r = readText(text, base);
+    ASSERT_TRUE(r.image) << r.detail.toStdString();
+    EXPECT_EQ((*r.image)[0], 12);
+    EXPECT_EQ((*r.image)[30], 0.5f);
+    EXPECT_EQ((*r.image)[31], 25);
+    EXPECT_EQ((*r.image)[32], 7);
+    EXPECT_EQ((*r.image)[50], sampleImage()[50]);  // the last line, not the extra one
+    EXPECT_EQ((*r.image)[51], 42);                 // not part of any file
+  }
 }
 
 // Qt switches the C library to the user's locale at start-up; a German engineer's files and
