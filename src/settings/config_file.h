@@ -1,7 +1,8 @@
 #pragma once
 // Configuration files (*.ovd) and the factory-default file: 51 lines, one per settings-image
 // entry, each "key&value" ended by CR LF. The key is for people; a reader takes the entries by
-// line position. Values follow the user's decimal separator on both sides.
+// line position and takes LF or CR alone as a line end too. Values follow the user's decimal
+// separator on both sides.
 
 #include <QByteArray>
 #include <QChar>
