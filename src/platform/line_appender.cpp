@@ -1,6 +1,7 @@
 #include "platform/line_appender.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QFile>
@@ -17,6 +18,14 @@ bool LineAppender::open(const QString& path, QString* error) {
   if (fd_ >= 0) ::close(fd_);
   fd_ =
       ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  // A record the engineer made read-only is kept as it is, also when the tool runs as root,
+  // whom the system lets write it: as the whole-file writer keeps such a file.
+  struct stat st {};
+  if (fd_ >= 0 && ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0) {
+    ::close(fd_);
+    fd_ = -1;
+    errno = EACCES;
+  }
   if (fd_ < 0 && error) *error = qt_error_string(errno);
   return fd_ >= 0;
 }

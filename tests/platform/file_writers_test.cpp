@@ -172,6 +172,21 @@ TEST(LineAppender, LinesFromManyThreadsStayWholeAndAddToWhatIsThere) {
   EXPECT_FALSE(nowhere.open(QDir(dir.path()).filePath("missing/record.jsonl"), &error));
   EXPECT_EQ(error, qt_error_string(ENOENT));
   EXPECT_FALSE(nowhere.append("x", &error));
+
+  // A record made read-only is kept as it is, root or not.
+  const QString kept = QDir(dir.path()).filePath("kept.jsonl");
+  {
+    LineAppender first;
+    ASSERT_TRUE(first.open(kept, &error));
+    ASSERT_TRUE(first.append("{}", &error));
+  }
+  ASSERT_TRUE(QFile::setPermissions(kept, QFile::ReadOwner | QFile::ReadGroup));
+  LineAppender again;
+  EXPECT_FALSE(again.open(kept, &error));
+  EXPECT_EQ(error, qt_error_string(EACCES));
+  QFile read(kept);
+  ASSERT_TRUE(read.open(QIODevice::ReadOnly));
+  EXPECT_EQ(read.readAll(), "{}\n");
 }
 
 }  // namespace
