@@ -26,17 +26,23 @@ Dialogs& ExportFiles::fileDialogs() const {
   return remembering_ ? *remembering_ : dialogs_;
 }
 
+std::optional<QString> confirmedTarget(Dialogs& dialogs, std::optional<QString> chosen,
+                                       const QString& suffix, const QString& title) {
+  if (!chosen || chosen->isEmpty()) return std::nullopt;
+  if (QFileInfo(*chosen).suffix().compare(suffix, Qt::CaseInsensitive) != 0)
+    *chosen += '.' + suffix;
+  if (QFileInfo::exists(*chosen)) {
+    const Message question{kExportOverwriteQuestion, MessageIcon::Warning, title,
+                           MessageButtons::YesNo, Answer::No};
+    if (dialogs.message(question) != Answer::Yes) return std::nullopt;
+  }
+  return chosen;
+}
+
 std::optional<QString> ExportFiles::askTarget(const char* filter, const QString& suffix,
                                               const QString& proposedName) {
-  std::optional<QString> path = fileDialogs().saveFileNameProposing(filter, proposedName);
-  if (!path || path->isEmpty()) return std::nullopt;
-  if (QFileInfo(*path).suffix().compare(suffix, Qt::CaseInsensitive) != 0) *path += '.' + suffix;
-  if (QFileInfo::exists(*path)) {
-    const Message question{kExportOverwriteQuestion, MessageIcon::Warning, kProgramTitle,
-                           MessageButtons::YesNo, Answer::No};
-    if (dialogs_.message(question) != Answer::Yes) return std::nullopt;
-  }
-  return path;
+  return confirmedTarget(dialogs_, fileDialogs().saveFileNameProposing(filter, proposedName),
+                         suffix, kProgramTitle);
 }
 
 // Through the one atomic writer: a file that cannot be written whole is left as it was, and the

@@ -21,6 +21,12 @@ inline constexpr const char* kCsvFilter = "CSV file (*.csv)";
 // "Could not write "<path>"."
 QString exportFailedText(const QString& path);
 
+// The name chosen in a save dialog with `.suffix` added when it lacks it, once the engineer has
+// agreed to replace a file of that name (the question titled `title`; the save dialog itself
+// does not ask). Nullopt after Cancel or No.
+std::optional<QString> confirmedTarget(Dialogs& dialogs, std::optional<QString> chosen,
+                                       const QString& suffix, const QString& title);
+
 class ExportFiles {
  public:
   explicit ExportFiles(Dialogs& dialogs);

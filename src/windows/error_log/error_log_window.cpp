@@ -2,7 +2,6 @@
 
 #include <QBackingStore>
 #include <QClipboard>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -11,6 +10,7 @@
 
 #include "link/drive_sequence.h"
 #include "platform/atomic_file.h"
+#include "plot/export_files.h"
 #include "session/messages.h"
 #include "settings/fault_report.h"
 #include "ui/widgets.h"
@@ -334,15 +334,10 @@ void ErrorLogWindow::copyHistory() {
 void ErrorLogWindow::saveHistory() {
   if (!history_) return;
   const FaultHistory kept = *history_;
-  std::optional<QString> path = dialogs_.saveFileName(QStringLiteral("*.csv"));
-  if (!path || path->isEmpty()) return;
-  // The save dialog does not ask before a file is replaced: the tool does, as for its exports.
-  if (QFileInfo(*path).suffix().compare("csv", Qt::CaseInsensitive) != 0) *path += ".csv";
-  if (QFileInfo::exists(*path)) {
-    const Message question{kExportOverwriteQuestion, MessageIcon::Warning, windowTitle(),
-                           MessageButtons::YesNo, Answer::No};
-    if (dialogs_.message(question) != Answer::Yes) return;
-  }
+  // As the plot exports: ".csv" added, and a Yes before a file of that name is replaced.
+  const std::optional<QString> path = confirmedTarget(
+      dialogs_, dialogs_.saveFileName(QStringLiteral("*.csv")), "csv", windowTitle());
+  if (!path) return;
   // Through the atomic file writer: an old file of that name stays as it was when anything fails.
   const FileWrite written = writeFileAtomically(*path, faultHistoryCsv(kept).toUtf8());
   if (written.ok) return;
