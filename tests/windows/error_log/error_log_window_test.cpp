@@ -370,10 +370,7 @@ TEST_F(ErrorLog, ASaveOnAFullDiskKeepsTheOldFile) {
   open({0x0201});
   QTemporaryDir dir;
   const QString path = dir.filePath("history.csv");
-  QFile old(path);
-  ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-  old.write("keep me");
-  old.close();
+  ASSERT_TRUE(test::writeFileBytes(path, "keep me"));
   b->dialogs.saveNames = {path};
   b->dialogs.answers = {Answer::Yes};  // replace it
   {
@@ -393,10 +390,7 @@ TEST_F(ErrorLog, AnExistingHistoryFileIsReplacedOnlyAfterAYes) {
   open({0x0201});
   QTemporaryDir dir;
   const QString path = dir.filePath("history.csv");
-  QFile old(path);
-  ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-  old.write("yesterday's drive");
-  old.close();
+  ASSERT_TRUE(test::writeFileBytes(path, "yesterday's drive"));
   b->dialogs.saveNames = {path, dir.filePath("history"), path};
   b->dialogs.answers = {Answer::No, Answer::No, Answer::Yes};
   for (int save = 0; save < 3; ++save) button("saveHistory")->click();
